@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds everything and runs every test suite. Exits non-zero when
+# any suite fails. Benchmarks are not run here (see bench/).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/setup.sh || { echo "set-up failed"; exit 1; }
+
+passed=0
+failed=0
+failed_names=()
+suite() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failed_names+=("$name")
+    echo "=== $name FAILED"
+  fi
+}
+
+jobs=$(nproc)
+
+core_release() {
+  cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" &&
+    ctest --preset release -j "$jobs"
+}
+core_sanitized() {
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
+    ctest --preset asan -j "$jobs"
+}
+fuzz_dispatcher() {
+  cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
+    bash tests/fuzz/run.sh "$root/build/fuzz" 60
+}
+
+suite "core (release)" core_release
+suite "core (address and UB sanitizers)" core_sanitized
+suite "dispatcher fuzzing" fuzz_dispatcher
+if [ -f page/package.json ]; then
+  suite "page unit tests" npm --prefix page test --silent
+  suite "page browser tests" npm --prefix page run e2e --silent
+fi
+if [ -x tests/desktop/run.sh ]; then
+  suite "desktop" tests/desktop/run.sh "$root/build/release"
+fi
+
+echo
+if ((failed)); then printf 'failed suite: %s\n' "${failed_names[@]}"; fi
+echo "suites: $passed passed, $failed failed"
+((failed == 0))
