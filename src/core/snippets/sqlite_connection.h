@@ -55,7 +55,10 @@ class Statement {
   Statement& bind(int index, std::string_view value);
   // Advances to the next row; false once the statement is done.
   bool step();
-  void run() { while (step()) {} }
+  void run() {
+    while (step()) {
+    }
+  }
 
   std::int64_t integer(int column) const;
   std::optional<std::int64_t> optional_integer(int column) const;

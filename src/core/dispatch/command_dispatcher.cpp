@@ -1,0 +1,127 @@
+#include "core/dispatch/command_dispatcher.h"
+
+#include <functional>
+#include <unordered_map>
+
+#include "core/dispatch/argument_decoder.h"
+#include "core/relocation/database_relocation.h"
+#include "core/scanner/directory_scanner.h"
+#include "core/shortcut/shortcut_setting.h"
+
+namespace kitbench {
+
+namespace {
+
+struct Context {
+  AppState& app;
+  DbState& db;
+  EventSink& events;
+  HotkeyService& hotkeys;
+};
+
+using Command = std::function<Reply(Context&, const Arguments&)>;
+
+// Runs `work` on the open connection under the DbState lock. A database failure is an ordinary
+// answer, caught before the lock is released so that it does not count as an abnormal exit.
+template <class Work>
+Reply with_database(DbState& db, Work&& work) {
+  auto connection = db.connection.lock();
+  try {
+    return work(**connection);
+  } catch (const DatabaseError& error) {
+    return Reply::failure(error.what());
+  }
+}
+
+Reply list_snippets_command(Context& context, const Arguments&) {
+  return with_database(context.db, [](SqliteConnection& connection) {
+    std::string json = "[";
+    for (const Snippet& snippet : list_snippets(connection)) {
+      if (json.size() > 1) json += ',';
+      json += snippet_json(snippet);
+    }
+    return Reply::success(json + "]");
+  });
+}
+
+Reply save_snippet_command(Context& context, const Arguments& args) {
+  const Snippet snippet = args.snippet("snippet");
+  return with_database(context.db, [&](SqliteConnection& connection) {
+    return Reply::success(snippet_json(save_snippet(connection, snippet)));
+  });
+}
+
+Reply delete_snippet_command(Context& context, const Arguments& args) {
+  const std::int64_t id = args.integer("id");
+  return with_database(context.db, [&](SqliteConnection& connection) {
+    delete_snippet(connection, id);
+    return Reply::success("null");
+  });
+}
+
+Reply snippet_used_command(Context& context, const Arguments& args) {
+  const std::int64_t id = args.integer("id");
+  return with_database(context.db, [&](SqliteConnection& connection) {
+    mark_snippet_used(connection, id);
+    return Reply::success("null");
+  });
+}
+
+Reply scan_directory_command(Context& context, const Arguments& args) {
+  return scan_directory(args.string("path"), context.events);
+}
+
+Reply get_settings_command(Context& context, const Arguments&) {
+  auto settings = context.app.settings.lock();
+  return Reply::success(settings_info_json(context.app.config, *settings));
+}
+
+Reply set_shortcut_command(Context& context, const Arguments& args) {
+  return set_shortcut(context.app, context.hotkeys, args.string("shortcut"));
+}
+
+Reply set_tool_order_command(Context& context, const Arguments& args) {
+  std::vector<std::string> order = args.string_list("order");
+  Settings copy;
+  {
+    auto settings = context.app.settings.lock();
+    settings->tool_order = std::move(order);
+    copy = *settings;
+  }
+  if (MaybeError error = save_settings(context.app.config, copy)) return Reply::failure(*error);
+  return Reply::success("null");
+}
+
+Reply migrate_db_command(Context& context, const Arguments& args) {
+  return migrate_db(context.app, context.db, args.string("newDir"));
+}
+
+const std::unordered_map<std::string_view, Command>& command_table() {
+  static const std::unordered_map<std::string_view, Command> table = {
+      {"list_snippets", list_snippets_command},   {"save_snippet", save_snippet_command},
+      {"delete_snippet", delete_snippet_command}, {"snippet_used", snippet_used_command},
+      {"scan_directory", scan_directory_command}, {"get_settings", get_settings_command},
+      {"set_shortcut", set_shortcut_command},     {"set_tool_order", set_tool_order_command},
+      {"migrate_db", migrate_db_command},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::optional<Reply> CommandDispatcher::dispatch(std::string_view command,
+                                                 std::string_view args_json) {
+  const auto& table = command_table();
+  const auto found = table.find(command);
+  if (found == table.end()) return std::nullopt;
+  Context context{app_, db_, events_, hotkeys_};
+  try {
+    const Arguments args(command, args_json);
+    return found->second(context, args);
+  } catch (const std::exception& error) {
+    // Decoding, database and poisoned-lock failures all carry their message in what().
+    return Reply::failure(error.what());
+  }
+}
+
+}  // namespace kitbench

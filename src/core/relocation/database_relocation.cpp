@@ -1,0 +1,73 @@
+#include "core/relocation/database_relocation.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/errors/os_error.h"
+
+namespace kitbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_existing_folder(const std::string& text) {
+  std::error_code error;
+  return !text.empty() && fs::is_directory(fs::path(text), error);
+}
+
+// Puts the previous database place back in memory and in the file, so that the settings keep
+// naming the file whose connection stays in use.
+void restore_db_path(AppState& app, const std::optional<std::string>& previous) {
+  auto settings = app.settings.lock();
+  settings->db_path = previous;
+  (void)save_settings(app.config, *settings);
+}
+
+// Opens the copy (its schema is already in place) and closes the old connection; on failure the
+// old connection stays in use.
+MaybeError switch_connection(DbState& db, const fs::path& new_path) {
+  auto connection = db.connection.lock();
+  try {
+    *connection = SqliteConnection::open(new_path);
+  } catch (const DatabaseError& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
+  if (!is_existing_folder(new_dir)) return Reply::failure("不是有效目录：" + new_dir);
+  const fs::path new_path = fs::path(new_dir) / kDatabaseFileName;
+
+  std::optional<std::string> previous_db_path;
+  Settings updated;
+  {
+    auto settings = app.settings.lock();
+    const fs::path old_path = app.config.db_path(*settings);
+    {
+      // Held around the copy so that no write reaches the old file while it is being copied.
+      auto connection = db.connection.lock();
+      std::error_code error;
+      fs::copy_file(old_path, new_path, fs::copy_options::overwrite_existing, error);
+      if (error) return Reply::failure("复制数据库失败：" + os_error_text(error));
+    }
+    previous_db_path = settings->db_path;
+    settings->db_path = new_path.string();
+    updated = *settings;
+  }
+
+  if (MaybeError error = save_settings(app.config, updated)) {
+    restore_db_path(app, previous_db_path);
+    return Reply::failure(*error);
+  }
+
+  if (MaybeError error = switch_connection(db, new_path)) {
+    restore_db_path(app, previous_db_path);
+    return Reply::failure("打开新数据库失败：" + *error);
+  }
+  return Reply::success(nlohmann::json(path_to_utf8(new_path)).dump());
+}
+
+}  // namespace kitbench

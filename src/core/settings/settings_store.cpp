@@ -1,0 +1,191 @@
+#include "core/settings/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/errors/os_error.h"
+#include "core/text/utf8.h"
+
+namespace kitbench {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+// A settings file this large is not one we wrote; reading it whole would only waste memory.
+constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxSettingsBytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Parses the file's text, flagging a known member given twice, which the parsed value would
+// otherwise resolve silently.
+ordered_json parse_flagging_duplicates(std::string_view bytes, bool& duplicate) {
+  static const std::set<std::string> kKnown = {"shortcut", "dbPath", "toolOrder"};
+  std::set<std::string> seen;
+  const ordered_json::parser_callback_t check = [&](int depth, ordered_json::parse_event_t event,
+                                                    ordered_json& parsed) {
+    if (event == ordered_json::parse_event_t::key && depth == 1) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (kKnown.contains(key) && !seen.insert(key).second) duplicate = true;
+    }
+    return true;
+  };
+  return ordered_json::parse(bytes.begin(), bytes.end(), check, false);
+}
+
+MaybeError os_failure(int code) {
+  return os_error_text(code);
+}
+
+// The plain truncate-and-write, for a folder where no sibling file can be created.
+MaybeError write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return os_failure(errno);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return os_failure(errno != 0 ? errno : EIO);
+  return std::nullopt;
+}
+
+// Writes `bytes` to `path` so that a crash or a full disk leaves either the old or the new file,
+// never a torn one: a sibling temporary file is written, flushed and renamed over the target.
+MaybeError write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code ignored;
+  // Follow a link to the real file so the link itself survives the rename.
+  const std::filesystem::path target = std::filesystem::is_symlink(path, ignored)
+                                           ? std::filesystem::weakly_canonical(path, ignored)
+                                           : path;
+  mode_t mode = 0644;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    // A file the user may not write must stay as it is: a rename would replace it regardless.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return os_failure(errno);
+    ::close(probe);
+    mode = existing.st_mode & 07777;
+  }
+  std::string temp_name = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp_name.data());
+  if (fd < 0) return write_file_in_place(target, bytes);
+  const auto abandon = [&](int code) {
+    ::close(fd);
+    ::unlink(temp_name.c_str());
+    return os_failure(code);
+  };
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return abandon(errno);
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return abandon(errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp_name.c_str());
+    return os_failure(code);
+  }
+  if (::rename(temp_name.c_str(), target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp_name.c_str());
+    return os_failure(code);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path ConfigFolder::settings_path() const {
+  return folder ? *folder / kSettingsFileName : std::filesystem::path(kSettingsFileName);
+}
+
+std::filesystem::path ConfigFolder::db_path(const Settings& settings) const {
+  if (settings.db_path) return std::filesystem::path(*settings.db_path);
+  return folder ? *folder / kDatabaseFileName : std::filesystem::path(kDatabaseFileName);
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+  return to_valid_utf8(path.native());
+}
+
+std::string serialize_settings(const Settings& settings) {
+  ordered_json object;
+  object["shortcut"] = settings.shortcut;
+  object["dbPath"] = settings.db_path ? ordered_json(*settings.db_path) : ordered_json(nullptr);
+  object["toolOrder"] =
+      settings.tool_order ? ordered_json(*settings.tool_order) : ordered_json(nullptr);
+  return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::optional<Settings> parse_settings(std::string_view bytes) {
+  // A byte-order mark is not JSON; the parser would skip it silently.
+  if (bytes.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(bytes)) return std::nullopt;
+  bool duplicate = false;
+  const ordered_json value = parse_flagging_duplicates(bytes, duplicate);
+  if (value.is_discarded() || !value.is_object() || duplicate) return std::nullopt;
+  Settings settings;
+  if (const auto it = value.find("shortcut"); it != value.end()) {
+    if (!it->is_string()) return std::nullopt;
+    settings.shortcut = it->get<std::string>();
+  }
+  if (const auto it = value.find("dbPath"); it != value.end() && !it->is_null()) {
+    if (!it->is_string()) return std::nullopt;
+    settings.db_path = it->get<std::string>();
+  }
+  if (const auto it = value.find("toolOrder"); it != value.end() && !it->is_null()) {
+    if (!it->is_array()) return std::nullopt;
+    std::vector<std::string> order;
+    for (const auto& id : *it) {
+      if (!id.is_string()) return std::nullopt;
+      order.push_back(id.get<std::string>());
+    }
+    settings.tool_order = std::move(order);
+  }
+  return settings;
+}
+
+Settings load_settings(const ConfigFolder& config) {
+  const auto bytes = read_small_file(config.settings_path());
+  if (!bytes) return Settings{};
+  return parse_settings(*bytes).value_or(Settings{});
+}
+
+MaybeError save_settings(const ConfigFolder& config, const Settings& settings) {
+  const std::filesystem::path path = config.settings_path();
+  if (path.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return os_error_text(error);
+  }
+  return write_file_atomically(path, serialize_settings(settings));
+}
+
+std::string settings_info_json(const ConfigFolder& config, const Settings& settings) {
+  const std::filesystem::path db = config.db_path(settings);
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(db, error);
+  if (error) size = 0;
+  ordered_json info;
+  info["shortcut"] = settings.shortcut;
+  info["dbPath"] = path_to_utf8(db);
+  info["dbSize"] = size;
+  info["configPath"] = path_to_utf8(config.settings_path());
+  info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
+  return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+}  // namespace kitbench

@@ -1,0 +1,142 @@
+#include "core/snippets/snippet_store.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace kitbench {
+
+namespace {
+
+constexpr const char* kSchemaBatch = R"sql(
+CREATE TABLE IF NOT EXISTS snippets (
+    id        INTEGER PRIMARY KEY AUTOINCREMENT,
+    title     TEXT NOT NULL,
+    sql       TEXT NOT NULL,
+    note      TEXT NOT NULL DEFAULT '',
+    tags      TEXT NOT NULL DEFAULT '',
+    pinned    INTEGER NOT NULL DEFAULT 0,
+    use_count INTEGER NOT NULL DEFAULT 0,
+    last_used INTEGER,
+    created   INTEGER NOT NULL,
+    updated   INTEGER
+);
+CREATE INDEX IF NOT EXISTS idx_snippets_order
+    ON snippets (pinned DESC, COALESCE(last_used, created) DESC);
+)sql";
+
+constexpr const char* kSnippetColumns =
+    "id, title, sql, note, tags, pinned, use_count, last_used, created, updated";
+
+std::string with_columns(std::string_view template_text) {
+  std::string sql(template_text);
+  sql.replace(sql.find("{}"), 2, kSnippetColumns);
+  return sql;
+}
+
+Snippet read_snippet(const Statement& row) {
+  Snippet snippet;
+  snippet.id = row.integer(0);
+  snippet.title = row.text(1);
+  snippet.sql = row.text(2);
+  snippet.note = row.text(3);
+  snippet.tags = row.text(4);
+  snippet.pinned = row.integer(5) != 0;
+  snippet.use_count = row.integer(6);
+  snippet.last_used = row.optional_integer(7);
+  snippet.created = row.integer(8);
+  snippet.updated = row.optional_integer(9);
+  return snippet;
+}
+
+Snippet read_one(SqliteConnection& db, std::int64_t id) {
+  Statement query = db.prepare(with_columns("SELECT {} FROM snippets WHERE id = ?1"));
+  query.bind(1, id);
+  if (!query.step()) throw DatabaseError("Query returned no rows");
+  return read_snippet(query);
+}
+
+nlohmann::ordered_json optional_json(const std::optional<std::int64_t>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+std::int64_t now_ms() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(since_epoch).count();
+  return ms < 0 ? 0 : ms;
+}
+
+std::unique_ptr<SqliteConnection> open_database(const std::filesystem::path& path) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  auto connection = SqliteConnection::open(path);
+  connection->execute_batch(kSchemaBatch);
+  return connection;
+}
+
+std::string snippet_json(const Snippet& snippet) {
+  nlohmann::ordered_json object;
+  object["id"] = snippet.id;
+  object["title"] = snippet.title;
+  object["sql"] = snippet.sql;
+  object["note"] = snippet.note;
+  object["tags"] = snippet.tags;
+  object["pinned"] = snippet.pinned;
+  object["useCount"] = snippet.use_count;
+  object["lastUsed"] = optional_json(snippet.last_used);
+  object["created"] = snippet.created;
+  object["updated"] = optional_json(snippet.updated);
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::vector<Snippet> list_snippets(SqliteConnection& db) {
+  Statement query = db.prepare(with_columns(
+      "SELECT {} FROM snippets ORDER BY pinned DESC, COALESCE(last_used, created) DESC"));
+  std::vector<Snippet> snippets;
+  while (query.step()) snippets.push_back(read_snippet(query));
+  return snippets;
+}
+
+Snippet save_snippet(SqliteConnection& db, const Snippet& snippet) {
+  const std::int64_t t = now_ms();
+  std::int64_t key = snippet.id;
+  if (snippet.id > 0) {
+    db.prepare(
+          "UPDATE snippets SET title = ?1, sql = ?2, note = ?3, tags = ?4, pinned = ?5, "
+          "updated = ?6\n    WHERE id = ?7")
+        .bind(1, snippet.title)
+        .bind(2, snippet.sql)
+        .bind(3, snippet.note)
+        .bind(4, snippet.tags)
+        .bind(5, std::int64_t{snippet.pinned ? 1 : 0})
+        .bind(6, t)
+        .bind(7, snippet.id)
+        .run();
+  } else {
+    // Counts, times and the pin of a new snippet come from the column defaults, never from the
+    // caller.
+    db.prepare("INSERT INTO snippets (title, sql, note, tags, created) VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, snippet.title)
+        .bind(2, snippet.sql)
+        .bind(3, snippet.note)
+        .bind(4, snippet.tags)
+        .bind(5, t)
+        .run();
+    key = db.last_insert_rowid();
+  }
+  return read_one(db, key);
+}
+
+void delete_snippet(SqliteConnection& db, std::int64_t id) {
+  db.prepare("DELETE FROM snippets WHERE id = ?1").bind(1, id).run();
+}
+
+void mark_snippet_used(SqliteConnection& db, std::int64_t id) {
+  const std::int64_t t = now_ms();
+  db.prepare("UPDATE snippets SET use_count = use_count + 1, last_used = ?1 WHERE id = ?2")
+      .bind(1, t)
+      .bind(2, id)
+      .run();
+}
+
+}  // namespace kitbench
