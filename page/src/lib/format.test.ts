@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest';
+import { formatClock, formatDate, formatRelativeTime, formatSize } from './format';
+
+describe('formatSize', () => {
+  it.each([
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1023.4, '1023 B'],
+    [1023.5, '1.0 KB'],
+    [1024, '1.0 KB'],
+    [1536, '1.5 KB'],
+    [102297, '99.9 KB'],
+    [102359, '100.0 KB'],
+    [102400, '100 KB'],
+    [1048575, '1024 KB'],
+    [1048576, '1.0 MB'],
+    [1073741824, '1.0 GB'],
+    [1099511627776, '1.0 TB'],
+    [1125899906842624, '1024 TB'],
+  ])('%d bytes -> %s', (bytes, text) => {
+    expect(formatSize(bytes)).toBe(text);
+  });
+});
+
+describe('formatRelativeTime', () => {
+  const now = 1_700_000_000_000;
+  it.each([
+    [-5, '刚刚'],
+    [0, '刚刚'],
+    [59, '刚刚'],
+    [60, '1 分钟前'],
+    [3599, '59 分钟前'],
+    [3600, '1 小时前'],
+    [86399, '23 小时前'],
+    [86400, '昨天'],
+    [172799, '昨天'],
+    [172800, '2 天前'],
+  ])('%d s ago -> %s', (seconds, text) => {
+    expect(formatRelativeTime(now - seconds * 1000, now)).toBe(text);
+  });
+
+  it('counts whole seconds, so 59.9 s is still just now', () => {
+    expect(formatRelativeTime(now - 59_900, now)).toBe('刚刚');
+  });
+});
+
+describe('formatDate and formatClock', () => {
+  it('pads month and day of the date', () => {
+    expect(formatDate(new Date(2025, 2, 7, 23, 59))).toBe('2025-03-07');
+    expect(formatDate(new Date(2025, 11, 31).getTime())).toBe('2025-12-31');
+  });
+
+  it('writes the clock without leading zeros in the date and with two-digit time', () => {
+    expect(formatClock(new Date(2025, 2, 7, 9, 5, 3))).toBe('2025/3/7 09:05:03');
+    expect(formatClock(new Date(2025, 11, 31, 0, 0, 0))).toBe('2025/12/31 00:00:00');
+  });
+});

@@ -1,0 +1,45 @@
+const SIZE_UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
+
+/** Byte count as text: "0 B", "1.5 KB", "100 KB"; TB is the last unit. */
+export function formatSize(bytes: number): string {
+  const n = Math.floor(bytes + 0.5); // halves round upwards, also for fractions below 1024
+  if (n < 1024) return `${n} B`;
+  let value = n / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < SIZE_UNITS.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  const digits = value >= 100 ? value.toFixed(0) : value.toFixed(1);
+  return `${digits} ${SIZE_UNITS[unit]}`;
+}
+
+function pad2(n: number): string {
+  return n < 10 ? `0${n}` : String(n);
+}
+
+/** Local calendar date as YYYY-MM-DD. */
+export function formatDate(date: Date | number): string {
+  const d = typeof date === 'number' ? new Date(date) : date;
+  return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
+}
+
+/** Elapsed time since a millisecond time stamp, in words; future stamps count as "just now". */
+export function formatRelativeTime(timestamp: number, now: number = Date.now()): string {
+  const s = Math.max(0, Math.floor((now - timestamp) / 1000));
+  if (s < 60) return '刚刚';
+  if (s < 3600) return `${Math.floor(s / 60)} 分钟前`;
+  if (s < 86400) return `${Math.floor(s / 3600)} 小时前`;
+  const days = Math.floor(s / 86400);
+  return days === 1 ? '昨天' : `${days} 天前`;
+}
+
+/**
+ * The status-bar clock: local date without leading zeros, 24-hour time with two digits each,
+ * e.g. "2025/3/7 09:05:03". Built by hand so that it reads the same in every engine and locale data.
+ */
+export function formatClock(date: Date): string {
+  const day = `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`;
+  const time = `${pad2(date.getHours())}:${pad2(date.getMinutes())}:${pad2(date.getSeconds())}`;
+  return `${day} ${time}`;
+}
