@@ -1,0 +1,213 @@
+#include "core/dispatch/command_dispatcher.h"
+
+#include "dispatcher_fixture.h"
+
+namespace kitbench {
+namespace {
+
+using json = nlohmann::json;
+using testing::read_file;
+
+class Dispatcher : public testing::DispatcherTest {
+ protected:
+  static std::string snippet_args(const std::string& members) {
+    return R"({"snippet":{)" + members + "}}";
+  }
+  static constexpr const char* kNewSnippet =
+      R"("id":0,"title":"t","sql":"select 1","note":"","tags":"","pinned":false,"useCount":0,)"
+      R"("created":0)";
+};
+
+TEST_F(Dispatcher, NamesOutsideTheTableAreNotHandled) {
+  for (const char* name : {"List_snippets", "LIST_SNIPPETS", "", "list_snippets ", "nope"}) {
+    EXPECT_FALSE(dispatcher.dispatch(name, "{}")) << name;
+  }
+}
+
+struct DecodeCase {
+  const char* command;
+  const char* args;
+  const char* message;
+};
+
+class DecodingFailure : public Dispatcher, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(DecodingFailure, UsesTheFixedFormAndChangesNothing) {
+  ok("save_snippet", snippet_args(kNewSnippet));
+  EXPECT_EQ(failure(GetParam().command, GetParam().args), GetParam().message);
+  EXPECT_EQ(ok("list_snippets").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodingFailure,
+    ::testing::Values(
+        DecodeCase{"delete_snippet", "{}",
+                   "invalid args `id` for command `delete_snippet`: command delete_snippet "
+                   "missing required key id"},
+        DecodeCase{"delete_snippet", R"({"id":1.5})",
+                   "invalid args `id` for command `delete_snippet`: invalid type: floating point "
+                   "`1.5`, expected i64"},
+        DecodeCase{"delete_snippet", R"({"id":"1"})",
+                   "invalid args `id` for command `delete_snippet`: invalid type: string \"1\", "
+                   "expected i64"},
+        DecodeCase{"snippet_used", R"({"id":18446744073709551615})",
+                   "invalid args `id` for command `snippet_used`: invalid value: integer "
+                   "`18446744073709551615`, expected i64"},
+        DecodeCase{"delete_snippet", R"({"id":1,"id":1})",
+                   "invalid args `id` for command `delete_snippet`: duplicate field `id`"},
+        DecodeCase{"delete_snippet", "[1]",
+                   "invalid args `id` for command `delete_snippet`: invalid type: sequence, "
+                   "expected a map of arguments"},
+        DecodeCase{"set_tool_order", R"({"order":["a",2]})",
+                   "invalid args `order` for command `set_tool_order`: invalid type: integer `2`, "
+                   "expected a string"},
+        DecodeCase{"scan_directory", R"({"path":null})",
+                   "invalid args `path` for command `scan_directory`: invalid type: null, "
+                   "expected a string"},
+        DecodeCase{"migrate_db", R"({"newdir":"/tmp"})",
+                   "invalid args `newDir` for command `migrate_db`: command migrate_db missing "
+                   "required key newDir"},
+        DecodeCase{"save_snippet", R"({"snippet":{"id":0,"sql":"s"}})",
+                   "invalid args `snippet` for command `save_snippet`: missing field `title`"},
+        DecodeCase{"save_snippet",
+                   R"({"snippet":{"id":0,"title":"a","title":"b","sql":"s","note":"","tags":"",)"
+                   R"("pinned":false,"useCount":0,"created":0}})",
+                   "invalid args `snippet` for command `save_snippet`: duplicate field `title`"},
+        DecodeCase{"save_snippet",
+                   R"({"snippet":{"id":0,"title":"t","sql":"s","note":"","tags":"",)"
+                   R"("pinned":1,"useCount":0,"created":0}})",
+                   "invalid args `snippet` for command `save_snippet`: invalid type: integer "
+                   "`1`, expected a boolean"},
+        DecodeCase{"save_snippet",
+                   R"({"snippet":{"id":0,"title":"t","sql":"s","note":"","tags":"",)"
+                   R"("pinned":false,"useCount":0,"created":0,"lastUsed":"x"}})",
+                   "invalid args `snippet` for command `save_snippet`: invalid type: string "
+                   "\"x\", expected i64"}));
+
+TEST_F(Dispatcher, MalformedArgumentTextFailsWithTheKeyAndCommand) {
+  const std::string message = failure("delete_snippet", "{\"id\":");
+  EXPECT_TRUE(message.starts_with("invalid args `id` for command `delete_snippet`: ")) << message;
+}
+
+TEST_F(Dispatcher, CommandsWithoutArgumentsIgnoreTheArgumentText) {
+  EXPECT_EQ(ok("get_settings", R"({"extra":1,"shortcut":5})")["shortcut"], "alt+shift+s");
+  EXPECT_EQ(ok("list_snippets", "not json at all"), json::array());
+}
+
+TEST_F(Dispatcher, SnippetRoundTripThroughCommands) {
+  const json saved =
+      ok("save_snippet",
+         snippet_args(
+             R"("id":0,"title":"按月统计","sql":"select 1","note":"n","tags":"a,b","pinned":true,)"
+             R"("useCount":7,"lastUsed":null,"created":0,"extra":"ignored")"));
+  EXPECT_EQ(saved["pinned"], false);
+  EXPECT_EQ(saved["useCount"], 0);
+  EXPECT_TRUE(saved["lastUsed"].is_null());
+  EXPECT_TRUE(saved["updated"].is_null());
+  const std::string id = saved["id"].dump();
+  EXPECT_TRUE(ok("snippet_used", R"({"id":)" + id + "}").is_null());
+  const json listed = ok("list_snippets");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["useCount"], 1);
+  EXPECT_EQ(listed[0]["title"], "按月统计");
+  EXPECT_EQ(failure("save_snippet", snippet_args(R"("id":999,"title":"t","sql":"s","note":"",)"
+                                                 R"("tags":"","pinned":false,"useCount":0,)"
+                                                 R"("created":0)")),
+            "Query returned no rows");
+  EXPECT_TRUE(ok("delete_snippet", R"({"id":)" + id + "}").is_null());
+  EXPECT_TRUE(ok("delete_snippet", R"({"id":)" + id + "}").is_null());
+  EXPECT_EQ(ok("list_snippets"), json::array());
+}
+
+TEST_F(Dispatcher, ReplyIsCompactJson) {
+  const Reply reply = call("get_settings");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(nlohmann::ordered_json::parse(reply.body).dump(), reply.body);
+  EXPECT_TRUE(reply.body.starts_with(R"({"shortcut":"alt+shift+s","dbPath":")"));
+}
+
+TEST_F(Dispatcher, FirstStartWritesNoSettingsFile) {
+  const json info = ok("get_settings");
+  EXPECT_EQ(info["dbPath"], (config.folder.value() / "kitbench.db").string());
+  EXPECT_EQ(info["configPath"], (config.folder.value() / "settings.json").string());
+  EXPECT_EQ(info["toolOrder"], json::array());
+  EXPECT_GT(info["dbSize"].get<std::uint64_t>(), 0u);  // the database file exists by now
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
+}
+
+TEST_F(Dispatcher, ToolOrderIsStoredAsReceivedAndWrittenOnePerLine) {
+  EXPECT_TRUE(ok("set_tool_order", R"({"order":["json","snippet","json","ghost"]})").is_null());
+  EXPECT_EQ(ok("get_settings")["toolOrder"], json({"json", "snippet", "json", "ghost"}));
+  EXPECT_NE(read_file(config.settings_path())
+                .find("\"toolOrder\": [\n    \"json\",\n    \"snippet\",\n    \"json\",\n"),
+            std::string::npos);
+  ok("set_tool_order", R"({"order":[]})");
+  EXPECT_EQ(ok("get_settings")["toolOrder"], json::array());
+  EXPECT_NE(read_file(config.settings_path()).find("\"toolOrder\": []"), std::string::npos);
+}
+
+TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
+  std::filesystem::create_directories(config.folder.value());
+  testing::write_file(config.settings_path(), "{}");
+  std::filesystem::permissions(config.folder.value(), std::filesystem::perms::all);
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::others_read);
+  const int status = testing::run_without_root([&] {
+    const Reply reply = *dispatcher.dispatch("set_tool_order", R"({"order":["json"]})");
+    const Reply info = *dispatcher.dispatch("get_settings", "{}");
+    const bool failed_right = !reply.ok && reply.body == "Permission denied (os error 13)";
+    const bool kept = info.body.find(R"("toolOrder":["json"])") != std::string::npos;
+    return failed_right && kept ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(config.settings_path()), "{}");
+}
+
+TEST_F(Dispatcher, SetShortcutRegistersBeforeReleasingAndStoresTheTextAsSent) {
+  EXPECT_TRUE(ok("set_shortcut", R"({"shortcut":"alt+shift+s"})").is_null());
+  EXPECT_TRUE(hotkeys.calls.empty());  // same text: nothing registered, nothing written
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
+
+  EXPECT_TRUE(ok("set_shortcut", R"({"shortcut":"Ctrl + Alt + K"})").is_null());
+  EXPECT_EQ(hotkeys.calls,
+            (std::vector<std::string>{"register Ctrl + Alt + K", "unregister alt+shift+s"}));
+  EXPECT_EQ(ok("get_settings")["shortcut"], "Ctrl + Alt + K");
+  EXPECT_NE(read_file(config.settings_path()).find(R"("shortcut": "Ctrl + Alt + K")"),
+            std::string::npos);
+}
+
+TEST_F(Dispatcher, SetShortcutFailureKeepsEverything) {
+  hotkeys.taken.insert("ctrl+alt+t");
+  EXPECT_EQ(failure("set_shortcut", R"({"shortcut":"ctrl+alt+t"})"),
+            "快捷键注册失败（可能被其他程序占用）：HotKey already registered: ctrl+alt+t");
+  EXPECT_EQ(ok("get_settings")["shortcut"], "alt+shift+s");
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
+}
+
+TEST_F(Dispatcher, ScanOfANonFolderFailsWithThePathAsSent) {
+  EXPECT_EQ(failure("scan_directory", R"({"path":""})"), "不是有效目录：");
+  EXPECT_EQ(failure("scan_directory", R"({"path":"/no/such/路径"})"),
+            "不是有效目录：/no/such/路径");
+}
+
+TEST_F(Dispatcher, ALockLeftByAnAbnormalFailureIsReportedAsPoisoned) {
+  try {
+    auto settings = app.settings.lock();
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(failure("get_settings"), "poisoned lock: another task failed inside");
+  EXPECT_EQ(failure("set_tool_order", R"({"order":[]})"),
+            "poisoned lock: another task failed inside");
+  EXPECT_EQ(ok("list_snippets"), json::array());  // the other lock is unaffected
+}
+
+TEST_F(Dispatcher, ADatabaseFailureDoesNotPoisonTheLock) {
+  db.connection.lock()->get()->execute_batch("DROP TABLE snippets");
+  EXPECT_EQ(failure("list_snippets"), "no such table: snippets");
+  EXPECT_EQ(failure("list_snippets"), "no such table: snippets");
+}
+
+}  // namespace
+}  // namespace kitbench

@@ -1,0 +1,180 @@
+#include "core/settings/settings_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace kitbench {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(SettingsFormat, WritesTheExactBytes) {
+  Settings settings;
+  settings.shortcut = "ctrl+alt+k";
+  settings.db_path = "D:\\data\\kitbench.db";
+  settings.tool_order = std::vector<std::string>{"json", "snippet"};
+  EXPECT_EQ(serialize_settings(settings),
+            "{\n"
+            "  \"shortcut\": \"ctrl+alt+k\",\n"
+            "  \"dbPath\": \"D:\\\\data\\\\kitbench.db\",\n"
+            "  \"toolOrder\": [\n"
+            "    \"json\",\n"
+            "    \"snippet\"\n"
+            "  ]\n"
+            "}");
+}
+
+TEST(SettingsFormat, WritesAbsentMembersAsNullAndEmptyOrderAsBrackets) {
+  EXPECT_EQ(serialize_settings(Settings{}),
+            "{\n  \"shortcut\": \"alt+shift+s\",\n  \"dbPath\": null,\n  \"toolOrder\": null\n}");
+  Settings empty_order;
+  empty_order.tool_order = std::vector<std::string>{};
+  EXPECT_NE(serialize_settings(empty_order).find("\"toolOrder\": []\n}"), std::string::npos);
+}
+
+TEST(SettingsFormat, KeepsNonAsciiTextAsUtf8) {
+  Settings settings;
+  settings.db_path = "/home/用户/kitbench.db";
+  EXPECT_NE(serialize_settings(settings).find("/home/用户/kitbench.db"), std::string::npos);
+  EXPECT_EQ(parse_settings(serialize_settings(settings)), settings);
+}
+
+struct UnusableFile {
+  const char* why;
+  std::string bytes;
+};
+
+class UnusableSettingsFile : public ::testing::TestWithParam<UnusableFile> {};
+
+TEST_P(UnusableSettingsFile, FallsBackToTheWholeDefaultRecord) {
+  EXPECT_EQ(parse_settings(GetParam().bytes), std::nullopt) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSettingsFile,
+    ::testing::Values(UnusableFile{"byte-order mark", "\xEF\xBB\xBF{\"shortcut\":\"ctrl+k\"}"},
+                      UnusableFile{"number in toolOrder",
+                                   R"({"shortcut":"ctrl+k","toolOrder":["a",1]})"},
+                      UnusableFile{"shortcut not a string", R"({"shortcut":5})"},
+                      UnusableFile{"null shortcut", R"({"shortcut":null})"},
+                      UnusableFile{"dbPath not a string", R"({"dbPath":true})"},
+                      UnusableFile{"toolOrder not an array", R"({"toolOrder":"json"})"},
+                      UnusableFile{"trailing garbage", R"({"shortcut":"ctrl+k"} x)"},
+                      UnusableFile{"two objects", R"({} {})"},
+                      UnusableFile{"array", R"(["shortcut"])"}, UnusableFile{"empty", ""},
+                      UnusableFile{"not UTF-8", "{\"shortcut\":\"ctrl+\xFF\"}"},
+                      UnusableFile{"not UTF-8 outside strings", "{\"a\":1}\xC3"},
+                      UnusableFile{"duplicate shortcut", R"({"shortcut":"a","shortcut":"b"})"},
+                      UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"}));
+
+TEST(SettingsParse, AcceptsPartialFilesNullsExtraKeysAndWhiteSpace) {
+  EXPECT_EQ(parse_settings("{}"), Settings{});
+  const auto settings = parse_settings(
+      " {\"toolOrder\":[\"json\",\"json\",\"nope\"],\"dbPath\":null,\"extra\":{\"x\":1}} \n\t");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->shortcut, "alt+shift+s");
+  EXPECT_EQ(settings->db_path, std::nullopt);
+  EXPECT_EQ(settings->tool_order, (std::vector<std::string>{"json", "json", "nope"}));
+}
+
+TEST(SettingsStore, MissingFileGivesDefaultsAndCreatesNothing) {
+  TempFolder temp;
+  const ConfigFolder config{temp / "config"};
+  EXPECT_EQ(load_settings(config), Settings{});
+  EXPECT_FALSE(std::filesystem::exists(temp / "config"));
+  EXPECT_EQ(config.db_path(Settings{}), temp / "config" / "kitbench.db");
+  EXPECT_EQ(config.settings_path(), temp / "config" / "settings.json");
+}
+
+TEST(SettingsStore, WithoutAFolderUsesBareRelativeNames) {
+  const ConfigFolder config{std::nullopt};
+  EXPECT_EQ(config.settings_path(), std::filesystem::path("settings.json"));
+  EXPECT_EQ(config.db_path(Settings{}), std::filesystem::path("kitbench.db"));
+  Settings moved;
+  moved.db_path = "/x/y.db";
+  EXPECT_EQ(config.db_path(moved), std::filesystem::path("/x/y.db"));
+}
+
+TEST(SettingsStore, SaveCreatesFoldersAndRoundTripsWithoutLeftovers) {
+  TempFolder temp;
+  const ConfigFolder config{temp / "a" / "b"};
+  Settings settings;
+  settings.tool_order = std::vector<std::string>{"cheatsheet"};
+  ASSERT_EQ(save_settings(config, settings), std::nullopt);
+  EXPECT_EQ(load_settings(config), settings);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "a" / "b"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(SettingsStore, SaveReplacesACorruptFileWithAValidOne) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  write_file(config.settings_path(), std::string("\xEF\xBB\xBF{garbage", 12));
+  const Settings loaded = load_settings(config);
+  EXPECT_EQ(loaded, Settings{});
+  ASSERT_EQ(save_settings(config, loaded), std::nullopt);
+  EXPECT_EQ(parse_settings(read_file(config.settings_path())), Settings{});
+}
+
+TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
+  TempFolder temp;
+  std::filesystem::create_directories(temp / "real");
+  write_file(temp / "real" / "settings.json", "{}");
+  std::filesystem::create_directories(temp / "config");
+  std::filesystem::create_symlink(temp / "real" / "settings.json",
+                                  temp / "config" / "settings.json");
+  const ConfigFolder config{temp / "config"};
+  ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "config" / "settings.json"));
+  EXPECT_EQ(read_file(temp / "real" / "settings.json"), serialize_settings(Settings{}));
+}
+
+TEST(SettingsStore, ReadOnlyFileFailsWithThePermissionErrorAndStaysUnchanged) {
+  TempFolder temp;
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+  const ConfigFolder config{temp.path()};
+  write_file(config.settings_path(), "{\"shortcut\":\"ctrl+k\"}");
+  std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+  const int status = testing::run_without_root([&] {
+    const MaybeError error = save_settings(config, Settings{});
+    return error == std::optional<std::string>("Permission denied (os error 13)") ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(config.settings_path()), "{\"shortcut\":\"ctrl+k\"}");
+}
+
+TEST(SettingsStore, FolderThatCannotBeCreatedReportsTheOsError) {
+  TempFolder temp;
+  write_file(temp / "file", "x");
+  const MaybeError error = save_settings(ConfigFolder{temp / "file" / "config"}, Settings{});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "Not a directory (os error 20)");
+}
+
+TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  const std::string folder = temp.path().string();
+  EXPECT_EQ(settings_info_json(config, Settings{}),
+            R"({"shortcut":"alt+shift+s","dbPath":")" + folder + R"(/kitbench.db","dbSize":0,)" +
+                R"("configPath":")" + folder + R"(/settings.json","toolOrder":[]})");
+  write_file(temp / "kitbench.db", std::string(1234, 'x'));
+  EXPECT_NE(settings_info_json(config, Settings{}).find("\"dbSize\":1234,"), std::string::npos);
+}
+
+TEST(SettingsInfo, NonUtf8PathBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(path_to_utf8(std::filesystem::path("/tmp/a\xFF"
+                                               "b")),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
+}
+
+}  // namespace
+}  // namespace kitbench

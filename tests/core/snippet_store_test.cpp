@@ -1,0 +1,172 @@
+#include "core/snippets/snippet_store.h"
+
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "test_support.h"
+
+namespace kitbench {
+namespace {
+
+using testing::TempFolder;
+
+class SnippetStore : public ::testing::Test {
+ protected:
+  std::int64_t insert(const std::string& title) {
+    Snippet snippet;
+    snippet.title = title;
+    snippet.sql = "select 1";
+    return save_snippet(*db, snippet).id;
+  }
+  std::vector<std::string> titles() {
+    std::vector<std::string> out;
+    for (const Snippet& s : list_snippets(*db)) out.push_back(s.title);
+    return out;
+  }
+  // Advances the millisecond clock so that times differ between steps.
+  static void tick() { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
+
+  TempFolder temp;
+  std::unique_ptr<SqliteConnection> db = open_database(temp / "nested" / "dir" / "kitbench.db");
+};
+
+TEST_F(SnippetStore, CreatesTheFileAndSchemaAndStartsEmpty) {
+  EXPECT_TRUE(std::filesystem::exists(temp / "nested" / "dir" / "kitbench.db"));
+  EXPECT_TRUE(list_snippets(*db).empty());
+  // Running the schema batch again on an existing file changes nothing.
+  insert("a");
+  db.reset();
+  db = open_database(temp / "nested" / "dir" / "kitbench.db");
+  EXPECT_EQ(titles(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SnippetStore, InsertIgnoresPinCountsAndTimesFromTheCaller) {
+  Snippet given;
+  given.title = "t";
+  given.sql = "select 1";
+  given.pinned = true;
+  given.use_count = 7;
+  given.created = 0;
+  given.last_used = 5;
+  given.updated = 6;
+  const std::int64_t before = now_ms();
+  const Snippet stored = save_snippet(*db, given);
+  EXPECT_GT(stored.id, 0);
+  EXPECT_FALSE(stored.pinned);
+  EXPECT_EQ(stored.use_count, 0);
+  EXPECT_EQ(stored.last_used, std::nullopt);
+  EXPECT_EQ(stored.updated, std::nullopt);
+  EXPECT_GE(stored.created, before);
+  EXPECT_LE(stored.created, now_ms());
+}
+
+TEST_F(SnippetStore, UpdateSetsPinAndUpdatedAndKeepsCreatedAndCount) {
+  Snippet stored = save_snippet(*db, Snippet{.title = "t", .sql = "s"});
+  mark_snippet_used(*db, stored.id);
+  tick();
+  Snippet edit = stored;
+  edit.title = "t2";
+  edit.pinned = true;
+  edit.use_count = 99;
+  edit.created = 1;
+  const Snippet updated = save_snippet(*db, edit);
+  EXPECT_EQ(updated.id, stored.id);
+  EXPECT_EQ(updated.title, "t2");
+  EXPECT_TRUE(updated.pinned);
+  EXPECT_EQ(updated.use_count, 1);
+  EXPECT_EQ(updated.created, stored.created);
+  ASSERT_TRUE(updated.updated);
+  EXPECT_GT(*updated.updated, stored.created);
+}
+
+TEST_F(SnippetStore, UpdateOfAMissingRowFailsAndInsertsNothing) {
+  Snippet ghost{.id = 999, .title = "t", .sql = "s"};
+  try {
+    save_snippet(*db, ghost);
+    FAIL() << "expected a failure";
+  } catch (const DatabaseError& error) {
+    EXPECT_STREQ(error.what(), "Query returned no rows");
+  }
+  EXPECT_TRUE(list_snippets(*db).empty());
+}
+
+TEST_F(SnippetStore, ListOrderPinnedFirstThenLatestUseOrCreation) {
+  const auto old_one = insert("old");
+  tick();
+  const auto new_one = insert("new");
+  EXPECT_EQ(titles(), (std::vector<std::string>{"new", "old"}));
+  tick();
+  mark_snippet_used(*db, old_one);  // its last use now outranks the newer creation
+  EXPECT_EQ(titles(), (std::vector<std::string>{"old", "new"}));
+  tick();
+  insert("newest");
+  EXPECT_EQ(titles(), (std::vector<std::string>{"newest", "old", "new"}));
+  save_snippet(*db, Snippet{.id = new_one, .title = "new", .sql = "s", .pinned = true});
+  EXPECT_EQ(titles(), (std::vector<std::string>{"new", "newest", "old"}));
+}
+
+TEST_F(SnippetStore, UseCountsAndDeletesOfMissingIdsAreNotErrors) {
+  const auto id = insert("a");
+  mark_snippet_used(*db, id);
+  mark_snippet_used(*db, id);
+  mark_snippet_used(*db, 12345);
+  delete_snippet(*db, 12345);
+  const Snippet s = list_snippets(*db).at(0);
+  EXPECT_EQ(s.use_count, 2);
+  EXPECT_TRUE(s.last_used);
+  delete_snippet(*db, id);
+  EXPECT_TRUE(list_snippets(*db).empty());
+}
+
+TEST_F(SnippetStore, IdsAreNeverReused) {
+  insert("a");
+  const auto second = insert("b");
+  delete_snippet(*db, second);
+  EXPECT_GT(insert("c"), second);
+}
+
+TEST_F(SnippetStore, ADamagedRowFailsTheWholeList) {
+  insert("good");
+  db->execute_batch(
+      "INSERT INTO snippets (title, sql, created) VALUES ('bad', 'x', 'not a number')");
+  EXPECT_THROW(list_snippets(*db), DatabaseError);
+}
+
+TEST(SnippetJson, HasTenMembersInOrderWithNulls) {
+  const Snippet snippet{.id = 3,
+                        .title = "标题 \"q\"",
+                        .sql = "select\n1",
+                        .pinned = true,
+                        .use_count = 2,
+                        .created = 10,
+                        .updated = 11};
+  EXPECT_EQ(snippet_json(snippet),
+            R"({"id":3,"title":"标题 \"q\"","sql":"select\n1","note":"","tags":"","pinned":true,)"
+            R"("useCount":2,"lastUsed":null,"created":10,"updated":11})");
+}
+
+TEST(OpenDatabase, ADamagedFileIsReportedAndLeftUntouched) {
+  TempFolder temp;
+  const std::string garbage(4096, 'Z');
+  testing::write_file(temp / "kitbench.db", garbage);
+  EXPECT_THROW(open_database(temp / "kitbench.db"), DatabaseError);
+  EXPECT_EQ(testing::read_file(temp / "kitbench.db"), garbage);
+}
+
+TEST(OpenDatabase, AFolderThatCannotBeCreatedIsReported) {
+  TempFolder temp;
+  testing::write_file(temp / "file", "x");
+  EXPECT_THROW(open_database(temp / "file" / "sub" / "kitbench.db"),
+               std::filesystem::filesystem_error);
+}
+
+TEST(NowMs, IsWallClockMilliseconds) {
+  const auto expected = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  EXPECT_NEAR(static_cast<double>(now_ms()), static_cast<double>(expected), 1000.0);
+}
+
+}  // namespace
+}  // namespace kitbench
