@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+import { createBridge, type HostBridge } from './bridge';
+
+function fakeHost(answers: Record<string, unknown>, calls: unknown[][] = []): HostBridge {
+  return {
+    invoke(op, args) {
+      calls.push([op, args]);
+      const answer = answers[op];
+      return answer instanceof Error ? Promise.reject(answer.message) : Promise.resolve(answer);
+    },
+    listen(event, handler) {
+      calls.push(['listen', event]);
+      handler({ from: event });
+      return Promise.resolve(() => calls.push(['unlisten', event]));
+    },
+  };
+}
+
+describe('bridge in browser preview', () => {
+  const preview = createBridge(undefined);
+
+  it('answers null or nothing and never fails', async () => {
+    expect(preview.isDesktop).toBe(false);
+    await expect(preview.callBackend('get_settings')).resolves.toBeNull();
+    await expect(preview.pickDirectory()).resolves.toBeNull();
+    await expect(preview.revealInFolder('/x')).resolves.toBeUndefined();
+    const unlisten = await preview.onBackendEvent('clipboard-change', () => {
+      throw new Error('must not be called');
+    });
+    expect(unlisten()).toBeUndefined();
+  });
+});
+
+describe('bridge on the desktop', () => {
+  it('passes commands with an argument object and resolves with the result', async () => {
+    const calls: unknown[][] = [];
+    const desktop = createBridge(fakeHost({ get_settings: { toolOrder: [] } }, calls));
+    expect(desktop.isDesktop).toBe(true);
+    await expect(desktop.callBackend('get_settings')).resolves.toEqual({ toolOrder: [] });
+    await desktop.callBackend('set_tool_order', { order: ['json'] });
+    expect(calls).toEqual([
+      ['get_settings', {}],
+      ['set_tool_order', { order: ['json'] }],
+    ]);
+  });
+
+  it('rejects with the back end message string', async () => {
+    const desktop = createBridge(fakeHost({ migrate_db: new Error('不是有效目录：/x') }));
+    await expect(desktop.callBackend('migrate_db', { newDir: '/x' })).rejects.toBe('不是有效目录：/x');
+  });
+
+  it.each([
+    ['/home/u/data', '/home/u/data'],
+    [null, null],
+    [['/a', '/b'], null],
+    [42, null],
+  ])('pickDirectory of %j gives %j', async (answer, expected) => {
+    const desktop = createBridge(fakeHost({ 'dialog.pickFolder': answer }));
+    await expect(desktop.pickDirectory()).resolves.toBe(expected);
+  });
+
+  it('hands event payloads to the handler and returns the unlisten operation', async () => {
+    const calls: unknown[][] = [];
+    const payloads: unknown[] = [];
+    const desktop = createBridge(fakeHost({}, calls));
+    const unlisten = await desktop.onBackendEvent('scan-progress', (p) => payloads.push(p));
+    unlisten();
+    expect(payloads).toEqual([{ from: 'scan-progress' }]);
+    expect(calls).toEqual([
+      ['listen', 'scan-progress'],
+      ['unlisten', 'scan-progress'],
+    ]);
+  });
+
+  it('reveals one path through the opener', async () => {
+    const calls: unknown[][] = [];
+    await createBridge(fakeHost({}, calls)).revealInFolder('/d/kitbench.db');
+    expect(calls).toEqual([['opener.reveal', { path: '/d/kitbench.db' }]]);
+  });
+});

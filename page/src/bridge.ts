@@ -1,0 +1,91 @@
+/**
+ * The page's only link to the desktop host. The host injects a frozen `window.__KITBENCH__`
+ * before the page's script runs; without it (browser preview) every operation falls back to a
+ * harmless answer, so no back-end failure can reach the user there.
+ */
+
+export type BackendCommand =
+  | 'list_snippets'
+  | 'save_snippet'
+  | 'delete_snippet'
+  | 'snippet_used'
+  | 'scan_directory'
+  | 'get_settings'
+  | 'set_shortcut'
+  | 'set_tool_order'
+  | 'migrate_db';
+
+export type WindowOperation = 'window.minimize' | 'window.toggleMaximize' | 'window.close';
+
+export type Unlisten = () => void;
+
+/** What the desktop host injects. */
+export interface HostBridge {
+  invoke(op: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
+}
+
+declare global {
+  interface Window {
+    __KITBENCH__?: HostBridge;
+  }
+}
+
+export interface Bridge {
+  readonly isDesktop: boolean;
+  callBackend(command: BackendCommand, args?: Record<string, unknown>): Promise<unknown>;
+  onBackendEvent(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
+  pickDirectory(): Promise<string | null>;
+  revealInFolder(path: string): Promise<void>;
+  windowOperation(op: WindowOperation): Promise<void>;
+}
+
+/** Host rejections carry the message string; anything else is turned into one. */
+function messageOf(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+function viaHost<T>(promise: Promise<T>): Promise<T> {
+  return promise.catch((reason: unknown) => Promise.reject(messageOf(reason)));
+}
+
+const noop: Unlisten = () => {};
+
+export function createBridge(host: HostBridge | undefined): Bridge {
+  if (!host) {
+    return {
+      isDesktop: false,
+      callBackend: () => Promise.resolve(null),
+      onBackendEvent: () => Promise.resolve(noop),
+      pickDirectory: () => Promise.resolve(null),
+      revealInFolder: () => Promise.resolve(),
+      windowOperation: () => Promise.resolve(),
+    };
+  }
+  return {
+    isDesktop: true,
+    callBackend: (command, args) => viaHost(host.invoke(command, args ?? {})),
+    onBackendEvent: (event, handler) => viaHost(host.listen(event, handler)),
+    async pickDirectory() {
+      const chosen = await viaHost(host.invoke('dialog.pickFolder'));
+      return typeof chosen === 'string' ? chosen : null;
+    },
+    async revealInFolder(path) {
+      await viaHost(host.invoke('opener.reveal', { path }));
+    },
+    async windowOperation(op) {
+      await viaHost(host.invoke(op));
+    },
+  };
+}
+
+const bridge = createBridge(typeof window === 'undefined' ? undefined : window.__KITBENCH__);
+
+export const isDesktop = bridge.isDesktop;
+export const callBackend = bridge.callBackend;
+export const onBackendEvent = bridge.onBackendEvent;
+export const pickDirectory = bridge.pickDirectory;
+export const revealInFolder = bridge.revealInFolder;
+export const windowOperation = bridge.windowOperation;

@@ -1,0 +1,31 @@
+import './styles/base.css';
+import './styles/shell.css';
+import './styles/components.css';
+import { placeFrameIcons } from './icons';
+import { installHome, loadSavedOrder } from './shell/home';
+import { installEscapeKey, setRegistry } from './shell/navigation';
+import { installSettingsButton, installWindowControls, startClock } from './shell/statusbar';
+import { TOOLS } from './tools/registry';
+
+/** Page-wide work of the tools (snippet cache, clipboard capture), side by side; none blocks the rest. */
+async function startTools(): Promise<void> {
+  await Promise.all(
+    TOOLS.map((tool) =>
+      tool.start?.().catch((error: unknown) => console.warn(`${tool.id} 启动失败：`, error)),
+    ),
+  );
+}
+
+async function start(): Promise<void> {
+  placeFrameIcons();
+  setRegistry(TOOLS);
+  await startTools();
+  await installWindowControls().catch((error: unknown) => console.warn('窗口控制不可用：', error));
+  installSettingsButton();
+  await loadSavedOrder(TOOLS);
+  installHome(TOOLS);
+  installEscapeKey();
+  startClock();
+}
+
+void start();

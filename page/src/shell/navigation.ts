@@ -1,0 +1,71 @@
+import { escapeHtml } from '../lib/escapeHtml';
+import { icons } from '../icons';
+import type { ToolDescriptor, ToolPayload } from '../tools/types';
+import { requireElement } from '../ui/query';
+
+let registry: readonly ToolDescriptor[] = [];
+let current: ToolDescriptor | null = null;
+const homeListeners: Array<() => void> = [];
+
+export function setRegistry(tools: readonly ToolDescriptor[]): void {
+  registry = tools;
+}
+
+export function currentTool(): ToolDescriptor | null {
+  return current;
+}
+
+/** Work that returning home also does (emptying the search, clearing the paste hint). */
+export function onGoHome(listener: () => void): void {
+  homeListeners.push(listener);
+}
+
+/** The tool page: header with back button, icon, name and description, then the empty root. */
+export function toolPageMarkup(tool: ToolDescriptor): string {
+  const tc = `--tc:${escapeHtml(tool.color)}`;
+  return (
+    `<div class="tool-header" style="${tc}">` +
+    `<button type="button" class="back-btn" id="backBtn">${icons.back}<span>返回</span></button>` +
+    `<div class="th-icon">${tool.icon}</div>` +
+    `<div class="th-info"><h2>${escapeHtml(tool.name)}</h2><p>${escapeHtml(tool.desc)}</p></div>` +
+    '</div>' +
+    '<div class="tool-body"><div class="tool-body-inner" id="toolRoot"></div></div>'
+  );
+}
+
+function showView(id: 'view-home' | 'view-tool'): void {
+  for (const view of ['view-home', 'view-tool']) {
+    requireElement(view).classList.toggle('active', view === id);
+  }
+}
+
+/** Opens a registry tool, hidden or not, mounted afresh; an unknown id changes nothing. */
+export function openTool(id: string, payload: ToolPayload = null): void {
+  const tool = registry.find((t) => t.id === id);
+  if (!tool) return;
+  current = tool;
+  const page = requireElement('toolPage');
+  page.innerHTML = toolPageMarkup(tool);
+  requireElement('backBtn').addEventListener('click', goHome);
+  tool.mount(requireElement('toolRoot'), payload);
+  showView('view-tool');
+  requireElement('view-tool').scrollTop = 0;
+}
+
+/** Back to the home view; the tool's elements stay, hidden, until the next openTool. */
+export function goHome(): void {
+  current = null;
+  showView('view-home');
+  for (const listener of homeListeners) listener();
+  setTimeout(() => requireElement('globalSearch').focus(), 30);
+}
+
+/** The page-wide Escape: home from any open tool, except inside the shortcut capture box. */
+export function installEscapeKey(): void {
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || current === null) return;
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && focused.closest('#stCapBox, .cap-box')) return;
+    goHome();
+  });
+}
