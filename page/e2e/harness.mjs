@@ -1,0 +1,95 @@
+// Shared set-up of the browser tests: the built page behind a small static server on a free
+// loopback port, and Debian's Chromium driven headless through playwright-core.
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const PAGE_DIR = resolve(fileURLToPath(new URL('..', import.meta.url)));
+export const DIST = join(PAGE_DIR, 'dist');
+export const HARNESS_DIST = join(PAGE_DIR, 'e2e', '.harness-dist');
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+};
+
+function run(args) {
+  const result = spawnSync('npx', args, { cwd: PAGE_DIR, stdio: 'inherit' });
+  if (result.status !== 0) throw new Error(`npx ${args.join(' ')} failed`);
+}
+
+/** Builds the page when no build exists, and always the small helper page of the tests. */
+export function ensureBuilds() {
+  if (!existsSync(join(DIST, 'index.html'))) run(['vite', 'build', '--logLevel', 'warn']);
+  run(['vite', 'build', '--config', 'e2e/harness.vite.config.mjs', '--logLevel', 'warn']);
+}
+
+/** Serves the page at / and the helper page at /harness/; nothing outside those folders. */
+export function startServer() {
+  const server = createServer((req, res) => {
+    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    let root = DIST;
+    let path = decodeURIComponent(url.pathname);
+    if (path.startsWith('/harness/')) {
+      root = HARNESS_DIST;
+      path = path.slice('/harness'.length);
+    }
+    if (path.endsWith('/')) path += 'index.html';
+    const file = normalize(join(root, path));
+    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((done) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      done({ server, origin: `http://127.0.0.1:${port}` });
+    });
+  });
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+/**
+ * Stands in for the desktop host: a frozen `window.__KITBENCH__` that records every call in
+ * `window.__hostCalls` and answers from `answers` (an answer {reject: text} rejects).
+ */
+export function fakeHostScript({ answers }) {
+  window.__hostCalls = [];
+  window.__hostListeners = {};
+  const host = {
+    invoke(op, args) {
+      window.__hostCalls.push(args === undefined ? [op] : [op, args]);
+      const answer = answers[op];
+      if (answer && typeof answer === 'object' && 'reject' in answer) return Promise.reject(answer.reject);
+      return Promise.resolve(answer === undefined ? null : answer);
+    },
+    listen(event, handler) {
+      (window.__hostListeners[event] ??= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+  };
+  Object.defineProperty(window, '__KITBENCH__', { value: Object.freeze(host) });
+}

@@ -1,0 +1,296 @@
+import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { cardIds, env, openPage } from './context.mjs';
+import { DIST } from './harness.mjs';
+
+const REGISTRY_ORDER = ['snippet', 'mybatis', 'json', 'clip', 'disk', 'sqlcheat'];
+
+async function withPage(options, body) {
+  const { page, context, errors } = await openPage(options);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'no script errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+async function pasteInto(page, selector, text) {
+  await page.focus(selector);
+  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  await page.keyboard.press('Control+V');
+}
+
+const isActive = (page, id) => page.$eval(`#${id}`, (el) => el.classList.contains('active'));
+
+test('the build is exactly four files with hashed names under /assets', () => {
+  const files = readdirSync(DIST, { recursive: true })
+    .map(String)
+    .filter((f) => f.includes('.'))
+    .sort();
+  assert.equal(files.length, 4, files.join(', '));
+  assert.ok(files.includes('index.html'));
+  for (const pattern of [/^assets\/index-[\w-]{8}\.js$/, /^assets\/window-[\w-]{8}\.js$/, /^assets\/\w+-[\w-]{8}\.css$/]) {
+    assert.ok(files.some((f) => pattern.test(f)), `${pattern} in ${files.join(', ')}`);
+  }
+});
+
+test('browser preview: frame, registry order and inert window buttons', () =>
+  withPage({}, async (page) => {
+    assert.equal(await page.title(), 'Kitbench - 开发工具箱');
+    assert.deepEqual(await cardIds(page), REGISTRY_ORDER);
+    assert.equal(await page.textContent('#statusEnv'), '浏览器预览');
+    assert.match(await page.textContent('#statusNow'), /^\d{4}\/\d{1,2}\/\d{1,2} \d\d:\d\d:\d\d$/);
+    assert.equal(await page.isHidden('#noResult'), true);
+    assert.equal(await page.isHidden('#smartDetect'), true);
+    assert.equal(await page.getAttribute('#titlebar', 'data-drag-region'), '');
+    const chips = await page.$$eval('[data-id="sqlcheat"] .t-kw span', (s) => s.map((e) => e.textContent));
+    assert.deepEqual(chips, ['sql', '手册', 'cheatsheet']);
+    await page.click('#winClose');
+    await page.click('#winMin');
+    assert.equal(await isActive(page, 'view-home'), true);
+  }));
+
+test('search filters by name, keyword and description; Enter opens the first match', () =>
+  withPage({}, async (page) => {
+    await page.fill('#globalSearch', '  SqL ');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['snippet', 'mybatis', 'sqlcheat']);
+    await page.fill('#globalSearch', '窗口函数');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['sqlcheat']);
+    await page.fill('#globalSearch', 'clip'); // an id alone is not searched, the keyword is
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['clip']);
+    await page.fill('#globalSearch', '设置');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), []);
+    assert.equal(await page.isVisible('#noResult'), true);
+    await page.press('#globalSearch', 'Enter');
+    assert.equal(await isActive(page, 'view-home'), true, 'Enter with no match does nothing');
+
+    await page.fill('#globalSearch', 'sql');
+    await page.press('#globalSearch', 'Enter');
+    assert.equal(await isActive(page, 'view-tool'), true);
+    assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库');
+    assert.equal(await page.$eval('#toolRoot', (el) => el.childElementCount), 0);
+  }));
+
+test('Escape goes home from a tool, except in the shortcut capture box; goHome resets the search', () =>
+  withPage({}, async (page) => {
+    await page.keyboard.press('Escape');
+    assert.equal(await isActive(page, 'view-home'), true, 'Escape on the home view does nothing');
+
+    await page.fill('#globalSearch', 'json');
+    await page.click('[data-id="json"]');
+    assert.equal(await page.textContent('.tool-header h2'), 'JSON 工具箱');
+    assert.equal(await page.$eval('.tool-header', (el) => el.style.getPropertyValue('--tc')), '#c98a00');
+
+    await page.evaluate(() => {
+      document.getElementById('toolRoot').innerHTML =
+        '<input id="probe"><div id="stCapBox" class="cap-box" tabindex="0"></div>';
+    });
+    await page.focus('#stCapBox');
+    await page.keyboard.press('Escape');
+    assert.equal(await isActive(page, 'view-tool'), true, 'the capture box keeps Escape');
+
+    await page.focus('#probe');
+    await page.keyboard.press('Escape');
+    assert.equal(await isActive(page, 'view-home'), true);
+    assert.equal(await page.inputValue('#globalSearch'), '');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), REGISTRY_ORDER);
+    await page.waitForFunction(() => document.activeElement?.id === 'globalSearch');
+
+    await page.press('#globalSearch', 'Enter');
+    assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库', 'empty search opens the first card');
+    await page.click('#backBtn');
+    assert.equal(await isActive(page, 'view-home'), true);
+
+    await page.click('#settingsBtn');
+    assert.equal(await page.textContent('.tool-header h2'), '应用设置');
+  }));
+
+test('smart paste: hint on a recognised paste only, Enter and click hand over, goHome clears', () =>
+  withPage({}, async (page) => {
+    await page.type('#globalSearch', '{"a":1}');
+    assert.equal(await page.isHidden('#smartDetect'), true, 'typing never detects');
+    await page.fill('#globalSearch', '');
+
+    await pasteInto(page, '#globalSearch', '[1,2');
+    assert.equal(await page.isHidden('#smartDetect'), true);
+
+    await pasteInto(page, '#globalSearch', '{"html":"<img src=x onerror=window.__xss=1>"}');
+    assert.equal(await page.isVisible('#smartDetect'), true);
+    assert.equal(await page.textContent('#smartDetect'), '识别粘贴内容检测到 JSON 数据，回车直接前往处理');
+    assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据');
+    assert.equal(await page.isVisible('#noResult'), true, 'the pasted text filters the grid');
+
+    await pasteInto(page, '#globalSearch', 'just words');
+    assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据', 'an unrecognised paste keeps the hint');
+
+    await page.fill('#globalSearch', 'mybatis'); // typed over: Enter still uses the pending paste
+    await page.press('#globalSearch', 'Enter');
+    assert.equal(await page.textContent('.tool-header h2'), 'JSON 工具箱');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isHidden('#smartDetect'), true);
+    assert.equal(await page.inputValue('#globalSearch'), '');
+
+    const log = '==>  Preparing: SELECT 1 WHERE a = ?\n==> Parameters: 1(Integer)';
+    await pasteInto(page, '#globalSearch', log);
+    assert.equal(await page.textContent('#smartDetect b'), 'MyBatis SQL 日志');
+    await page.click('#smartDetect');
+    assert.equal(await page.textContent('.tool-header h2'), 'MyBatis SQL 回填');
+    assert.equal(await page.isHidden('#smartDetect'), true);
+    assert.equal(await page.evaluate(() => window.__xss), undefined);
+    assert.equal(await page.$$eval('img', (imgs) => imgs.length), 0);
+  }));
+
+async function dragMarks(page, fromId, toId, fraction) {
+  return page.evaluate(
+    ([from, to, f]) => {
+      const grid = document.getElementById('toolsGrid');
+      const source = grid.querySelector(`[data-id="${from}"]`);
+      const target = grid.querySelector(`[data-id="${to}"] .t-name`);
+      const card = target.closest('.tool-card');
+      const rect = card.getBoundingClientRect();
+      const dataTransfer = new DataTransfer();
+      const at = { clientX: rect.left + rect.width * f, clientY: rect.top + 2 };
+      source.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer }));
+      target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer, ...at }));
+      const marks = [...grid.children].map((c) => `${c.dataset.id}:${[...c.classList].slice(1).join('+')}`);
+      target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer, ...at }));
+      source.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer }));
+      const after = [...grid.children].map((c) => c.className);
+      return { marks, order: [...grid.children].map((c) => c.dataset.id), after };
+    },
+    [fromId, toId, fraction],
+  );
+}
+
+test('drag reordering marks the drop side by x only and moves the card there', () =>
+  withPage({}, async (page) => {
+    const left = await dragMarks(page, 'snippet', 'disk', 0.3);
+    assert.ok(left.marks.includes('snippet:dragging'), left.marks.join());
+    assert.ok(left.marks.includes('disk:drop-before'), left.marks.join());
+    assert.deepEqual(left.order, ['mybatis', 'json', 'clip', 'snippet', 'disk', 'sqlcheat']);
+    assert.ok(left.after.every((c) => c === 'tool-card'), 'marks and dragging are removed');
+
+    const right = await dragMarks(page, 'mybatis', 'sqlcheat', 0.9);
+    assert.ok(right.marks.includes('sqlcheat:drop-after'), right.marks.join());
+    assert.deepEqual(right.order, ['json', 'clip', 'snippet', 'disk', 'sqlcheat', 'mybatis']);
+
+    const onItself = await dragMarks(page, 'json', 'json', 0.9);
+    assert.deepEqual(onItself.order, right.order);
+
+    // A real pointer drag through the browser's own drag-and-drop.
+    const box = await page.locator('[data-id="json"]').boundingBox();
+    await page.dragAndDrop('[data-id="mybatis"]', '[data-id="json"]', {
+      targetPosition: { x: 10, y: box.height / 2 },
+    });
+    assert.deepEqual(await cardIds(page), ['mybatis', 'json', 'clip', 'snippet', 'disk', 'sqlcheat']);
+  }));
+
+test('desktop: saved order, the save rule of set_tool_order, window buttons', () =>
+  withPage(
+    { host: { answers: { get_settings: { toolOrder: ['disk', 'nope', 'clip', 'settings'] } } } },
+    async (page) => {
+      assert.deepEqual(await cardIds(page), ['disk', 'clip', 'snippet', 'mybatis', 'json', 'sqlcheat']);
+      assert.equal(await page.textContent('#statusEnv'), '桌面版');
+
+      // The first drag stores the full order even when nothing moved, since only two ids were saved.
+      await dragMarks(page, 'json', 'json', 0.5);
+      const full = ['disk', 'clip', 'snippet', 'mybatis', 'json', 'sqlcheat'];
+      const orderCalls = () =>
+        page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'set_tool_order'));
+      assert.deepEqual(await orderCalls(), [['set_tool_order', { order: full }]]);
+
+      await dragMarks(page, 'json', 'json', 0.5); // same order again: nothing is sent
+      await page.fill('#globalSearch', 'sql'); // hidden cards still count in the order
+      await dragMarks(page, 'sqlcheat', 'snippet', 0.1);
+      assert.deepEqual(await orderCalls(), [
+        ['set_tool_order', { order: full }],
+        ['set_tool_order', { order: ['disk', 'clip', 'sqlcheat', 'snippet', 'mybatis', 'json'] }],
+      ]);
+
+      for (const id of ['winMin', 'winMax', 'winClose']) await page.click(`#${id}`);
+      await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'window.close'));
+      const windowOps = await page.evaluate(() =>
+        window.__hostCalls.map(([op]) => op).filter((op) => op.startsWith('window.')),
+      );
+      assert.deepEqual(windowOps, ['window.minimize', 'window.toggleMaximize', 'window.close']);
+    },
+  ));
+
+test('desktop: a failing get_settings or set_tool_order leaves the page working', () =>
+  withPage(
+    { host: { answers: { get_settings: { reject: 'boom' }, set_tool_order: { reject: '写入失败' } } } },
+    async (page) => {
+      assert.deepEqual(await cardIds(page), REGISTRY_ORDER);
+      await dragMarks(page, 'disk', 'snippet', 0.1);
+      await dragMarks(page, 'disk', 'snippet', 0.1); // unchanged since the failed save: not resent
+      const sent = await page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'set_tool_order').length);
+      assert.equal(sent, 1);
+      assert.equal(await page.isHidden('#toast'), false); // the element exists but shows nothing
+      assert.equal(await page.$eval('#toast', (t) => t.classList.contains('show')), false);
+    },
+  ));
+
+test('the toast shows at once, is replaced by a newer one and hides 1600 ms after the last', () =>
+  withPage({ path: '/harness/' }, async (page) => {
+    await page.waitForFunction(() => 'helpers' in window);
+    const t0 = await page.evaluate(() => {
+      window.helpers.showToast('<b>first</b>');
+      return performance.now();
+    });
+    assert.equal(await page.textContent('#toast'), '<b>first</b>');
+    assert.equal(await page.$$eval('#toast b', (b) => b.length), 0);
+    await page.waitForTimeout(500);
+    const t1 = await page.evaluate(() => {
+      window.helpers.showToast('second');
+      return performance.now();
+    });
+    assert.equal(await page.textContent('#toast'), 'second');
+    const hiddenAt = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const toast = document.getElementById('toast');
+          new MutationObserver(() => {
+            if (!toast.classList.contains('show')) done(performance.now());
+          }).observe(toast, { attributes: true });
+        }),
+    );
+    assert.ok(t1 - t0 >= 450);
+    assert.ok(hiddenAt - t1 >= 1550 && hiddenAt - t1 < 1900, `hid ${hiddenAt - t1} ms after the second`);
+    const style = await page.$eval('#toast', (t) => getComputedStyle(t).pointerEvents);
+    assert.equal(style, 'none');
+  }));
+
+test('copyText writes the clipboard, falls back to the copy command, and cleans up', () =>
+  withPage({ path: '/harness/' }, async (page) => {
+    await page.waitForFunction(() => 'helpers' in window);
+    await page.evaluate(() => window.helpers.copyText('复制 me'));
+    await page.waitForFunction(() => document.getElementById('toast').textContent === '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '复制 me');
+
+    const refused = await page.evaluate(async () => {
+      Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
+      document.execCommand = () => false;
+      document.getElementById('toast').textContent = '';
+      window.helpers.copyText('x');
+      return {
+        toast: document.getElementById('toast').textContent,
+        leftovers: document.querySelectorAll('textarea').length,
+      };
+    });
+    assert.deepEqual(refused, { toast: '复制失败，请手动选择复制', leftovers: 0 });
+
+    const queried = await page.evaluate(() => ({
+      all: window.helpers.queryAll('.x', document.getElementById('scope')).map((e) => e.textContent),
+      one: window.helpers.queryOne('.x')?.textContent,
+      none: window.helpers.queryOne('.missing'),
+    }));
+    assert.deepEqual(queried, { all: ['a', 'b'], one: 'a', none: null });
+  }));
+
+test('a screenshot of the home view for review', () =>
+  withPage({}, async (page) => {
+    await page.screenshot({ path: join(env.screenshotDir ?? '/tmp', 'kitbench-home.png') });
+  }));
