@@ -1,0 +1,49 @@
+#include "core/clipboard/clipboard_change_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kitbench {
+namespace {
+
+// Feeds reads in order and answers which of them would be broadcast.
+std::vector<std::string> broadcasts(const std::vector<std::string>& reads) {
+  ClipboardChangeDetector detector;
+  std::vector<std::string> sent;
+  for (const std::string& text : reads) {
+    if (detector.observe(text)) sent.push_back(text);
+  }
+  return sent;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(ClipboardChanges, SameTextTwiceIsOneEvent) {
+  EXPECT_EQ(broadcasts({"abc", "abc"}), Texts{"abc"});
+  EXPECT_EQ(broadcasts({"abc", "def", "abc"}), (Texts{"abc", "def", "abc"}));
+}
+
+TEST(ClipboardChanges, BlankTextsAreRememberedButNeverSent) {
+  EXPECT_EQ(broadcasts({"abc", "  ", "abc"}), (Texts{"abc", "abc"}));
+  EXPECT_EQ(broadcasts({"\t\n\u3000\u00a0\u2028"}), Texts{});
+  EXPECT_EQ(broadcasts({""}), Texts{});
+}
+
+TEST(ClipboardChanges, WholeTextsAreComparedUntrimmed) {
+  EXPECT_EQ(broadcasts({" abc ", "abc"}), (Texts{" abc ", "abc"}));
+}
+
+TEST(ClipboardChanges, ZeroWidthSpaceIsNotWhiteSpace) {
+  EXPECT_EQ(broadcasts({"\u200b"}), Texts{"\u200b"});
+}
+
+TEST(ClipboardRead, CutsAtTheFirstNulAndRejectsInvalidUtf8) {
+  EXPECT_EQ(clipboard_text_from_bytes(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(clipboard_text_from_bytes("中文"), "中文");
+  EXPECT_EQ(clipboard_text_from_bytes("a\xFF"), std::nullopt);
+  EXPECT_EQ(clipboard_text_from_bytes(std::string("ok\0\xFF", 4)), "ok");
+}
+
+}  // namespace
+}  // namespace kitbench
