@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { cardIds, env, openPage } from './context.mjs';
+import { cardIds, openPage } from './context.mjs';
 import { DIST } from './harness.mjs';
 
 const REGISTRY_ORDER = ['snippet', 'mybatis', 'json', 'clip', 'disk', 'sqlcheat'];
@@ -290,7 +291,47 @@ test('copyText writes the clipboard, falls back to the copy command, and cleans 
     assert.deepEqual(queried, { all: ['a', 'b'], one: 'a', none: null });
   }));
 
-test('a screenshot of the home view for review', () =>
+test('the frame follows the design sizes; a screenshot is kept for review', () =>
   withPage({}, async (page) => {
-    await page.screenshot({ path: join(env.screenshotDir ?? '/tmp', 'kitbench-home.png') });
+    const sizes = await page.evaluate(() => {
+      const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+      const css = (sel, prop) => getComputedStyle(document.querySelector(sel)).getPropertyValue(prop);
+      return {
+        titlebar: box('#titlebar').height,
+        statusbar: box('#statusbar').height,
+        search: box('#search-box').height,
+        winBtn: [box('#winClose').width, box('#winClose').height],
+        winBtnsFlushRight: box('#winClose').right === window.innerWidth,
+        homeWidth: box('#home-wrap').width,
+        cardRadius: css('.tool-card', 'border-radius'),
+        iconTile: [box('.t-icon').width, box('.t-icon').height],
+        toastBottom: css('#toast', 'bottom'),
+        toastZ: css('#toast', 'z-index'),
+        accent: css(':root', '--accent').trim(),
+        bodyOverflow: css('body', 'overflow'),
+        lang: document.documentElement.lang,
+      };
+    });
+    assert.deepEqual(sizes, {
+      titlebar: 42,
+      statusbar: 30,
+      search: 56,
+      winBtn: [44, 42],
+      winBtnsFlushRight: true,
+      homeWidth: 920,
+      cardRadius: '12px',
+      iconTile: [38, 38],
+      toastBottom: '52px',
+      toastZ: '99',
+      accent: '#2f6bff',
+      bodyOverflow: 'hidden',
+      lang: 'zh-CN',
+    });
+    await page.screenshot({ path: join(tmpdir(), 'kitbench-home.png') });
+    await pasteInto(page, '#globalSearch', '{"a":1}');
+    await page.waitForTimeout(300); // let the fade-ins finish
+    await page.screenshot({ path: join(tmpdir(), 'kitbench-hint.png') });
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(tmpdir(), 'kitbench-tool.png') });
   }));
