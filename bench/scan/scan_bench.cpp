@@ -1,0 +1,30 @@
+// Scans one folder the way the scan_directory command does and writes the whole JSON answer to
+// standard output; the root's totals go to standard error so a run can be checked.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/scanner/directory_scanner.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER > answer.json\n", argv[0]);
+    return 2;
+  }
+  kitbench::NullEventSink events;
+  const kitbench::Reply reply = kitbench::scan_directory(argv[1], events);
+  if (!reply.ok) {
+    std::fprintf(stderr, "%s\n", reply.body.c_str());
+    return 1;
+  }
+  if (std::fwrite(reply.body.data(), 1, reply.body.size(), stdout) != reply.body.size()) return 1;
+  // The root's size and files are the first two numbers of the answer.
+  const std::string_view head(reply.body.data(), std::min<std::size_t>(reply.body.size(), 4096));
+  const auto size_at = head.find("\"size\":");
+  const auto files_at = head.find("\"files\":");
+  std::fprintf(stderr, "files=%llu size=%llu json_bytes=%zu\n",
+               std::stoull(std::string(head.substr(files_at + 8, 24))),
+               std::stoull(std::string(head.substr(size_at + 7, 24))), reply.body.size());
+  return 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kitbench::scan {
+
+// Append-only storage whose elements never move, so pointers into it stay valid while it grows
+// and a growing array never needs a second copy of itself in memory.
+template <typename T, std::size_t kChunk = 8192>
+class ChunkedArray {
+ public:
+  T& emplace_back() {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    T& item = chunks_[size_ / kChunk][size_ % kChunk];
+    ++size_;
+    return item;
+  }
+  T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
+// Bytes of names, kept in large blocks; a stored name never moves.
+class NamePool {
+ public:
+  // A copy of `name` followed by a NUL, so it can be handed to the system as it is.
+  const char* store(std::string_view name);
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+struct Folder;
+
+// One entry of a folder's listing: a file with its size and time, or a sub-folder. Names are the
+// bytes the system gave, not necessarily UTF-8.
+struct Entry {
+  const char* name = nullptr;
+  std::uint32_t name_size = 0;
+  bool is_folder = false;
+  bool has_mtime = false;
+  union {
+    std::uint64_t size = 0;  // files
+    Folder* folder;          // folders
+  };
+  std::uint64_t mtime_ms = 0;
+
+  std::string_view name_view() const { return {name, name_size}; }
+};
+
+// The entries one walker thread listed, folder after folder; a folder's entries are contiguous.
+struct Arena {
+  ChunkedArray<Entry, 16384> entries;
+  NamePool names;
+};
+
+// One folder of the tree. Its entries are `entry_count` entries of arena `arena` starting at
+// `first_entry`, in listing order. `size` and `files` count its own files during the walk and
+// everything below it once totals have been added up.
+struct Folder {
+  Folder* parent = nullptr;
+  const char* name = nullptr;
+  std::uint32_t name_size = 0;
+  std::uint32_t arena = 0;
+  std::size_t first_entry = 0;
+  std::size_t entry_count = 0;
+  std::uint64_t size = 0;
+  std::uint64_t files = 0;
+
+  // Walk bookkeeping: the folder's open descriptor, kept while sub-folders still have to be
+  // opened relative to it, and how many of them have not been opened yet.
+  int fd = -1;
+  std::atomic<std::uint32_t> unopened_children{0};
+
+  std::string_view name_view() const { return {name, name_size}; }
+};
+
+// A scanned folder tree held flat: every folder in the order it was found (a folder always
+// comes after its parent), the entries in per-thread arenas.
+struct ScanTree {
+  std::string root_name;
+  ChunkedArray<Folder> folders;
+  std::vector<std::unique_ptr<Arena>> arenas;
+
+  Folder& root() { return folders[0]; }
+  const Folder& root() const { return folders[0]; }
+  const Entry& entry(const Folder& folder, std::size_t i) const {
+    return arenas[folder.arena]->entries[folder.first_entry + i];
+  }
+
+  // Adds every folder's totals into its parent, deepest folders first. Runs once, after the walk.
+  void add_up_totals();
+};
+
+}  // namespace kitbench::scan

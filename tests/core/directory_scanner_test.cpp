@@ -1,0 +1,415 @@
+#include "core/scanner/directory_scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/scanner/scan_json.h"
+#include "core/scanner/tree_walker.h"
+#include "test_support.h"
+
+namespace kitbench {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using testing::RecordingEventSink;
+using testing::TempFolder;
+
+const std::string kNotAFolder = "不是有效目录：";
+
+void make_file(const fs::path& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+void set_mtime(const fs::path& path, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+ordered_json scan_ok(const fs::path& path, RecordingEventSink& events) {
+  const Reply reply = scan_directory(path.string(), events);
+  EXPECT_TRUE(reply.ok) << reply.body;
+  return ordered_json::parse(reply.body);
+}
+
+ordered_json scan_ok(const fs::path& path) {
+  RecordingEventSink events;
+  return scan_ok(path, events);
+}
+
+const ordered_json& child(const ordered_json& node, const std::string& name) {
+  for (const auto& c : node["children"]) {
+    if (c["name"] == name) return c;
+  }
+  ADD_FAILURE() << "no child " << name << " in " << node["name"];
+  static const ordered_json none;
+  return none;
+}
+
+std::vector<std::string> child_names(const ordered_json& node) {
+  std::vector<std::string> names;
+  for (const auto& c : node["children"]) names.push_back(c["name"]);
+  return names;
+}
+
+std::vector<std::string> progress_payloads(const RecordingEventSink& events) {
+  std::vector<std::string> payloads;
+  for (const auto& [name, payload] : events.events()) {
+    EXPECT_EQ(name, "scan-progress");
+    payloads.push_back(payload);
+  }
+  return payloads;
+}
+
+TEST(ScanDirectory, RejectsWhatIsNotAFolderWithThePathUnchanged) {
+  TempFolder temp;
+  make_file(temp / "file.txt", 3);
+  const std::string with_nul = temp.path().string() + std::string("\0tail", 5);
+  for (const std::string& path :
+       {(temp / "file.txt").string(), (temp / "missing").string(), std::string(), with_nul}) {
+    RecordingEventSink events;
+    const Reply reply = scan_directory(path, events);
+    EXPECT_FALSE(reply.ok) << path;
+    EXPECT_EQ(reply.body, kNotAFolder + path);
+    EXPECT_TRUE(events.events().empty()) << "no progress for a rejected path";
+  }
+}
+
+TEST(ScanDirectory, EmptyFolderAnswersAnEmptyRootAndOneProgressEvent) {
+  TempFolder temp;
+  fs::create_directory(temp / "empty one");
+  RecordingEventSink events;
+  const Reply reply = scan_directory((temp / "empty one").string(), events);
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.body, R"({"name":"empty one","isFile":false,"size":0,"files":0,"children":[]})");
+  EXPECT_EQ(progress_payloads(events), std::vector<std::string>{"0"});
+  EXPECT_EQ(scanned_files(), 0U);
+}
+
+TEST(ScanDirectory, AddsUpSizesAndFileCountsPerFolder) {
+  TempFolder temp;
+  make_file(temp / "ten", 10);
+  set_mtime(temp / "ten", 1'700'000'000, 123'456'789);
+  fs::create_directory(temp / "sub");
+  make_file(temp / "sub" / "five", 5);
+  make_file(temp / "sub" / "seven", 7);
+
+  const ordered_json root = scan_ok(temp.path());
+  EXPECT_EQ(root["size"], 22);
+  EXPECT_EQ(root["files"], 3);
+  EXPECT_EQ(root["isFile"], false);
+  const ordered_json& sub = child(root, "sub");
+  EXPECT_EQ(sub["size"], 12);
+  EXPECT_EQ(sub["files"], 2);
+  EXPECT_FALSE(sub.contains("mtime"));
+  for (const auto& file : {child(root, "ten"), child(sub, "five"), child(sub, "seven")}) {
+    EXPECT_EQ(file["files"], 0);
+    EXPECT_EQ(file["isFile"], true);
+    EXPECT_TRUE(file["children"].empty());
+  }
+  EXPECT_EQ(child(root, "ten").dump(),
+            R"({"name":"ten","isFile":true,"size":10,"files":0,"mtime":1700000000123,)"
+            R"("children":[]})");
+  EXPECT_EQ(scanned_files(), 3U);
+}
+
+TEST(ScanDirectory, SendsProgressAtZeroAndEveryFiveThousandFiles) {
+  TempFolder temp;
+  for (int folder = 0; folder < 3; ++folder) {
+    const fs::path dir = temp / ("d" + std::to_string(folder));
+    fs::create_directory(dir);
+    for (int i = 0; i < 4000; ++i) make_file(dir / std::to_string(i), 1);
+  }
+  RecordingEventSink events;
+  const ordered_json root = scan_ok(temp.path(), events);
+  EXPECT_EQ(root["files"], 12000);
+  EXPECT_EQ(progress_payloads(events), (std::vector<std::string>{"0", "5000", "10000"}));
+  EXPECT_EQ(scanned_files(), 12000U);
+}
+
+TEST(ScanDirectory, SkipsEveryKindOfSymbolicLink) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "dir");
+  make_file(root / "a", 3);
+  make_file(root / "dir" / "b", 4);
+  make_file(temp / "outside", 1000);
+  fs::create_symlink("a", root / "to file");
+  fs::create_symlink("dir", root / "to dir");
+  fs::create_symlink(temp / "outside", root / "to outside");
+  fs::create_symlink("/usr", root / "to system");
+  fs::create_symlink("does/not/exist", root / "dangling");
+  fs::create_symlink("self", root / "self");
+  fs::create_symlink("..", root / "dir" / "parent loop");
+  fs::create_symlink(root, root / "dir" / "root loop");
+
+  const ordered_json answer = scan_ok(root);
+  EXPECT_EQ(answer["size"], 7);
+  EXPECT_EQ(answer["files"], 2);
+  std::vector<std::string> names = child_names(answer);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "dir"}));
+  EXPECT_EQ(child_names(child(answer, "dir")), std::vector<std::string>{"b"});
+}
+
+TEST(ScanDirectory, FollowsALinkGivenAsTheRootAndNamesItByTheLink) {
+  TempFolder temp;
+  fs::create_directory(temp / "real");
+  make_file(temp / "real" / "f", 9);
+  fs::create_symlink(temp / "real", temp / "alias");
+  const ordered_json answer = scan_ok(temp / "alias");
+  EXPECT_EQ(answer["name"], "alias");
+  EXPECT_EQ(answer["size"], 9);
+}
+
+TEST(ScanDirectory, CountsEveryEntryThatIsNeitherFolderNorLinkAsAFile) {
+  TempFolder temp;
+  ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0644), 0);
+  const ordered_json answer = scan_ok(temp.path());
+  EXPECT_EQ(answer["files"], 1);
+  EXPECT_EQ(child(answer, "pipe")["isFile"], true);
+  EXPECT_EQ(child(answer, "pipe")["size"], 0);
+}
+
+struct MtimeCase {
+  time_t seconds;
+  long nanoseconds;
+  std::optional<std::uint64_t> expected;
+};
+
+TEST(ScanDirectory, WritesModificationTimesInWholeMillisecondsAndNoneBefore1970) {
+  const std::vector<MtimeCase> cases = {
+      {1, 999'999'999, 1999},          {0, 0, 0}, {1'600'000'000, 500'000, 1'600'000'000'000},
+      {-1, 500'000'000, std::nullopt},  // half a second before 1970
+      {-86400 * 365, 0, std::nullopt},
+  };
+  TempFolder temp;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    make_file(temp / std::to_string(i), 1);
+    set_mtime(temp / std::to_string(i), cases[i].seconds, cases[i].nanoseconds);
+  }
+  NullEventSink null_events;
+  const Reply reply = scan_directory(temp.path().string(), null_events);
+  const ordered_json answer = ordered_json::parse(reply.body);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ordered_json& file = child(answer, std::to_string(i));
+    if (cases[i].expected) {
+      EXPECT_EQ(file["mtime"], *cases[i].expected) << i;
+    } else {
+      EXPECT_FALSE(file.contains("mtime")) << i;
+      EXPECT_EQ(reply.body.find("{\"name\":\"" + std::to_string(i) +
+                                "\",\"isFile\":true,"
+                                "\"size\":1,\"files\":0,\"children\":[]}"),
+                reply.body.find("{\"name\":\"" + std::to_string(i) + "\""))
+          << "absent, not null";
+    }
+  }
+}
+
+TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "locked" / "inner");
+  make_file(root / "locked" / "hidden", 100);
+  make_file(root / "visible", 5);
+  fs::permissions(root / "locked", fs::perms::none);
+  // File permissions do not stop root, so the scan runs as an unprivileged user.
+  const int status = testing::run_without_root([&] {
+    NullEventSink events;
+    const Reply reply = scan_directory(root.string(), events);
+    if (!reply.ok) return 1;
+    const ordered_json answer = ordered_json::parse(reply.body);
+    const bool ok = answer["size"] == 5 && answer["files"] == 1 &&
+                    child(answer, "locked").dump() ==
+                        R"({"name":"locked","isFile":false,"size":0,"files":0,"children":[]})";
+    return ok ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(ScanDirectory, KeepsTheListingOrderOfTheSystem) {
+  TempFolder temp;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3 == 0) {
+      fs::create_directory(temp / ("entry" + std::to_string(i)));
+    } else {
+      make_file(temp / ("entry" + std::to_string(i)), i);
+    }
+  }
+  std::vector<std::string> listed;
+  DIR* dir = ::opendir(temp.path().c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") listed.push_back(name);
+  }
+  ::closedir(dir);
+  EXPECT_EQ(child_names(scan_ok(temp.path())), listed);
+}
+
+// Builds `depth` nested folders named "d" one level at a time, relative to the level above, as
+// the whole path would be too long for the system.
+void make_chain(const fs::path& base, int depth) {
+  int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::ftruncate(file, 42), 0);
+  ::close(file);
+  ::close(fd);
+}
+
+// Takes the chain apart from the top by lifting base/d/d up one level at a time.
+void remove_chain(const fs::path& base) {
+  const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (;;) {
+    const int top = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) break;
+    const bool deeper = ::renameat(top, "d", fd, "lifted") == 0;
+    ::unlinkat(top, "bottom", 0);
+    ::close(top);
+    ASSERT_EQ(::unlinkat(fd, "d", AT_REMOVEDIR), 0);
+    if (!deeper) break;
+    ASSERT_EQ(::renameat(fd, "lifted", fd, "d"), 0);
+  }
+  ::close(fd);
+}
+
+TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
+  TempFolder temp;
+  constexpr int kDepth = 10'000;
+  make_chain(temp.path(), kDepth);
+  NullEventSink null_events;
+  const Reply reply = scan_directory(temp.path().string(), null_events);
+  remove_chain(temp.path());
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.body.rfind("{\"name\":\"" + temp.path().filename().string() +
+                                 "\",\"isFile\":false,\"size\":42,\"files\":1,\"children\":[",
+                             0),
+            0U);
+  std::size_t folders = 0;
+  for (std::size_t at = 0; (at = reply.body.find("{\"name\":\"d\",", at)) != std::string::npos;
+       ++at) {
+    ++folders;
+  }
+  EXPECT_EQ(folders, static_cast<std::size_t>(kDepth));
+  EXPECT_NE(reply.body.find("\"bottom\",\"isFile\":true,\"size\":42"), std::string::npos);
+  EXPECT_EQ(reply.body.substr(reply.body.size() - 4), "]}]}");
+}
+
+TEST(ScanDirectory, InvalidUtf8NamesStillGiveValidJson) {
+  TempFolder temp;
+  make_file(temp / "bad\xFF\xFE.txt", 1);
+  make_file(temp / "cut\xE2\x82", 2);
+  make_file(temp / "quote\"back\\slash\nnew", 3);
+  NullEventSink null_events;
+  const Reply reply = scan_directory(temp.path().string(), null_events);
+  ASSERT_TRUE(reply.ok);
+  const ordered_json answer = ordered_json::parse(reply.body);  // throws on invalid UTF-8
+  std::vector<std::string> names = child_names(answer);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad\uFFFD\uFFFD.txt", "cut\uFFFD",
+                                             "quote\"back\\slash\nnew"}));
+}
+
+struct JsonStringCase {
+  std::string bytes;
+  std::string json;
+};
+
+TEST(ScanJson, EscapesAndReplacesIllFormedSequencesOnePerMaximalPart) {
+  const std::vector<JsonStringCase> cases = {
+      {"plain name.txt", R"("plain name.txt")"},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
+      {"\x7f/", "\"\x7f/\""},
+      {"照片 データ 📁", "\"照片 データ 📁\""},
+      {"a\xFF\xFE"
+       "b",
+       "\"a\uFFFD\uFFFDb\""},                                // two stray bytes, two replacements
+      {"\xF0\x9F\x93", "\"\uFFFD\""},                        // a cut-off sequence counts once
+      {"\xC0\xAF", "\"\uFFFD\uFFFD\""},                      // overlong form
+      {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\""},            // surrogate
+      {"\xF4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\""},  // beyond U+10FFFF
+      {"caf\xE9!", "\"caf\uFFFD!\""},
+  };
+  for (const auto& c : cases) {
+    const std::string json = scan::json_string(c.bytes);
+    EXPECT_EQ(json, c.json);
+    EXPECT_EQ(ordered_json::parse(json).dump(), json) << "writes what the back end writes";
+  }
+}
+
+TEST(ScanRootName, IsTheLastComponentOrTheWholePath) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/", "/"},
+      {"//", "//"},
+      {"/home/user", "user"},
+      {"/home/user/", "user"},
+      {"/home/user/.", "user"},
+      {"relative", "relative"},
+      {".", "."},
+      {"..", ".."},
+      {"/home/user/..", "/home/user/.."},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(scan::root_name(path), name) << path;
+}
+
+class CountNothing final : public scan::FileCounter {
+ public:
+  void add(std::uint64_t) override {}
+};
+
+TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
+  TempFolder temp;
+  // Three levels of four folders with a few files each, plus empty folders.
+  std::vector<fs::path> level = {temp.path()};
+  for (int depth = 0; depth < 3; ++depth) {
+    std::vector<fs::path> next;
+    for (const fs::path& dir : level) {
+      for (int i = 0; i < 4; ++i) {
+        const fs::path sub = dir / ("d" + std::to_string(i));
+        fs::create_directory(sub);
+        for (int f = 0; f <= i; ++f) make_file(sub / ("f" + std::to_string(f)), f * 10 + depth);
+        next.push_back(sub);
+      }
+      fs::create_directory(dir / "empty");
+    }
+    level = std::move(next);
+  }
+  CountNothing counter;
+  const std::string reference =
+      scan::write_scan_json(scan::walk_tree(temp.path().string(), counter, {1, SIZE_MAX}));
+  const ordered_json parsed = ordered_json::parse(reference);
+  EXPECT_EQ(parsed["files"], 10 + 4 * 10 + 16 * 10);
+  for (const scan::WalkOptions options :
+       {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1}}) {
+    EXPECT_EQ(scan::write_scan_json(scan::walk_tree(temp.path().string(), counter, options)),
+              reference)
+        << options.threads << " threads, budget " << options.descriptor_budget;
+  }
+}
+
+}  // namespace
+}  // namespace kitbench
