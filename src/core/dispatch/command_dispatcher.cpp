@@ -35,12 +35,15 @@ Reply with_database(DbState& db, Work&& work) {
 
 Reply list_snippets_command(Context& context, const Arguments&) {
   return with_database(context.db, [](SqliteConnection& connection) {
+    const std::vector<Snippet> snippets = list_snippets(connection);
     std::string json = "[";
-    for (const Snippet& snippet : list_snippets(connection)) {
+    json.reserve(snippets.size() * 384);  // a typical snippet's JSON, so one allocation serves
+    for (const Snippet& snippet : snippets) {
       if (json.size() > 1) json += ',';
-      json += snippet_json(snippet);
+      append_snippet_json(json, snippet);
     }
-    return Reply::success(json + "]");
+    json += ']';
+    return Reply::success(std::move(json));
   });
 }
 

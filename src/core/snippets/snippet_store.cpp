@@ -1,7 +1,8 @@
 #include "core/snippets/snippet_store.h"
 
 #include <chrono>
-#include <nlohmann/json.hpp>
+
+#include "core/text/json_text.h"
 
 namespace kitbench {
 
@@ -55,10 +56,6 @@ Snippet read_one(SqliteConnection& db, std::int64_t id) {
   return read_snippet(query);
 }
 
-nlohmann::ordered_json optional_json(const std::optional<std::int64_t>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 std::int64_t now_ms() {
@@ -74,19 +71,32 @@ std::unique_ptr<SqliteConnection> open_database(const std::filesystem::path& pat
   return connection;
 }
 
+void append_snippet_json(std::string& out, const Snippet& snippet) {
+  out += "{\"id\":";
+  append_json_integer(out, snippet.id);
+  out += ",\"title\":";
+  append_json_string(out, snippet.title);
+  out += ",\"sql\":";
+  append_json_string(out, snippet.sql);
+  out += ",\"note\":";
+  append_json_string(out, snippet.note);
+  out += ",\"tags\":";
+  append_json_string(out, snippet.tags);
+  out += snippet.pinned ? ",\"pinned\":true,\"useCount\":" : ",\"pinned\":false,\"useCount\":";
+  append_json_integer(out, snippet.use_count);
+  out += ",\"lastUsed\":";
+  append_json_integer(out, snippet.last_used);
+  out += ",\"created\":";
+  append_json_integer(out, snippet.created);
+  out += ",\"updated\":";
+  append_json_integer(out, snippet.updated);
+  out += '}';
+}
+
 std::string snippet_json(const Snippet& snippet) {
-  nlohmann::ordered_json object;
-  object["id"] = snippet.id;
-  object["title"] = snippet.title;
-  object["sql"] = snippet.sql;
-  object["note"] = snippet.note;
-  object["tags"] = snippet.tags;
-  object["pinned"] = snippet.pinned;
-  object["useCount"] = snippet.use_count;
-  object["lastUsed"] = optional_json(snippet.last_used);
-  object["created"] = snippet.created;
-  object["updated"] = optional_json(snippet.updated);
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  append_snippet_json(out, snippet);
+  return out;
 }
 
 std::vector<Snippet> list_snippets(SqliteConnection& db) {

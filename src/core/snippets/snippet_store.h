@@ -35,6 +35,7 @@ std::unique_ptr<SqliteConnection> open_database(const std::filesystem::path& pat
 
 // The ten-member JSON object of a snippet, compact.
 std::string snippet_json(const Snippet& snippet);
+void append_snippet_json(std::string& out, const Snippet& snippet);
 
 // The snippet commands; each throws DatabaseError with SQLite's text on failure.
 std::vector<Snippet> list_snippets(SqliteConnection& db);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kitbench {
+
+// Appends `text` as a quoted JSON string: quote, backslash and control characters escaped,
+// everything else written as it is. Bytes that are not valid UTF-8 become U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+
+// Appends an integer, or null when absent.
+void append_json_integer(std::string& out, std::int64_t value);
+void append_json_integer(std::string& out, const std::optional<std::int64_t>& value);
+
+}  // namespace kitbench
