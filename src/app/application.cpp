@@ -1,0 +1,178 @@
+#include "app/application.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_identity.h"
+#include "app/embedded_assets.h"
+#include "app/startup_database.h"
+#include "app/startup_steps.h"
+#include "core/dispatch/command_dispatcher.h"
+#include "core/snippets/snippet_store.h"
+#include "core/state/managed_state.h"
+#include "platform/linux/app_scheme.h"
+#include "platform/linux/command_router.h"
+#include "platform/linux/command_worker.h"
+#include "platform/linux/config_folder.h"
+#include "platform/linux/dialogs.h"
+#include "platform/linux/permission_grant.h"
+#include "platform/linux/shell_operations.h"
+#include "platform/linux/unavailable_hotkey_service.h"
+#include "platform/linux/web_view.h"
+#include "platform/linux/web_view_event_sink.h"
+
+namespace kitbench {
+
+namespace {
+
+std::vector<std::string> icon_pngs() {
+  std::vector<std::string> pngs;
+  for (const auto& file : icon_files()) {
+    if (auto bytes = linux_shell::embedded_file_contents(file)) pngs.push_back(std::move(*bytes));
+  }
+  return pngs;
+}
+
+// One run of the application: the shell objects, then the managed objects set-up creates.
+class Application {
+ public:
+  explicit Application(const AppHooks& hooks) : hooks_(hooks) {}
+
+  int run() {
+    g_idle_add_once([](gpointer self) { static_cast<Application*>(self)->on_loop_ready(); }, this);
+    gtk_main();
+    return finish();
+  }
+
+ private:
+  void on_loop_ready() {
+    create_main_window();
+    if (hooks_.on_window_created) hooks_.on_window_created(*window_);
+    auto setup = [this] { run_setup(); };
+    if (hooks_.defer_setup) {
+      hooks_.defer_setup(setup);
+    } else {
+      setup();
+    }
+  }
+
+  void create_main_window() {
+    // An ephemeral context: the page keeps nothing on disk of its own.
+    context_ = webkit_web_context_new_ephemeral();
+    WebKitWebView* view = linux_shell::create_app_web_view(context_);
+    window_ = std::make_unique<linux_shell::MainWindow>(kMainWindow, view, icon_pngs());
+    events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
+    shell_ = std::make_unique<linux_shell::ShellOperations>(
+        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier});
+    router_ = std::make_unique<linux_shell::CommandRouter>(
+        worker_,
+        [this](std::string_view command, std::string_view args) {
+          return dispatcher_->dispatch(command, args);
+        },
+        *shell_);
+    linux_shell::register_app_scheme(context_, page_files(), *router_);
+
+    g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<Application*>(self)->window_destroyed_ = true;
+                       gtk_main_quit();
+                     }),
+                     this);
+    gtk_widget_show_all(GTK_WIDGET(window_->window()));
+    gtk_window_present(window_->window());
+    webkit_web_view_load_uri(view, std::string(linux_shell::kStartPage).c_str());
+  }
+
+  // The set-up sequence, in order; page calls wait on the worker's gate until it has ended.
+  void run_setup() {
+    const auto config = linux_shell::resolve_config_folder(kIdentifier);
+    Settings settings = load_settings(config);
+
+    if (auto error = register_startup_shortcut(hotkeys_, settings.shortcut)) {
+      std::fprintf(stderr, "%s\n", error->c_str());
+    }
+
+    auto database = open_startup_database(
+        config, settings, [](const std::filesystem::path& path) { return open_database(path); });
+    if (database.fatal) {
+      fail_setup(*database.fatal, true);
+      return;
+    }
+
+    db_ = std::make_unique<DbState>(std::move(database.connection));
+    state_ = std::make_unique<AppState>(config, std::move(settings));
+    dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, *events_, hotkeys_);
+
+    if (auto error = start_clipboard_watcher(*events_)) {
+      fail_setup(*error, false);
+      return;
+    }
+    if (auto error = create_tray(*window_)) {
+      fail_setup(*error, false);
+      return;
+    }
+    worker_.open_gate();
+    if (database.notice) {
+      linux_shell::show_notice(window_->window(), "Kitbench 数据库", *database.notice);
+    }
+  }
+
+  // Ends start-up: the reason on stderr (and in a box when the user must learn of it).
+  void fail_setup(const std::string& reason, bool tell_user) {
+    std::fprintf(stderr, "%s: %s\n", kStartupFailurePrefix, reason.c_str());
+    if (tell_user) {
+      linux_shell::show_error_and_wait(window_->window(), std::string(kStartupFailurePrefix),
+                                       reason);
+    }
+    exit_code_ = EXIT_FAILURE;
+    gtk_main_quit();
+  }
+
+  int finish() {
+    // A command still running (a long scan) cannot be interrupted; the process ends without
+    // waiting for it. Nothing needs saving: every change was written when it was made.
+    if (!worker_.shutdown()) {
+      std::fflush(nullptr);
+      std::_Exit(exit_code_);
+    }
+    if (!window_destroyed_ && window_) {
+      g_signal_handlers_disconnect_by_data(window_->window(), this);
+      gtk_widget_destroy(GTK_WIDGET(window_->window()));
+    }
+    return exit_code_;
+  }
+
+  const AppHooks& hooks_;
+  linux_shell::CommandWorker worker_;
+  linux_shell::UnavailableHotkeyService hotkeys_;
+  WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<linux_shell::MainWindow> window_;
+  std::unique_ptr<linux_shell::WebViewEventSink> events_;
+  std::unique_ptr<linux_shell::ShellOperations> shell_;
+  std::unique_ptr<linux_shell::CommandRouter> router_;
+  std::unique_ptr<DbState> db_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<CommandDispatcher> dispatcher_;
+  bool window_destroyed_ = false;
+  int exit_code_ = EXIT_SUCCESS;
+};
+
+}  // namespace
+
+int run_application(const AppHooks& hooks) {
+  g_set_prgname("kitbench");
+  g_set_application_name(kProductName);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "%s: %s\n", kStartupFailurePrefix,
+                 "无法连接图形显示 (cannot open display)");
+    return EXIT_FAILURE;
+  }
+  Application application(hooks);
+  return application.run();
+}
+
+}  // namespace kitbench

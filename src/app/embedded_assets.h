@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+
+#include "platform/linux/embedded_files.h"
+
+namespace kitbench {
+
+// The built page files, Brotli-compressed; generated at build time from page/dist.
+std::span<const linux_shell::EmbeddedFile> page_files();
+// The application icon as PNG files of several sizes; generated at build time.
+std::span<const linux_shell::EmbeddedFile> icon_files();
+
+}  // namespace kitbench

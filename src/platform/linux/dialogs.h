@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kitbench::linux_shell {
+
+// Shows the page's alert and confirm as native boxes. The boxes do not block the main loop; a
+// confirm answers when the user closes its box (true for OK).
+void use_native_script_dialogs(WebKitWebView* view);
+
+// The native folder picker; `done` receives the chosen folder, or nullopt when cancelled.
+void pick_folder(GtkWindow* parent, std::function<void(std::optional<std::string>)> done);
+
+// A message box that leaves the window usable.
+void show_notice(GtkWindow* parent, const std::string& title, const std::string& text);
+
+// A message box that returns when the user has closed it.
+void show_error_and_wait(GtkWindow* parent, const std::string& title, const std::string& text);
+
+}  // namespace kitbench::linux_shell

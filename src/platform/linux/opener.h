@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/dispatch/reply.h"
+
+namespace kitbench::linux_shell {
+
+// Answers nullopt on success, else the failure text. Called on the main thread.
+using OpenDone = std::function<void(MaybeError)>;
+
+// True for the address kinds the system handler may receive: http, https, mailto and tel.
+bool is_openable_url(const std::string& url);
+
+// Opens the address with the user's default handler; other schemes are refused.
+void open_url(const std::string& url, OpenDone done);
+
+// Shows the item selected in the file manager (the FileManager1 D-Bus service), or opens the
+// folder that holds it when no such service answers.
+void reveal_item(const std::string& path, OpenDone done);
+
+}  // namespace kitbench::linux_shell

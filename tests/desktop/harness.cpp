@@ -1,0 +1,143 @@
+// Desktop test harness: the real application with a control channel on stdin/stdout.
+// Each input line is a JSON request; each answer is a JSON line carrying the request's id.
+// Unsolicited lines announce what happened ({"event": "window-created"}, "load-finished").
+//
+//   {"id":1,"cmd":"eval","script":"return document.title"}  -> {"id":1,"ok":true,"value":...}
+//   {"id":2,"cmd":"release-setup"}     runs the set-up sequence held back by --hold-setup
+//   {"id":3,"cmd":"emit","event":"e","payload":"<json>"}   pushes an event through the event sink
+//   {"id":4,"cmd":"resize","width":w,"height":h}           asks the window for a new size
+//   {"id":5,"cmd":"uri"}                                   the address the view shows
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/application.h"
+#include "platform/linux/web_view_event_sink.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Harness {
+  kitbench::linux_shell::MainWindow* window = nullptr;
+  std::unique_ptr<kitbench::linux_shell::WebViewEventSink> events;
+  std::function<void()> held_setup;
+};
+
+Harness harness;
+
+void send(const json& line) {
+  std::cout << line.dump() << std::endl;  // one flushed line per message
+}
+
+void answer(const json& id, bool ok, json value) {
+  json line{{"id", id}, {"ok", ok}};
+  line[ok ? "value" : "error"] = std::move(value);
+  send(line);
+}
+
+void evaluate(const json& id, const std::string& script) {
+  auto* pending = new json(id);
+  webkit_web_view_call_async_javascript_function(
+      harness.window->view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<json> request_id(static_cast<json*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          answer(*request_id, false, error ? error->message : "evaluation failed");
+          g_clear_error(&error);
+          return;
+        }
+        json decoded = nullptr;
+        if (!jsc_value_is_undefined(value)) {
+          gchar* text = jsc_value_to_json(value, 0);
+          if (text) decoded = json::parse(text, nullptr, false);
+          g_free(text);
+        }
+        g_object_unref(value);
+        answer(*request_id, true, std::move(decoded));
+      },
+      pending);
+}
+
+void handle(const json& request) {
+  const json id = request.value("id", json());
+  const std::string cmd = request.value("cmd", "");
+  if (!harness.window) {
+    answer(id, false, "the window does not exist yet");
+  } else if (cmd == "eval") {
+    evaluate(id, request.value("script", ""));
+  } else if (cmd == "release-setup") {
+    if (auto setup = std::exchange(harness.held_setup, nullptr)) setup();
+    answer(id, true, nullptr);
+  } else if (cmd == "emit") {
+    harness.events->emit(request.value("event", ""), request.value("payload", "null"));
+    answer(id, true, nullptr);
+  } else if (cmd == "resize") {
+    gtk_window_resize(harness.window->window(), request.value("width", 1),
+                      request.value("height", 1));
+    answer(id, true, nullptr);
+  } else if (cmd == "uri") {
+    const char* uri = webkit_web_view_get_uri(harness.window->view());
+    answer(id, true, uri ? json(uri) : json());
+  } else {
+    answer(id, false, "unknown command " + cmd);
+  }
+}
+
+gboolean on_stdin(GIOChannel* channel, GIOCondition, gpointer) {
+  gchar* line = nullptr;
+  gsize length = 0;
+  const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+  if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) return G_SOURCE_REMOVE;
+  if (line) {
+    const auto request = json::parse(std::string_view(line, length), nullptr, false);
+    g_free(line);
+    if (request.is_object()) {
+      handle(request);
+    } else {
+      send({{"error", "not a JSON object"}});
+    }
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  send({{"event", "load-finished"}, {"uri", uri ? uri : ""}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool hold_setup = false;
+  for (int i = 1; i < argc; ++i)
+    hold_setup = hold_setup || std::string_view(argv[i]) == "--hold-setup";
+
+  kitbench::AppHooks hooks;
+  hooks.on_window_created = [](kitbench::linux_shell::MainWindow& window) {
+    harness.window = &window;
+    harness.events = std::make_unique<kitbench::linux_shell::WebViewEventSink>(window.view());
+    g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    GIOChannel* channel = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_stdin, nullptr);
+    g_io_channel_unref(channel);
+    send({{"event", "window-created"}});
+  };
+  if (hold_setup) {
+    hooks.defer_setup = [](std::function<void()> setup) { harness.held_setup = std::move(setup); };
+  }
+  const int status = kitbench::run_application(hooks);
+  harness.events.reset();
+  return status;
+}
