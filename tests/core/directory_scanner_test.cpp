@@ -405,9 +405,11 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
   EXPECT_EQ(parsed["files"], 10 + 4 * 10 + 16 * 10);
   for (const scan::WalkOptions options :
        {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1}}) {
-    EXPECT_EQ(scan::write_scan_json(scan::walk_tree(temp.path().string(), counter, options)),
-              reference)
+    const scan::ScanTree tree = scan::walk_tree(temp.path().string(), counter, options);
+    EXPECT_EQ(scan::write_scan_json(tree), reference)
         << options.threads << " threads, budget " << options.descriptor_budget;
+    // Written by several threads, each into its sub-trees' places.
+    EXPECT_EQ(scan::write_scan_json(tree, options.threads, 0), reference);
   }
 }
 

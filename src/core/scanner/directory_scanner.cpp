@@ -61,7 +61,7 @@ Reply scan_directory(const std::string& path, EventSink& events) {
   emit_scan_progress(events, 0);
   ProgressReporter reporter(events);
   const scan::ScanTree tree = scan::walk_tree(path, reporter);
-  return Reply::success(scan::write_scan_json(tree));
+  return Reply::success(scan::write_scan_json(tree, scan::default_threads()));
 }
 
 std::uint64_t scanned_files() {

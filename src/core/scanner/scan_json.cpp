@@ -1,9 +1,12 @@
 #include "core/scanner/scan_json.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kitbench::scan {
@@ -29,6 +32,7 @@ class Fill {
     std::memcpy(at_, s, n);
     at_ += n;
   }
+  void skip(std::uint64_t n) { at_ += n; }
   char* at() const { return at_; }
 
  private:
@@ -164,16 +168,25 @@ void put_folder_head(Out& out, std::string_view name, const Folder& folder) {
   put_literal(out, ",\"children\":[");
 }
 
-// Depth first with an explicit stack, so a tree of any depth is written without deep recursion.
-template <typename Out>
-void put_tree(Out& out, const ScanTree& tree) {
+// A sub-folder left as a gap of its exact size, to be written by another thread.
+struct Job {
+  const Folder* folder;
+  std::string_view name;
+  char* at;
+};
+
+// Writes `folder` and everything below it, depth first with an explicit stack, so a tree of any
+// depth is written without deep recursion. With `jobs`, sub-folders of at most `split` bytes are
+// skipped over and listed there instead.
+void put_subtree(Fill& out, const ScanTree& tree, const Folder& folder, std::string_view name,
+                 std::uint64_t split, std::vector<Job>* jobs) {
   struct Open {
     const Folder* folder;
     std::size_t next;
   };
   std::vector<Open> stack;
-  put_folder_head(out, tree.root_name, tree.root());
-  stack.push_back({&tree.root(), 0});
+  put_folder_head(out, name, folder);
+  stack.push_back({&folder, 0});
   while (!stack.empty()) {
     Open& top = stack.back();
     if (top.next == top.folder->entry_count) {
@@ -183,13 +196,20 @@ void put_tree(Out& out, const ScanTree& tree) {
     }
     if (top.next > 0) out.put(',');
     const Entry& entry = tree.entry(*top.folder, top.next++);
-    if (entry.is_folder) {
+    if (!entry.is_folder) {
+      put_file(out, entry);
+    } else if (jobs != nullptr && entry.folder->json_bytes <= split) {
+      jobs->push_back({entry.folder, entry.name_view(), out.at()});
+      out.skip(entry.folder->json_bytes);
+    } else {
       put_folder_head(out, entry.name_view(), *entry.folder);
       stack.push_back({entry.folder, 0});  // invalidates `top`
-    } else {
-      put_file(out, entry);
     }
   }
+}
+
+void check_end(const Fill& out, const char* expected) {
+  if (out.at() != expected) throw std::logic_error("scan JSON size mismatch");
 }
 
 }  // namespace
@@ -203,13 +223,61 @@ std::string json_string(std::string_view bytes) {
   return text;
 }
 
-std::string write_scan_json(const ScanTree& tree) {
+std::uint64_t file_json_size(const Entry& file) {
   Measure measure;
-  put_tree(measure, tree);
-  std::string text(measure.size(), '\0');
-  Fill fill(text.data());
-  put_tree(fill, tree);
-  if (fill.at() != text.data() + text.size()) throw std::logic_error("scan JSON size mismatch");
+  put_file(measure, file);
+  return measure.size();
+}
+
+void measure_folders(ScanTree& tree) {
+  // Children come after their parent, so walking backwards completes each folder's size before
+  // it is added to its parent's.
+  for (std::size_t i = tree.folders.size(); i-- > 0;) {
+    Folder& folder = tree.folders[i];
+    Measure head;
+    put_folder_head(head, i == 0 ? std::string_view(tree.root_name) : folder.name_view(), folder);
+    const std::size_t commas = folder.entry_count > 0 ? folder.entry_count - 1 : 0;
+    folder.json_bytes += head.size() + commas + 2;
+    if (folder.parent != nullptr) folder.parent->json_bytes += folder.json_bytes;
+  }
+}
+
+std::string write_scan_json(const ScanTree& tree, unsigned threads, std::size_t parallel_from) {
+  const Folder& root = tree.root();
+  std::string text(root.json_bytes, '\0');
+  char* const end = text.data() + text.size();
+  Fill planner(text.data());
+  if (threads <= 1 || text.size() < parallel_from) {
+    put_subtree(planner, tree, root, tree.root_name, 0, nullptr);
+    check_end(planner, end);
+    return text;
+  }
+
+  // The big folders are written here; sub-trees small enough to balance the threads become jobs.
+  std::vector<Job> jobs;
+  put_subtree(planner, tree, root, tree.root_name, text.size() / (threads * 16), &jobs);
+  check_end(planner, end);
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> mismatch{false};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      Fill out(jobs[i].at);
+      put_subtree(out, tree, *jobs[i].folder, jobs[i].name, 0, nullptr);
+      if (out.at() != jobs[i].at + jobs[i].folder->json_bytes) mismatch = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the jobs left over are done by this thread
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (mismatch) throw std::logic_error("scan JSON size mismatch");
   return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,18 @@ namespace kitbench::scan {
 // characters are escaped the way the rest of the back end writes them.
 std::string json_string(std::string_view bytes);
 
-// The whole tree as compact JSON, written straight from the flat tree without recursion. The
-// text is measured first so that it is allocated once, at its final size.
-std::string write_scan_json(const ScanTree& tree);
+// Bytes of the JSON object of one file entry. The walker adds them up per folder as it lists.
+std::uint64_t file_json_size(const Entry& file);
+
+// Completes every folder's `json_bytes`, from its files' sizes, to the size of its whole JSON
+// object. Runs once, after the totals have been added up.
+void measure_folders(ScanTree& tree);
+
+// The whole tree as compact JSON, written straight from the flat tree without recursion into
+// one allocation of the measured size. Answers of `parallel_from` bytes or more are written by
+// `threads` threads, each filling its own sub-trees' exact places; below that, starting threads
+// costs more than it saves.
+std::string write_scan_json(const ScanTree& tree, unsigned threads = 1,
+                            std::size_t parallel_from = 1 << 20);
 
 }  // namespace kitbench::scan

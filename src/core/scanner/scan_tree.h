@@ -79,6 +79,8 @@ struct Folder {
   std::size_t entry_count = 0;
   std::uint64_t size = 0;
   std::uint64_t files = 0;
+  // Bytes of JSON: of its own files' objects during the walk, of its whole object once measured.
+  std::uint64_t json_bytes = 0;
 
   // Walk bookkeeping: the folder's open descriptor, kept while sub-folders still have to be
   // opened relative to it, and how many of them have not been opened yet.

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/scanner/scan_json.h"
+
 namespace kitbench::scan {
 namespace {
 
@@ -92,9 +94,13 @@ std::size_t default_descriptor_budget() {
   return std::min<std::size_t>(256, static_cast<std::size_t>(limit.rlim_cur / 8));
 }
 
+}  // namespace
+
 unsigned default_threads() {
   return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
+
+namespace {
 
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
 struct Walk {
@@ -218,6 +224,7 @@ class Walker {
     entry.has_mtime = attributes.has_mtime;
     entry.mtime_ms = attributes.mtime_ms;
     folder.size += attributes.size;
+    folder.json_bytes += file_json_size(entry);
     ++folder.files;
     ++uncounted_;
   }
@@ -341,6 +348,7 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
     std::rethrow_exception(failure);
   }
   tree.add_up_totals();
+  measure_folders(tree);
   return tree;
 }
 

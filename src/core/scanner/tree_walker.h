@@ -25,6 +25,9 @@ struct WalkOptions {
   std::size_t descriptor_budget = SIZE_MAX;
 };
 
+// One per core, at most four: the walk is bound by system calls, which scale that far.
+unsigned default_threads();
+
 // The name of a scan's root: the last component of `path`, or all of `path` when it has none
 // ("/", ".", "..").
 std::string root_name(std::string_view path);
