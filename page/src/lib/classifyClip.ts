@@ -1,0 +1,33 @@
+export type ClipKind = 'text' | 'sql' | 'json' | 'error' | 'url';
+
+export interface ClipType {
+  key: ClipKind;
+  label: string;
+}
+
+const MYBATIS = /(?:Preparing|Parameters)\s*:/;
+const SQL_START = /^(?:select|insert|update|delete|create|alter)(?![A-Za-z0-9_])/i;
+const ERROR_WORD = /Exception|Error/;
+// A stack frame "at pkg.Class.method(": the run holds letters, digits, "_", "." and "$".
+const STACK_FRAME = /at\s+[\p{L}\p{Nd}_.$]+\(/u;
+
+function isJson(text: string): boolean {
+  try {
+    JSON.parse(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The kind of a clipboard text, tested on the trimmed text; the first rule that holds wins. */
+export function classifyClip(text: string): ClipType {
+  const t = text.trim();
+  if (t === '') return { key: 'text', label: '文本' };
+  if (MYBATIS.test(t)) return { key: 'sql', label: 'MyBatis SQL' };
+  if ((t[0] === '[' || t[0] === '{') && isJson(t)) return { key: 'json', label: 'JSON' };
+  if (SQL_START.test(t)) return { key: 'sql', label: 'SQL' };
+  if (ERROR_WORD.test(t) || STACK_FRAME.test(t)) return { key: 'error', label: '堆栈' };
+  if (t.startsWith('http://') || t.startsWith('https://')) return { key: 'url', label: 'URL' };
+  return { key: 'text', label: '文本' };
+}

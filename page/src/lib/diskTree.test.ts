@@ -1,0 +1,107 @@
+import { describe, expect, it } from 'vitest';
+import {
+  barWidth,
+  buildTreeFromFiles,
+  countFolders,
+  folderAt,
+  grouped,
+  largestFiles,
+  shareOf,
+  sortedChildren,
+  type ScanNode,
+} from './diskTree';
+
+const file = (name: string, size: number, mtime?: number): ScanNode => ({ name, isFile: true, size, files: 0, mtime });
+const dir = (name: string, children: ScanNode[]): ScanNode => ({
+  name,
+  isFile: false,
+  size: children.reduce((s, c) => s + c.size, 0),
+  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
+  children,
+});
+
+describe('buildTreeFromFiles', () => {
+  it('sums sizes and counts up the path, in the order first met, without folder times', () => {
+    const tree = buildTreeFromFiles([
+      { name: 'a.txt', size: 10, lastModified: 1, webkitRelativePath: 'proj/src/a.txt' },
+      { name: 'r.md', size: 5, lastModified: 2, webkitRelativePath: 'proj/r.md' },
+      { name: 'b.txt', size: 20, lastModified: 3, webkitRelativePath: 'proj/src/deep/b.txt' },
+      { name: 'c.txt', size: 1, lastModified: 4, webkitRelativePath: 'proj/src/c.txt' },
+    ]);
+    expect(tree).toMatchObject({ name: 'proj', size: 36, files: 4, isFile: false });
+    expect(tree.children?.map((c) => c.name)).toEqual(['src', 'r.md']);
+    const src = folderAt(tree, ['src']) as ScanNode;
+    expect(src).toMatchObject({ size: 31, files: 3 });
+    expect(src.mtime).toBeUndefined();
+    expect(src.children?.map((c) => c.name)).toEqual(['a.txt', 'deep', 'c.txt']);
+    expect(folderAt(tree, ['src', 'deep'])?.children?.[0]).toMatchObject({ name: 'b.txt', isFile: true, size: 20, mtime: 3 });
+  });
+
+  it('names the root "所选目录" when the first path has no folder part', () => {
+    expect(buildTreeFromFiles([{ name: 'x', size: 1, lastModified: 0, webkitRelativePath: '' }]).name).toBe('x');
+    expect(buildTreeFromFiles([{ name: 'x', size: 1, lastModified: 0, webkitRelativePath: '/x' }]).name).toBe('所选目录');
+  });
+});
+
+describe('folders and rows', () => {
+  const tree = dir('root', [
+    file('small', 1),
+    dir('sub', [file('a.bin', 800), dir('sub', [file('z', 3)])]),
+    file('sub', 5000), // a file of the same name is never entered
+    dir('empty', []),
+  ]);
+
+  it('follows path through folders only and reports a lost path', () => {
+    expect(folderAt(tree, [])).toBe(tree);
+    expect(folderAt(tree, ['sub', 'sub'])?.children?.[0]?.name).toBe('z');
+    expect(folderAt(tree, ['small'])).toBeNull();
+    expect(folderAt(tree, ['nope'])).toBeNull();
+  });
+
+  it('sorts by size keeping ties in stored order and counts folders below the root', () => {
+    const ties = dir('t', [file('a', 2), file('b', 9), file('c', 2), dir('d', [])]);
+    expect(sortedChildren(ties).map((c) => c.name)).toEqual(['b', 'a', 'c', 'd']);
+    expect(countFolders(tree)).toBe(3);
+    expect(countFolders(file('f', 1))).toBe(0);
+  });
+
+  it.each([
+    [800, 800, '100.0'],
+    [200, 800, '25.0'],
+    [1, 800, '1.5'],
+    [0, 800, '0.0'],
+    [0, 0, '0.0'],
+    [7, 0, '700.0'],
+  ])('bar of %d against %d is %s%%', (size, scale, width) => {
+    expect(barWidth(size, scale)).toBe(width);
+  });
+});
+
+describe('largestFiles', () => {
+  it('takes the ten largest with paths relative to the folder, ties in depth-first order', () => {
+    const tree = dir('r', [
+      ...Array.from({ length: 6 }, (_, i) => file(`f${i}`, 10 + i)),
+      dir('sub', [file('a.bin', 100), file('tie1', 12), dir('x', [file('tie2', 12)])]),
+      ...Array.from({ length: 3 }, (_, i) => file(`g${i}`, 1)),
+    ]);
+    const top = largestFiles(tree);
+    expect(top).toHaveLength(10);
+    expect(top.map((f) => f.path)).toEqual([
+      'sub/a.bin', 'f5', 'f4', 'f3', 'f2', 'sub/tie1', 'sub/x/tie2', 'f1', 'f0', 'g0',
+    ]);
+    expect(largestFiles(folderAt(tree, ['sub']) as ScanNode).map((f) => f.path)).toEqual(['a.bin', 'tie1', 'x/tie2']);
+  });
+
+  it('is empty for folders holding only empty folders, and survives a very deep tree', () => {
+    expect(largestFiles(dir('r', [dir('a', []), dir('b', [])]))).toEqual([]);
+    let deep: ScanNode = file('leaf', 1);
+    for (let i = 0; i < 50_000; i++) deep = { name: 'd', isFile: false, size: 1, files: 1, children: [deep] };
+    expect(largestFiles(deep)[0]?.size).toBe(1);
+    expect(countFolders(deep)).toBe(49_999);
+  });
+
+  it('gives shares of the folder total', () => {
+    expect([shareOf(300, 400), shareOf(100, 400), shareOf(0, 0)]).toEqual(['75.0%', '25.0%', '0.0%']);
+    expect(grouped(12345)).toMatch(/^12.345$/);
+  });
+});

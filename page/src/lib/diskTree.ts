@@ -1,0 +1,147 @@
+/** One folder or file of a scanned tree, as the back end answers it or the page builds it. */
+export interface ScanNode {
+  name: string;
+  isFile: boolean;
+  /** Bytes; for a folder the total of everything below it. */
+  size: number;
+  /** Folders: files anywhere below. */
+  files: number;
+  /** Files: last modification, milliseconds since the epoch; may be missing. */
+  mtime?: number;
+  children?: ScanNode[];
+}
+
+/** What the folder-upload picker gives for one file. */
+export interface PickedFile {
+  name: string;
+  size: number;
+  lastModified: number;
+  webkitRelativePath?: string;
+}
+
+export const PICKED_ROOT_FALLBACK = '所选目录';
+
+function folder(name: string): ScanNode {
+  return { name, isFile: false, size: 0, files: 0, children: [] };
+}
+
+/**
+ * The tree of a folder chosen in browser preview, from its files in the order listed. It holds no
+ * empty folders, folders have no mtime, and children stand in the order first met.
+ */
+export function buildTreeFromFiles(files: ArrayLike<PickedFile>): ScanNode {
+  const first = files[0];
+  const firstPath = first ? first.webkitRelativePath || first.name : '';
+  const root = folder(firstPath.split('/')[0] || PICKED_ROOT_FALLBACK);
+  // Child folders by name per folder, so a wide folder is not searched linearly per file.
+  const index = new Map<ScanNode, Map<string, ScanNode>>();
+  for (let f = 0; f < files.length; f++) {
+    const file = files[f] as PickedFile;
+    const segments = (file.webkitRelativePath || file.name).split('/');
+    const name = segments[segments.length - 1] as string;
+    root.size += file.size;
+    root.files += 1;
+    let dir = root;
+    for (let i = 1; i < segments.length - 1; i++) {
+      const segment = segments[i] as string;
+      let byName = index.get(dir);
+      if (!byName) index.set(dir, (byName = new Map()));
+      let child = byName.get(segment);
+      if (!child) {
+        child = folder(segment);
+        byName.set(segment, child);
+        dir.children?.push(child);
+      }
+      child.size += file.size;
+      child.files += 1;
+      dir = child;
+    }
+    dir.children?.push({ name, isFile: true, size: file.size, files: 0, mtime: file.lastModified, children: [] });
+  }
+  return root;
+}
+
+/** The folder that path leads to, taking the first child folder of each name; null when lost. */
+export function folderAt(root: ScanNode, path: readonly string[]): ScanNode | null {
+  let dir: ScanNode = root;
+  for (const name of path) {
+    const next = dir.children?.find((c) => !c.isFile && c.name === name);
+    if (!next) return null;
+    dir = next;
+  }
+  return dir;
+}
+
+/** Children by size, largest first; equal sizes keep their stored order. */
+export function sortedChildren(dir: ScanNode): ScanNode[] {
+  return [...(dir.children ?? [])].sort((a, b) => b.size - a.size);
+}
+
+/** A bar's width in percent, one decimal: 0 for nothing, else at least 1.5 of the largest. */
+export function barWidth(size: number, scale: number): string {
+  if (size === 0) return '0.0';
+  return Math.max((size / Math.max(scale, 1)) * 100, 1.5).toFixed(1);
+}
+
+/** Folders below a node, the node itself excluded. */
+export function countFolders(node: ScanNode): number {
+  let count = 0;
+  const stack: ScanNode[] = [node];
+  while (stack.length > 0) {
+    const dir = stack.pop() as ScanNode;
+    for (const child of dir.children ?? []) {
+      if (child.isFile) continue;
+      count += 1;
+      stack.push(child);
+    }
+  }
+  return count;
+}
+
+export interface LargeFile {
+  /** Relative to the folder shown, names joined with "/". */
+  path: string;
+  size: number;
+}
+
+/**
+ * The largest files anywhere below dir, collected depth-first in stored order, largest first with
+ * ties in collection order. Keeps only `limit` candidates, so a big subtree is never sorted whole.
+ */
+export function largestFiles(dir: ScanNode, limit = 10): LargeFile[] {
+  const top: Array<{ node: ScanNode; prefix: string }> = [];
+  // An explicit stack of open folders keeps any depth of tree off the call stack.
+  const stack: Array<{ children: ScanNode[]; next: number; prefix: string }> = [
+    { children: dir.children ?? [], next: 0, prefix: '' },
+  ];
+  while (stack.length > 0) {
+    const open = stack[stack.length - 1] as { children: ScanNode[]; next: number; prefix: string };
+    if (open.next === open.children.length) {
+      stack.pop();
+      continue;
+    }
+    const child = open.children[open.next++] as ScanNode;
+    if (!child.isFile) {
+      stack.push({ children: child.children ?? [], next: 0, prefix: `${open.prefix}${child.name}/` });
+      continue;
+    }
+    if (top.length === limit && child.size <= (top[limit - 1] as { node: ScanNode }).node.size) continue;
+    let at = top.length;
+    while (at > 0 && (top[at - 1] as { node: ScanNode }).node.size < child.size) at--;
+    top.splice(at, 0, { node: child, prefix: open.prefix });
+    if (top.length > limit) top.pop();
+  }
+  return top.map(({ node, prefix }) => ({ path: prefix + node.name, size: node.size }));
+}
+
+/** A file's share of the folder shown, one decimal and "%". */
+export function shareOf(size: number, total: number): string {
+  return `${((size / Math.max(total, 1)) * 100).toFixed(1)}%`;
+}
+
+const grouping = new Intl.NumberFormat();
+
+/** A count in the web view's default number format (12,345). */
+export function grouped(n: number): string {
+  return grouping.format(n);
+}
