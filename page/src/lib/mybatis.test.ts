@@ -1,0 +1,122 @@
+import { describe, expect, it } from 'vitest';
+import { fillInfo, fillMyBatisSql, NO_STATEMENT, parseMyBatisParameters, sampleMyBatisLog } from './mybatis';
+
+const render = (text: string) => parseMyBatisParameters(text).map((p) => p.render);
+const raw = (text: string) => parseMyBatisParameters(text).map((p) => p.raw);
+
+describe('fillMyBatisSql', () => {
+  it('fills the sample', () => {
+    const r = fillMyBatisSql(sampleMyBatisLog);
+    expect(r.sql).toBe(
+      'SELECT id, quote_code, customer_name, total_price, create_time FROM t_quote WHERE quote_status = 1 ' +
+        "AND sales_entity = '82' AND create_time > '2024-01-01 00:00:00.0' AND remark = NULL " +
+        'AND is_deleted = 0 LIMIT 20',
+    );
+    expect([r.replaced, r.leftQ, r.unmatched, r.error]).toEqual([6, 0, [], undefined]);
+    expect(fillInfo(r)).toBe('已回填 6 个参数');
+  });
+
+  it('reads prefixed lines and CR LF breaks like bare ones', () => {
+    const log =
+      '2026-03-01 10:00:00.123 DEBUG [main] c.k.OrderMapper.select - ==>  Preparing: SELECT * FROM t WHERE a = ? AND b = ?\r\n' +
+      '2026-03-01 10:00:00.124 DEBUG [main] c.k.OrderMapper.select - ==> Parameters: 7(Long), x(String)\r\n' +
+      '2026-03-01 10:00:00.130 DEBUG [main] c.k.OrderMapper.select - <==      Total: 1\r\n';
+    expect(fillMyBatisSql(log).sql).toBe("SELECT * FROM t WHERE a = 7 AND b = 'x'");
+  });
+
+  it('a lone CR does not break a line', () => {
+    const r = fillMyBatisSql('Preparing: SELECT ?\rParameters: 1(Integer)');
+    // One line holding both markers: the statement runs on past the CR.
+    expect(r.sql).toBe('SELECT 1\rParameters: 1(Integer)');
+    expect(r.replaced).toBe(1);
+  });
+
+  it.each([
+    ['no Preparing line', 'Parameters: 1(Integer)'],
+    ['a space before the colon', '==> Preparing : SELECT ?\n==> Parameters: 1(Integer)'],
+    ['an empty last Preparing line', 'Preparing: SELECT 1\nPreparing:   '],
+    ['lower-case marker', 'preparing: SELECT 1'],
+  ])('%s gives the no-statement error', (_, log) => {
+    expect(fillMyBatisSql(log)).toEqual({ sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT });
+  });
+
+  it('counts open placeholders when there is no Parameters line', () => {
+    const r = fillMyBatisSql('Preparing: UPDATE t SET a = ? WHERE id = ?');
+    expect(r.sql).toBe('UPDATE t SET a = ? WHERE id = ?');
+    expect(fillInfo(r)).toBe('已回填 0 个参数 · 剩余 2 个 ? 未匹配到参数');
+  });
+
+  it('reports values left over', () => {
+    const r = fillMyBatisSql('Preparing: SELECT ?\nParameters: 1(Integer), 2(Integer)');
+    expect(r.sql).toBe('SELECT 1');
+    expect(r.unmatched).toEqual(['2(Integer)']);
+    expect(fillInfo(r)).toBe('已回填 1 个参数 · 多余参数 1 个');
+  });
+
+  it('fills only the last statement with the last Parameters line of the text', () => {
+    const log = [
+      'Preparing: SELECT a FROM t1 WHERE id = ?',
+      'Parameters: 1(Integer)',
+      'Preparing: SELECT b FROM t2 WHERE name = ?',
+      'Parameters: bob(String)',
+      'Parameters: ',
+    ].join('\n');
+    const r = fillMyBatisSql(log);
+    expect(r.sql).toBe('SELECT b FROM t2 WHERE name = ?');
+    expect(r.leftQ).toBe(1);
+    const two = fillMyBatisSql(log.split('\n').slice(0, 4).join('\n'));
+    expect(two.sql).toBe("SELECT b FROM t2 WHERE name = 'bob'");
+  });
+
+  it('never searches inserted text for placeholders', () => {
+    const r = fillMyBatisSql("Preparing: SELECT ? , ? , '?'\nParameters: a?b$1(String), $$(String), 9(int)");
+    expect(r.sql).toBe("SELECT 'a?b$1' , '$$' , '9'");
+  });
+});
+
+describe('parseMyBatisParameters', () => {
+  it.each([
+    ['null', ['NULL']],
+    ['null(String)', ['NULL']],
+    ['  null  ,null', ['NULL', 'NULL']],
+    ['nullx(String)', ["'nullx'"]],
+    ['(String)', ["''"]],
+    ['hello, world(String)', ["'hello, world'"]],
+    ["O'Brien(String)", ["'O''Brien'"]],
+    ["'quoted'(String)", ["'quoted'"]],
+    ["'it's'(String)", ["'it''s'"]],
+    ['true(Boolean), 3.50(BigDecimal), 1(INTEGER), 2(long)', ['true', '3.50', '1', '2']],
+    ['3.50(java.math.BigDecimal)', ["'3.50'"]],
+    ['2024-01-01 00:00:00.0(Timestamp)', ["'2024-01-01 00:00:00.0'"]],
+    ['  padded  (String)', ["'padded'"]],
+    ['x(My_Type$1)', ["'x'"]],
+    ['1(Integer) trailing', []],
+    ['a(b), c(String)', ["'a'", "'c'"]],
+    ['f(x) (String)', ["'f(x)'"]],
+    ['1(Integer),, ,2(String)', ['1', "', ,2'"]],
+    ['garbage ( ) , 5(Integer)', ['garbage ( ) , 5']],
+    [', , null', ['NULL']],
+    ['1(Integer), 2(', ['1']],
+    ['\u3000\u00a01(Integer)\u3000', ['1']],
+  ])('%j', (text, expected) => {
+    expect(render(text)).toEqual(expected);
+  });
+
+  it('keeps the value as logged in raw', () => {
+    expect(raw(' null , hello, world(String) ,x(T)')).toEqual(['null', 'hello, world(String)', 'x(T)']);
+  });
+
+  it('handles NUL, lone surrogates and markup as plain characters', () => {
+    expect(render('\u0000<b>\ud800(String)')).toEqual(["'\u0000<b>\ud800'"]);
+  });
+
+  it('reads a megabyte of commas and parentheses in linear time', () => {
+    for (const unit of ['(,', '((', '),', '(a,', '(a)x,', 'null(', '(a),']) {
+      const text = unit.repeat(Math.ceil(1_000_000 / unit.length));
+      const start = performance.now();
+      parseMyBatisParameters(text);
+      fillMyBatisSql(`Preparing: ${text.replaceAll(',', '?')}\nParameters: ${text}`);
+      expect(performance.now() - start).toBeLessThan(1500);
+    }
+  });
+});
