@@ -22,7 +22,7 @@ struct BridgeAnswer {
 // Receives the answer; always called on the main thread, exactly once.
 using AnswerCallback = std::function<void(BridgeAnswer)>;
 
-// Runs `task` on the main loop; callable from any thread.
+// Runs `task` on a later turn of the main loop; callable from any thread.
 void run_on_main(std::function<void()> task);
 
 }  // namespace kitbench::linux_shell
