@@ -159,6 +159,24 @@ class Harness(Process):
         return self
 
 
+def painted_screenshot(window, name, timeout=15):
+    """Screenshots the screen into the artifacts folder until the window shows more than one
+    flat colour (the page has been drawn); False when it never does."""
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    shot = os.path.join(ARTIFACTS, name)
+    x, y, width, height = x11.geometry(window)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        spread = subprocess.run(["/usr/bin/convert", shot, "-crop", f"{width}x{height}+{x}+{y}",
+                                 "-format", "%[fx:standard_deviation]", "info:"],
+                                capture_output=True, text=True, check=True).stdout
+        if float(spread) > 0.02:
+            return True
+        time.sleep(0.3)
+    return False
+
+
 # --- tests -------------------------------------------------------------------------------------
 
 def test_first_start_creates_database_and_centres_window(home):
@@ -175,9 +193,7 @@ def test_first_start_creates_database_and_centres_window(home):
             time.sleep(0.1)
         assert os.path.getsize(home.path("kitbench.db")) > 0
         assert not os.path.exists(home.path("settings.json"))
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        shot = os.path.join(ARTIFACTS, "first-start.png")
-        subprocess.run(["import", "-window", "root", shot], check=True)
+        assert painted_screenshot(window, "first-start.png"), "the page was never drawn"
         x11.request_close(window)
         assert app.wait() == 0
     finally:
