@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,8 +296,30 @@ void remove_chain(const fs::path& base) {
   ::close(fd);
 }
 
+// A fresh folder on the memory file system when there is one, else under the temp folder: ten
+// thousand nested folders are made and removed in milliseconds there, in seconds on a disk.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const fs::path base = fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    std::string pattern = (base / "kitbench-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
-  TempFolder temp;
+  ScratchFolder temp;
   constexpr int kDepth = 10'000;
   make_chain(temp.path(), kDepth);
   NullEventSink null_events;
