@@ -37,7 +37,6 @@ const NUMERIC_TYPES = new Set([
 const PREPARING = 'Preparing:';
 const PARAMETERS = 'Parameters:';
 const C_COMMA = 44;
-const C_OPEN = 40;
 const C_CLOSE = 41;
 
 /** The characters that String.prototype.trim removes: Unicode white space and line terminators. */

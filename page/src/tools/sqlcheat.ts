@@ -1,7 +1,96 @@
 import { icons } from '../icons';
+import { type CheatCategory, type CheatItem, cheatSheet, filterCheatSheet, normalizeQuery } from '../lib/cheatsheet';
+import { escapeHtml } from '../lib/escapeHtml';
+import { highlightSql } from '../lib/highlightSql';
+import '../styles/tools-text.css';
+import { copyText } from '../ui/copyText';
+import { queryAll, queryOne } from '../ui/query';
 import type { ToolDescriptor } from './types';
 
-// The cheat sheet view comes with its own work; until then the tool page shows only its header.
+const MARKUP =
+  '<div class="cheat-search">' +
+  icons.search +
+  '<input id="csQ" type="text" autocomplete="off" spellcheck="false" ' +
+  'placeholder="搜语法 / 函数 / 关键词，如：分组、窗口函数、json、upsert、索引失效…">' +
+  '<span class="cnt" id="csCnt"></span></div>' +
+  '<div class="sub-tabs scroll" id="csTabs">' +
+  '<button type="button" class="on" data-c="all">全部</button>' +
+  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.cat)}</button>`).join('') +
+  '</div>' +
+  '<div id="csList"></div>';
+
+// Highlighting is the costly part of a render and the data never changes: do it once per item.
+const highlighted = new Map<CheatItem, string>();
+
+function highlightedSql(item: CheatItem): string {
+  let html = highlighted.get(item);
+  if (html === undefined) {
+    html = highlightSql(item.s);
+    highlighted.set(item, html);
+  }
+  return html;
+}
+
+function sectionMarkup(category: CheatCategory, sqlById: Map<string, string>): string {
+  let html =
+    `<div class="section-title cheat-section">${escapeHtml(category.cat)}` +
+    `<span class="cheat-count">${category.items.length} 条</span></div>`;
+  for (const item of category.items) {
+    const id = String(sqlById.size);
+    sqlById.set(id, item.s);
+    const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
+    html +=
+      '<div class="cheat-item">' +
+      `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
+      `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
+      `<button type="button" class="btn sm ghost cheat-copy" data-i="${id}">复制 SQL</button>` +
+      `<div class="cheat-code"><pre>${highlightedSql(item)}</pre></div>` +
+      tip +
+      '</div>';
+  }
+  return html;
+}
+
+function mount(root: HTMLElement): void {
+  root.innerHTML = MARKUP;
+  const input = queryOne('#csQ', root) as HTMLInputElement;
+  const count = queryOne('#csCnt', root) as HTMLElement;
+  const list = queryOne('#csList', root) as HTMLElement;
+  const tabs = queryAll<HTMLButtonElement>('#csTabs button', root);
+  let query = '';
+  let category = 'all';
+  let sqlById = new Map<string, string>();
+
+  const render = (): void => {
+    const shown = filterCheatSheet(query, category);
+    sqlById = new Map();
+    const total = shown.reduce((n, c) => n + c.items.length, 0);
+    count.textContent = total === 0 ? '' : `${total} 条`;
+    list.innerHTML =
+      total === 0
+        ? '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>'
+        : shown.map((c) => sectionMarkup(c, sqlById)).join('');
+  };
+
+  input.addEventListener('input', () => {
+    query = normalizeQuery(input.value);
+    render();
+  });
+  for (const tab of tabs) {
+    tab.addEventListener('click', () => {
+      category = tab.dataset.c ?? 'all';
+      for (const t of tabs) t.classList.toggle('on', t === tab);
+      render();
+    });
+  }
+  list.addEventListener('click', (event) => {
+    const button = (event.target as Element).closest<HTMLElement>('.cheat-copy');
+    const text = button ? sqlById.get(button.dataset.i ?? '') : undefined;
+    if (text !== undefined) copyText(text);
+  });
+  render();
+}
+
 export const tool: ToolDescriptor = {
   id: 'sqlcheat',
   name: 'SQL 速查手册',
@@ -9,5 +98,5 @@ export const tool: ToolDescriptor = {
   icon: icons.book,
   desc: '常用 SQL 案例速查：JOIN / 窗口函数 / JSON 函数 / 慢 SQL 调优',
   kw: ['sql', '手册', 'cheatsheet', '语法', '函数', '窗口函数', 'join', '查询', '调优', 'mysql'],
-  mount() {},
+  mount,
 };
