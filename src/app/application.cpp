@@ -22,9 +22,10 @@
 #include "platform/linux/dialogs.h"
 #include "platform/linux/permission_grant.h"
 #include "platform/linux/shell_operations.h"
-#include "platform/linux/unavailable_hotkey_service.h"
 #include "platform/linux/web_view.h"
 #include "platform/linux/web_view_event_sink.h"
+#include "platform/linux/window_toggle.h"
+#include "platform/linux/x11_hotkey_service.h"
 
 namespace kitbench {
 
@@ -148,7 +149,8 @@ class Application {
 
   const AppHooks& hooks_;
   linux_shell::CommandWorker worker_;
-  linux_shell::UnavailableHotkeyService hotkeys_;
+  linux_shell::X11HotkeyService hotkeys_{
+      [this](guint32 time) { linux_shell::toggle_main_window(window_.get(), time); }};
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<linux_shell::MainWindow> window_;
   std::unique_ptr<linux_shell::WebViewEventSink> events_;
