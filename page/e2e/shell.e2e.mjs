@@ -72,7 +72,7 @@ test('search filters by name, keyword and description; Enter opens the first mat
     await page.press('#globalSearch', 'Enter');
     assert.equal(await isActive(page, 'view-tool'), true);
     assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库');
-    assert.equal(await page.$eval('#toolRoot', (el) => el.childElementCount), 0);
+    assert.equal(await page.isVisible('#toolRoot #snQ'), true, 'the snippet view is mounted into the root');
   }));
 
 test('Escape goes home from a tool, except in the shortcut capture box; goHome resets the search', () =>

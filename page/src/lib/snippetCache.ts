@@ -160,14 +160,10 @@ export interface SnippetCache {
   saveSnippet(record: Snippet): Promise<Snippet | null>;
   deleteSnippet(id: number): Promise<boolean>;
   markSnippetUsed(id: number): Promise<void>;
-  /** Called after every change of the list. */
-  onChange(listener: () => void): void;
 }
 
 export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
   let list: Snippet[] = [];
-  const listeners: Array<() => void> = [];
-  const changed = (): void => listeners.forEach((l) => l());
 
   function readStorage(): Snippet[] {
     try {
@@ -226,9 +222,6 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
     get list() {
       return list;
     },
-    onChange(listener) {
-      listeners.push(listener);
-    },
     async loadSnippets() {
       if (!deps.backend) {
         list = readStorage();
@@ -240,12 +233,9 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
           deps.log('加载 Snippet 失败', error);
         }
       }
-      changed();
     },
     async saveSnippet(record) {
-      const stored = deps.backend ? await saveDesktop(deps.backend, record) : await savePreview(record);
-      if (stored) changed();
-      return stored;
+      return deps.backend ? saveDesktop(deps.backend, record) : savePreview(record);
     },
     async deleteSnippet(id) {
       if (deps.backend) {
@@ -260,7 +250,6 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
         list = list.filter((s) => s.id !== id);
         writeStorage();
       }
-      changed();
       return true;
     },
     async markSnippetUsed(id) {
@@ -268,7 +257,6 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
       if (!cached) return;
       const used = { ...cached, useCount: (cached.useCount || 0) + 1, lastUsed: deps.now() };
       list = list.map((s) => (s === cached ? used : s));
-      changed();
       if (!deps.backend) {
         writeStorage();
         return;

@@ -1,7 +1,221 @@
+import '../styles/tools-data.css';
+import { callBackend, isDesktop, onBackendEvent, pickDirectory } from '../bridge';
 import { icons } from '../icons';
+import {
+  barWidth,
+  buildTreeFromFiles,
+  countFolders,
+  folderAt,
+  grouped,
+  largestFiles,
+  shareOf,
+  sortedChildren,
+  type ScanNode,
+} from '../lib/diskTree';
+import { escapeHtml } from '../lib/escapeHtml';
+import { formatDate, formatSize } from '../lib/format';
+import { copyText } from '../ui/copyText';
+import { queryOne } from '../ui/query';
+import { showToast } from '../ui/toast';
 import type { ToolDescriptor } from './types';
 
-// The disk analysis view comes with its own work; until then the tool page shows only its header.
+const START_TEXT = isDesktop
+  ? '选择一个真实目录开始扫描<br><span class="du-hint">原生端递归遍历，大目录扫描中进度实时显示</span>'
+  : '选择一个真实目录开始扫描';
+
+const VIEW_MARKUP =
+  '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
+  '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span></div>' +
+  '<div class="crumbs" id="duCrumbs" hidden></div>' +
+  `<div class="panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
+  '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
+  '<span class="du-top-note">点击行复制路径</span></div>' +
+  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>';
+
+/**
+ * The two icons as masks painted in the text colour: a folder of many thousand entries then
+ * draws plain boxes instead of as many inline vector drawings.
+ */
+function iconMasks(): string {
+  const url = (svg: string): string => `url("data:image/svg+xml,${encodeURIComponent(svg.replace('currentColor', '#000'))}")`;
+  return `--du-folder:${url(icons.folder)};--du-file:${url(icons.file)}`;
+}
+
+function looksLikeNode(value: unknown): value is ScanNode {
+  return typeof value === 'object' && value !== null && typeof (value as ScanNode).name === 'string';
+}
+
+function rowMarkup(node: ScanNode, index: number, scale: number): string {
+  const name = escapeHtml(node.name);
+  const count = node.isFile
+    ? node.mtime
+      ? formatDate(node.mtime)
+      : '—'
+    : `${grouped(node.files)} 个文件`;
+  return (
+    `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" data-name="${name}" data-i="${index}">` +
+    `<span class="du-arrow">${node.isFile ? '' : '▶'}</span>` +
+    `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
+    `<span class="du-count">${count}</span>` +
+    `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
+    `<span class="du-size">${formatSize(node.size)}</span></div>`
+  );
+}
+
+class DiskView {
+  private root: ScanNode | null = null;
+  private path: string[] = [];
+  private folders = 0;
+  /** The children of the folder shown, in drawn order, for row clicks. */
+  private rows: ScanNode[] = [];
+
+  constructor(private readonly host: HTMLElement) {
+    host.innerHTML = VIEW_MARKUP;
+    host.setAttribute('style', iconMasks());
+    this.el('duPick').addEventListener('click', () => void this.pick());
+    this.el('duUp').addEventListener('click', () => {
+      this.path.pop();
+      this.draw();
+    });
+    this.el('duCrumbs').addEventListener('click', (event) => {
+      const crumb = (event.target as Element).closest<HTMLElement>('.crumb');
+      if (!crumb) return;
+      const index = Number(crumb.dataset.index);
+      this.path = index < 0 ? [] : this.path.slice(0, index + 1);
+      this.draw();
+    });
+    this.el('duRows').addEventListener('click', (event) => this.onRowClick(event));
+    this.el('duTop').addEventListener('click', (event) => {
+      const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
+      if (row) copyText(row.dataset.path ?? '');
+    });
+    void this.listenProgress();
+  }
+
+  private el(id: string): HTMLElement {
+    return queryOne(`#${id}`, this.host) as HTMLElement;
+  }
+
+  private async listenProgress(): Promise<void> {
+    const stop = await onBackendEvent('scan-progress', (count) => {
+      if (!this.host.isConnected) {
+        stop();
+        return;
+      }
+      if (typeof count === 'number') this.el('duInfo').textContent = `扫描中… 已处理 ${grouped(count)} 个文件`;
+    });
+  }
+
+  private show(root: ScanNode): void {
+    this.root = root;
+    this.path = [];
+    this.folders = countFolders(root);
+    this.draw();
+    showToast(`扫描完成：${formatSize(root.size)} · ${grouped(root.files)} 个文件`);
+  }
+
+  private async pick(): Promise<void> {
+    if (!isDesktop) {
+      this.pickInPage();
+      return;
+    }
+    let result: unknown;
+    try {
+      const chosen = await pickDirectory();
+      if (chosen === null) return;
+      this.el('duInfo').textContent = '扫描中…';
+      result = await callBackend('scan_directory', { path: chosen });
+    } catch (message) {
+      this.el('duInfo').textContent = '';
+      showToast(`扫描失败：${String(message)}`);
+      return;
+    }
+    if (!looksLikeNode(result)) {
+      this.el('duInfo').textContent = '';
+      showToast('扫描失败：结果无法识别');
+      return;
+    }
+    this.show(result);
+  }
+
+  /** Browser preview: the folder-upload picker; the tree is built from the chosen files. */
+  private pickInPage(): void {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.multiple = true;
+    input.webkitdirectory = true;
+    input.hidden = true;
+    input.addEventListener('change', () => {
+      const files = input.files;
+      input.remove();
+      if (files && files.length > 0) this.show(buildTreeFromFiles(files));
+    });
+    input.addEventListener('cancel', () => input.remove());
+    this.host.appendChild(input);
+    input.click();
+  }
+
+  private onRowClick(event: Event): void {
+    const row = (event.target as Element).closest<HTMLElement>('.du-row');
+    const node = row ? this.rows[Number(row.dataset.i)] : undefined;
+    if (!node) return;
+    if (node.isFile) {
+      showToast(`${node.name} · ${formatSize(node.size)}`);
+      return;
+    }
+    this.path.push(node.name);
+    this.draw();
+  }
+
+  private draw(): void {
+    const root = this.root;
+    if (!root) return;
+    const dir = folderAt(root, this.path);
+    if (!dir) return;
+    const crumbs = this.el('duCrumbs');
+    crumbs.hidden = false;
+    this.el('duUp').hidden = this.path.length === 0;
+    crumbs.innerHTML =
+      `<span class="crumb" data-index="-1">${escapeHtml(root.name)}</span>` +
+      this.path
+        .map((name, i) =>
+          i === this.path.length - 1
+            ? `<span class="sep">›</span><span class="cur">${escapeHtml(name)}</span>`
+            : `<span class="sep">›</span><span class="crumb" data-index="${i}">${escapeHtml(name)}</span>`,
+        )
+        .join('');
+
+    this.rows = sortedChildren(dir);
+    const scale = Math.max(this.rows[0]?.size ?? 0, 1);
+    this.el('duRows').innerHTML = this.rows.length
+      ? this.rows.map((node, i) => rowMarkup(node, i, scale)).join('')
+      : '<div class="clip-empty">空目录</div>';
+    this.el('duRows').scrollTop = 0;
+
+    this.el('duInfo').textContent =
+      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${this.folders} 个目录`;
+    this.drawLargest(dir, root);
+  }
+
+  private drawLargest(dir: ScanNode, root: ScanNode): void {
+    const here = this.path.length ? (this.path[this.path.length - 1] as string) : root.name;
+    this.el('duTopTitle').textContent = `最大的 10 个文件 · ${here}`;
+    const top = largestFiles(dir, 10);
+    this.el('duTop').innerHTML = top.length
+      ? top
+          .map((f) => {
+            const path = escapeHtml(f.path);
+            return (
+              `<div class="du-top-row" title="点击复制路径" data-path="${path}">` +
+              `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
+              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span></div>`
+            );
+          })
+          .join('')
+      : '<div class="clip-empty">无文件</div>';
+  }
+}
+
 export const tool: ToolDescriptor = {
   id: 'disk',
   name: '磁盘空间分析',
@@ -9,5 +223,7 @@ export const tool: ToolDescriptor = {
   icon: icons.disk,
   desc: '扫描目录树揪出占空间大户，可视化占比 + Top 大文件',
   kw: ['磁盘', '空间', 'du', 'disk', '占用', '清理', 'size', '目录'],
-  mount() {},
+  mount(root) {
+    new DiskView(root);
+  },
 };

@@ -1,7 +1,180 @@
+import '../styles/tools-data.css';
+import { callBackend, isDesktop, pickDirectory, revealInFolder } from '../bridge';
 import { icons } from '../icons';
+import { formatSize } from '../lib/format';
+import { captureShortcut, formatShortcut } from '../lib/shortcutFormat';
+import { queryOne } from '../ui/query';
+import { showToast } from '../ui/toast';
+import { loadSnippets } from './snippet';
 import type { ToolDescriptor } from './types';
 
-// The settings view comes with its own work; until then the tool page shows only its header.
+const CAPTURE_PROMPT = '按下新的快捷键组合…（Enter 确认，Esc 取消）';
+const NOT_IN_PREVIEW = '浏览器预览无此功能';
+
+const VIEW_MARKUP =
+  '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
+  '<div class="set-row"><span class="set-label">当前组合</span><span class="set-value set-kbd" id="stSc">—</span></div>' +
+  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit">修改快捷键</button></div>' +
+  '<div class="set-capture" id="stScCap" hidden>' +
+  `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
+  '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
+  '<button type="button" class="btn" id="stScCancel">取消</button></div>' +
+  '<div class="set-err" id="stScErr"></div>' +
+  '<div class="set-hint">保存后立即生效，无需重启。支持纯修饰键组合（如 Alt+Shift）与常规组合（如 Ctrl+Alt+K）。组合被其他程序占用时会提示失败，可重新录入。</div>' +
+  '</div></div>' +
+  '<div class="panel"><div class="panel-head">数据存储</div><div class="set-body">' +
+  '<div class="set-row"><span class="set-label">数据库</span><span class="set-value mono" id="stDb">—</span></div>' +
+  '<div class="set-row"><span class="set-label">占用空间</span><span class="set-value" id="stDbSize">—</span></div>' +
+  '<div class="set-actions"><button type="button" class="btn" id="stOpenDir">打开所在目录</button>' +
+  '<button type="button" class="btn" id="stMigrate">更改存储位置…</button></div>' +
+  '<div class="set-row set-row-gap"><span class="set-label">配置文件</span><span class="set-value mono" id="stCfg">—</span></div>' +
+  '<div class="set-hint">选择新目录后：数据库复制过去并<b>立即切换</b>（无需重启），原库文件保留，确认无误后可手动删除。所有配置（快捷键 / 存储位置）均在本页直接修改，持久化到 settings.json。</div>' +
+  '</div></div>';
+
+interface SettingsInfo {
+  shortcut?: unknown;
+  dbPath?: unknown;
+  dbSize?: unknown;
+  configPath?: unknown;
+}
+
+const text = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+class SettingsView {
+  /** The database path from the last settings read or move. */
+  private dbPath = '';
+  /** The captured notation; empty while none has been captured. */
+  private candidate = '';
+
+  constructor(private readonly root: HTMLElement) {
+    root.innerHTML = VIEW_MARKUP;
+    this.el('stScEdit').addEventListener('click', () => this.startCapture());
+    this.el('stScCancel').addEventListener('click', () => this.endCapture());
+    this.el('stScSave').addEventListener('click', () => void this.saveShortcut());
+    this.el('stCapBox').addEventListener('keydown', (event) => this.onCaptureKey(event));
+    this.el('stOpenDir').addEventListener('click', () => void this.openDir());
+    this.el('stMigrate').addEventListener('click', () => void this.migrate());
+  }
+
+  private el(id: string): HTMLElement {
+    return queryOne(`#${id}`, this.root) as HTMLElement;
+  }
+
+  private get saveButton(): HTMLButtonElement {
+    return this.el('stScSave') as HTMLButtonElement;
+  }
+
+  async readSettings(): Promise<void> {
+    if (!isDesktop) {
+      this.el('stSc').textContent = '浏览器预览不可用';
+      this.el('stDb').textContent = '浏览器预览不可用';
+      return;
+    }
+    let info: SettingsInfo | null;
+    try {
+      info = (await callBackend('get_settings')) as SettingsInfo | null;
+    } catch (message) {
+      showToast(`读取设置失败：${String(message)}`);
+      return;
+    }
+    if (!info || typeof info !== 'object') return;
+    this.dbPath = text(info.dbPath);
+    this.el('stSc').textContent = formatShortcut(text(info.shortcut));
+    this.el('stDb').textContent = this.dbPath;
+    this.el('stDbSize').textContent = formatSize(typeof info.dbSize === 'number' ? info.dbSize : 0);
+    this.el('stCfg').textContent = text(info.configPath);
+  }
+
+  private startCapture(): void {
+    this.candidate = '';
+    this.el('stScErr').textContent = '';
+    this.el('stCapBox').textContent = CAPTURE_PROMPT;
+    this.saveButton.disabled = true;
+    this.el('stScRow').hidden = true;
+    this.el('stScCap').hidden = false;
+    this.el('stCapBox').focus();
+  }
+
+  private endCapture(): void {
+    this.el('stScCap').hidden = true;
+    this.el('stScRow').hidden = false;
+  }
+
+  private onCaptureKey(event: KeyboardEvent): void {
+    event.preventDefault(); // Tab and the like stay in the box
+    if (event.key === 'Escape') {
+      this.endCapture();
+      return;
+    }
+    if (event.key === 'Enter') {
+      if (this.candidate) void this.saveShortcut();
+      return;
+    }
+    const notation = captureShortcut(event);
+    if (notation === null) return;
+    this.candidate = notation;
+    this.el('stCapBox').textContent = formatShortcut(notation);
+    this.saveButton.disabled = false;
+    this.el('stScErr').textContent = '';
+  }
+
+  private async saveShortcut(): Promise<void> {
+    const candidate = this.candidate;
+    if (!candidate) return;
+    if (!isDesktop) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    try {
+      await callBackend('set_shortcut', { shortcut: candidate });
+    } catch (message) {
+      this.el('stScErr').textContent = `${String(message)} —— 请重新录入`;
+      this.saveButton.disabled = true;
+      this.candidate = '';
+      this.el('stCapBox').textContent = '注册失败，重新按下组合…';
+      return;
+    }
+    showToast(`快捷键已更新：${formatShortcut(candidate)}`);
+    this.el('stSc').textContent = formatShortcut(candidate);
+    this.endCapture();
+  }
+
+  private async openDir(): Promise<void> {
+    if (!isDesktop || !this.dbPath) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    try {
+      await revealInFolder(this.dbPath);
+    } catch {
+      showToast('打开目录失败');
+    }
+  }
+
+  private async migrate(): Promise<void> {
+    if (!isDesktop) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    let moved: unknown;
+    try {
+      const folder = await pickDirectory();
+      if (folder === null) return;
+      moved = await callBackend('migrate_db', { newDir: folder });
+    } catch (message) {
+      showToast(`切换失败：${String(message)}`);
+      return;
+    }
+    showToast('存储位置已切换，立即生效');
+    if (typeof moved === 'string' && moved !== '') {
+      this.dbPath = moved;
+      this.el('stDb').textContent = moved;
+    }
+    await loadSnippets();
+    void this.readSettings();
+  }
+}
+
 export const tool: ToolDescriptor = {
   id: 'settings',
   name: '应用设置',
@@ -10,5 +183,7 @@ export const tool: ToolDescriptor = {
   desc: '全局快捷键、数据存储位置',
   kw: ['设置', 'settings', '快捷键', 'hotkey', '存储', '配置'],
   hidden: true,
-  mount() {},
+  mount(root) {
+    void new SettingsView(root).readSettings();
+  },
 };
