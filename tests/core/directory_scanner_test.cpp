@@ -240,6 +240,30 @@ TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(ScanDirectory, EntriesThatCannotBeReadAreMissing) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "listable" / "sub");
+  make_file(root / "listable" / "unreadable", 100);
+  make_file(root / "visible", 5);
+  // Readable but not searchable: the names can be listed, their attributes cannot be read.
+  fs::permissions(root / "listable",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const int status = testing::run_without_root([&] {
+    NullEventSink events;
+    const Reply reply = scan_directory(root.string(), events);
+    if (!reply.ok) return 1;
+    const ordered_json answer = ordered_json::parse(reply.body);
+    // The sub-folder is known to be a folder from the listing alone; it cannot be opened.
+    const bool ok = answer["size"] == 5 && answer["files"] == 1 &&
+                    child(answer, "listable").dump() ==
+                        R"({"name":"listable","isFile":false,"size":0,"files":0,"children":[)"
+                        R"({"name":"sub","isFile":false,"size":0,"files":0,"children":[]}]})";
+    return ok ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(ScanDirectory, KeepsTheListingOrderOfTheSystem) {
   TempFolder temp;
   for (int i = 0; i < 40; ++i) {
