@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev brotli libgtest-dev libgmock-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxfixes-dev
   # page build and browser tests
   chromium
   # running and testing the desktop app

@@ -2,7 +2,7 @@
 """Desktop tests of the global shortcut, the tray icon and the clipboard watcher: the real
 application (through the desktop harness) under Xvfb with its own session bus.
 
-usage: host_extras_test.py BUILD_DIR [TEST_NAME...]"""
+usage: host_extras_test.py BUILD_DIR [NAME_SUBSTRING...]"""
 
 import json
 import os
@@ -369,9 +369,9 @@ def main():
         print(__doc__)
         return 2
     BUILD = os.path.abspath(sys.argv[1])
-    wanted = set(sys.argv[2:])
+    wanted = [part for part in sys.argv[2:] if part]
     tests = [(name, fn) for name, fn in globals().items()
-             if name.startswith("test_") and (not wanted or name in wanted)]
+             if name.startswith("test_") and (not wanted or any(w in name for w in wanted))]
     failed = 0
     for name, fn in tests:
         started = time.monotonic()
@@ -381,7 +381,7 @@ def main():
         except Exception:  # noqa: BLE001 - every failure is reported, the rest still run
             failed += 1
             print("not ok - %s\n%s" % (name, traceback.format_exc()), flush=True)
-    print("%d passed, %d failed" % (len(tests) - failed, failed))
+    print("desktop (shortcut, tray, clipboard): %d passed, %d failed" % (len(tests) - failed, failed))
     return 1 if failed else 0
 
 

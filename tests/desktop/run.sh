@@ -51,4 +51,5 @@ export NO_AT_BRIDGE=1 GTK_A11Y=none
 
 timeout 600 python3 "$here/desktop_tests.py" "$build" "$filter"
 status=$?
+timeout 300 python3 "$here/host_extras_test.py" "$build" "$filter" || status=1
 exit "$status"
