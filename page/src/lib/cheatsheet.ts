@@ -273,14 +273,15 @@ export const cheatSheet: readonly CheatCategory[] = [
         d: '并列时：ROW_NUMBER 不重复 1234，RANK 跳号 1134，DENSE_RANK 不跳号 1123',
         kw: ['row_number', 'rank', 'dense_rank', '排名', '窗口函数', 'over'],
         s: sql`
+          -- 薪资排名，两人并列第一时：
           SELECT name,
-                 dept_id,
                  salary,
                  ROW_NUMBER() OVER w AS rn,         -- 1 2 3 4
                  RANK()       OVER w AS rnk,        -- 1 1 3 4
                  DENSE_RANK() OVER w AS dense_rnk   -- 1 1 2 3
           FROM t_employee
-          WINDOW w AS (PARTITION BY dept_id ORDER BY salary DESC);
+          WHERE dept_id = 10
+          WINDOW w AS (ORDER BY salary DESC);
         `,
       },
       {
