@@ -23,6 +23,10 @@ WebKitWebView* create_app_web_view(WebKitWebContext* context) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A page of forms and lists gains nothing from a GL compositor; without one the view starts
+  // sooner and the web process holds a hundred megabytes less.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   confine_navigation(view);
   use_native_script_dialogs(view);

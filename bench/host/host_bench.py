@@ -1,0 +1,276 @@
+"""Host benchmarks, run side by side in one go (see run.sh for the display and bus):
+
+1. start to first paint of the home view and resident memory of all the app's processes,
+   kitbench against Debian's Chromium showing the same built page with --app=;
+2. a small command round trip through the real bridge (median of 1000);
+3. a large command answer (the scan of a 300k-file tree) reaching the page.
+
+Usage: host_bench.py <build-dir> <page-dist> [runs]
+"""
+
+import ctypes
+import ctypes.util
+import functools
+import http.server
+import json
+import re
+import os
+import shutil
+import socketserver
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BUILD = os.path.abspath(sys.argv[1])
+DIST = os.path.abspath(sys.argv[2])
+RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+KITBENCH = os.path.join(BUILD, "src", "app", "kitbench")
+HARNESS = os.path.join(BUILD, "tests", "desktop", "kitbench_desktop_harness")
+GEN_TREE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "bench", "gen-tree.py")
+
+# The snippet card's left stripe (BGR byte order in an X image) appears once the home grid is
+# drawn; engines and drawing paths round its colour a step or two apart.
+HOME_MARK = re.compile(rb"[\x86-\x8b][\x53-\x58][\xe0-\xe4]")
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """Reads pixels of the root window through libX11."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def pixels(self, x, y, width, height):
+        image = self.x11.XGetImage(self.display, self.root, x, y, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return b""
+        data = ctypes.string_at(image.contents.data,
+                                image.contents.bytes_per_line * image.contents.height)
+        self.x11.XFree(image.contents.data)
+        self.x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+        return data
+
+
+def app_window(pid):
+    """(x, y, width, height) of the largest visible window of `pid`, or None."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                         capture_output=True, text=True).stdout.split()
+    best = None
+    for ident in ids:
+        info = subprocess.run(["xwininfo", "-id", ident], capture_output=True, text=True).stdout
+        try:
+            geometry = tuple(int(re.search(label + r":\s+(-?\d+)", info).group(1)) for label in
+                             ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        except AttributeError:
+            continue
+        if geometry[2] >= 700 and (best is None or geometry[2] * geometry[3] > best[2] * best[3]):
+            best = geometry
+    return best
+
+
+def shows_home(screen, window):
+    # A strip through the first card's left edge (about 150 px into the page), full height.
+    x, y, width, height = window
+    strip = screen.pixels(x + 110, y, 80, height)
+    return sum(1 for _ in HOME_MARK.finditer(strip)) > 100
+
+
+def tree_rss_kib(pid):
+    """Resident memory of a process and all its descendants, in KiB."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    family, grew = {pid}, True
+    while grew:
+        grew = False
+        for child, parent in parents.items():
+            if parent in family and child not in family:
+                family.add(child)
+                grew = True
+    total = 0
+    for member in family:
+        try:
+            with open(f"/proc/{member}/status") as status:
+                for line in status:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total, len(family)
+
+
+def kill_tree(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def first_paint(command, env, screen, settle=3.0):
+    """Seconds from start to the home view on screen, then the resident memory after `settle`."""
+    started = time.monotonic()
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = None
+        while window is None or not shows_home(screen, window):
+            if time.monotonic() - started > 60:
+                raise RuntimeError("no home view after 60 s: " + " ".join(command))
+            window = window or app_window(proc.pid)
+            time.sleep(0.01)
+        painted = time.monotonic() - started
+        time.sleep(settle)
+        rss, processes = tree_rss_kib(proc.pid)
+        return painted, rss, processes
+    finally:
+        kill_tree(proc)
+        time.sleep(0.5)
+
+
+def serve_dist():
+    class QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(QuietHandler, directory=DIST)
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def compare_start(screen):
+    server = serve_dist()
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    results = {"kitbench": [], "chromium": []}
+    for run in range(RUNS):
+        home = tempfile.mkdtemp(prefix="kitbench-bench-")
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"))
+        profile = os.path.join(home, "chromium")
+        results["kitbench"].append(first_paint([KITBENCH], env, screen))
+        results["chromium"].append(first_paint(
+            ["chromium", f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
+             "--no-default-browser-check", "--no-sandbox", "--password-store=basic",
+             "--window-size=1160,780"], env, screen))
+        shutil.rmtree(home, ignore_errors=True)
+    server.shutdown()
+    summary = {}
+    for name, rows in results.items():
+        summary[name] = (statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows),
+                         rows[-1][2])
+        print(f"{name:9s} first paint median {summary[name][0] * 1000:7.0f} ms   "
+              f"RSS median {summary[name][1] / 1024:7.1f} MiB in {summary[name][2]} processes   "
+              f"(runs: {', '.join(f'{r[0] * 1000:.0f}' for r in rows)} ms)")
+    print(f"ratio chromium/kitbench: first paint {summary['chromium'][0] / summary['kitbench'][0]:.2f}x,"
+          f" memory {summary['chromium'][1] / summary['kitbench'][1]:.2f}x")
+
+
+class Harness:
+    def __init__(self, env):
+        self.proc = subprocess.Popen([HARNESS], env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.next_id = 0
+        while json.loads(self.proc.stdout.readline()).get("event") != "load-finished":
+            pass
+
+    def js(self, script):
+        self.next_id += 1
+        self.proc.stdin.write(json.dumps({"id": self.next_id, "cmd": "eval", "script": script}) + "\n")
+        self.proc.stdin.flush()
+        while True:
+            line = json.loads(self.proc.stdout.readline())
+            if line.get("id") == self.next_id:
+                if not line["ok"]:
+                    raise RuntimeError(line["error"])
+                return line["value"]
+
+    def close(self):
+        kill_tree(self.proc)
+
+
+ROUND_TRIPS = """
+  const times = {};
+  for (const op of %s) {
+    for (let i = 0; i < 50; i++) await window.__KITBENCH__.invoke(op);
+    const samples = [];
+    const start = performance.now();
+    for (let i = 0; i < 1000; i++) {
+      const t = performance.now();
+      await window.__KITBENCH__.invoke(op);
+      samples.push(performance.now() - t);
+    }
+    const mean = (performance.now() - start) / 1000;
+    samples.sort((a, b) => a - b);
+    times[op] = [samples[500], samples[950], mean];
+  }
+  return times;"""
+
+BIG_ANSWER = """
+  const t0 = performance.now();
+  const response = await fetch('kitbench://app/__bridge/invoke/scan_directory',
+      {method: 'POST', body: JSON.stringify({path: %s})});
+  const t1 = performance.now();
+  const text = await response.text();
+  const t2 = performance.now();
+  const node = JSON.parse(text);
+  const t3 = performance.now();
+  return {status: response.status, bytes: text.length, files: node.files,
+          total: t3 - t0, backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2};"""
+
+
+def bridge_figures():
+    home = tempfile.mkdtemp(prefix="kitbench-bench-")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+    app = Harness(env)
+    try:
+        times = app.js(ROUND_TRIPS % json.dumps(["get_settings", "list_snippets", "app.info"]))
+        # The page's clock ticks in whole milliseconds, so the median is a bound and the mean of
+        # the 1000 calls is the finer figure.
+        for op, (median, p95, mean) in times.items():
+            print(f"round trip {op:14s} median {median:.0f} ms (1 ms clock), p95 {p95:.0f} ms,"
+                  f" mean {mean:.3f} ms (1000 calls)")
+        tree = os.path.join(home, "tree")
+        made = subprocess.run([sys.executable, GEN_TREE, tree, "300000"], capture_output=True,
+                              text=True, check=True)
+        print("tree:", made.stdout.strip()[:200])
+        for attempt in ("cold", "warm"):
+            big = app.js(BIG_ANSWER % json.dumps(tree))
+            print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files, "
+                  f"status {big['status']}: total {big['total']:.0f} ms = back end {big['backend']:.0f}"
+                  f" ms + answer to page {big['transfer'] + big['parse']:.0f} ms "
+                  f"(transfer {big['transfer']:.0f}, parse {big['parse']:.0f})")
+    finally:
+        app.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if os.environ.get("KITBENCH_BENCH_SKIP_BRIDGE") != "1":
+        bridge_figures()
+    compare_start(Screen())
