@@ -351,7 +351,8 @@ def test_a_copy_made_by_the_page_is_seen():
             "const b = document.createElement('button'); b.textContent = 'copy'; "
             "b.style.cssText = 'position:fixed;left:40px;top:40px;width:200px;height:80px;"
             "z-index:2147483647'; "
-            "b.onclick = () => navigator.clipboard.writeText('由页面复制 page copy')"
+            "let n = 0; b.onclick = () => navigator.clipboard"
+            ".writeText(['由页面复制 page copy', 'second page copy'][n++])"
             ".catch(e => { window.__copyError = String(e); }); "
             "document.body.appendChild(b); return true")
         desk.session.run(["xdotool", "mousemove", "--window", str(desk.window), "100", "70",
@@ -359,6 +360,11 @@ def test_a_copy_made_by_the_page_is_seen():
         expect(wait_for(lambda: clips(desk) == ["由页面复制 page copy"], 5),
                "the page's own copy arrives: %r %r" % (
                    clips(desk), desk.app.eval("return window.__copyError || null")))
+        # The same owner window again, with new content: still seen.
+        desk.session.run(["xdotool", "mousemove", "--window", str(desk.window), "100", "70",
+                          "click", "1"])
+        expect(wait_for(lambda: clips(desk)[1:] == ["second page copy"], 5),
+               "a second copy by the page arrives: %r" % clips(desk))
         copy(desk, b"xyz")
         expect(clips(desk)[-1:] == ["xyz"], "and the watcher goes on after it")
 
