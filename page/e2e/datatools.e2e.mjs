@@ -104,18 +104,18 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
     await page.keyboard.press('Escape');
     await page.reload();
     await openCard(page, 'snippet');
-    assert.deepEqual(await page.$$eval('.snip-item', (r) => r.map((e) => e.dataset.id)), ['1', '2']);
+    assert.deepEqual(await page.$$eval('.snip-item:not([hidden])', (r) => r.map((e) => e.dataset.id)), ['1', '2']);
     await page.click('.snip-item[data-id="2"] .snip-head');
     await page.click('.snip-item[data-id="2"] [data-act="pin"]');
     await page.waitForSelector('.snip-item[data-id="2"].pinned');
-    assert.deepEqual(await page.$$eval('.snip-item', (r) => r.map((e) => e.dataset.id)), ['2', '1']);
+    assert.deepEqual(await page.$$eval('.snip-item:not([hidden])', (r) => r.map((e) => e.dataset.id)), ['2', '1']);
     assert.equal(await page.textContent('.snip-item[data-id="2"] .snip-pin'), '★');
     assert.equal(await page.textContent('.snip-item[data-id="2"] [data-act="pin"]'), '取消置顶');
 
     await page.fill('#snQ', '  Select  ');
     assert.equal(await page.textContent('#snCnt'), '2 条');
     await page.fill('#snQ', 'VERSION');
-    assert.deepEqual(await page.$$eval('.snip-item', (r) => r.map((e) => e.dataset.id)), ['2']);
+    assert.deepEqual(await page.$$eval('.snip-item:not([hidden])', (r) => r.map((e) => e.dataset.id)), ['2']);
     await page.fill('#snQ', 'nothing like this');
     assert.equal(await page.textContent('#snList'), '当前搜索没有匹配的 Snippet');
     assert.equal(await page.textContent('#snCnt'), '');
@@ -184,7 +184,7 @@ test('snippets on the desktop: commands with whole records; failures keep the ca
     },
     async (page) => {
       await openCard(page, 'snippet');
-      assert.deepEqual(await page.$$eval('.snip-item', (r) => r.map((e) => e.dataset.id)), ['7', '3']);
+      assert.deepEqual(await page.$$eval('.snip-item:not([hidden])', (r) => r.map((e) => e.dataset.id)), ['7', '3']);
       assert.equal(await page.textContent('.snip-item[data-id="3"] .snip-meta'), '0 次 · 5 分钟前');
       assert.equal(await page.textContent('#snInfo'), '本地已存 2 条 · 累计复制 2 次');
 

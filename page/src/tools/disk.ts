@@ -45,6 +45,10 @@ function looksLikeNode(value: unknown): value is ScanNode {
   return typeof value === 'object' && value !== null && typeof (value as ScanNode).name === 'string';
 }
 
+/** Rows drawn at once when a folder opens; the rest follow in slices of SLICE_ROWS. */
+const FIRST_ROWS = 400;
+const SLICE_ROWS = 1500;
+
 function rowMarkup(node: ScanNode, index: number, scale: number): string {
   const name = escapeHtml(node.name);
   const count = node.isFile
@@ -68,6 +72,8 @@ class DiskView {
   private folders = 0;
   /** The children of the folder shown, in drawn order, for row clicks. */
   private rows: ScanNode[] = [];
+  /** Counts draws, so that the slices of a replaced folder stop. */
+  private generation = 0;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
@@ -84,7 +90,8 @@ class DiskView {
       this.path = index < 0 ? [] : this.path.slice(0, index + 1);
       this.draw();
     });
-    this.el('duRows').addEventListener('click', (event) => this.onRowClick(event));
+    // On the panel: the row list itself is replaced at every draw.
+    (this.el('duRows').parentElement as HTMLElement).addEventListener('click', (event) => this.onRowClick(event));
     this.el('duTop').addEventListener('click', (event) => {
       const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
       if (row) copyText(row.dataset.path ?? '');
@@ -186,15 +193,44 @@ class DiskView {
         .join('');
 
     this.rows = sortedChildren(dir);
-    const scale = Math.max(this.rows[0]?.size ?? 0, 1);
-    this.el('duRows').innerHTML = this.rows.length
-      ? this.rows.map((node, i) => rowMarkup(node, i, scale)).join('')
-      : '<div class="clip-empty">空目录</div>';
-    this.el('duRows').scrollTop = 0;
+    this.drawRows();
 
     this.el('duInfo').textContent =
       `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${this.folders} 个目录`;
     this.drawLargest(dir, root);
+  }
+
+  /**
+   * Every entry gets its row. A folder of many thousand entries gets its first rows at once and
+   * the rest in slices after it, so that opening it never holds the page for long; a newer draw
+   * stops the slices of an older one.
+   */
+  private drawRows(): void {
+    // A fresh list element: dropping the old one whole is far cheaper than emptying thousands of rows.
+    const old = this.el('duRows');
+    const list = old.cloneNode(false) as HTMLElement;
+    old.replaceWith(list);
+    const rows = this.rows;
+    const generation = ++this.generation;
+    if (rows.length === 0) {
+      list.innerHTML = '<div class="clip-empty">空目录</div>';
+      return;
+    }
+    const scale = Math.max(rows[0]?.size ?? 0, 1);
+    const slice = (from: number, to: number): string => {
+      let html = '';
+      for (let i = from; i < to; i++) html += rowMarkup(rows[i] as ScanNode, i, scale);
+      return html;
+    };
+    const first = Math.min(rows.length, FIRST_ROWS);
+    list.innerHTML = slice(0, first);
+    const more = (from: number): void => {
+      if (generation !== this.generation || from >= rows.length) return;
+      const to = Math.min(rows.length, from + SLICE_ROWS);
+      list.insertAdjacentHTML('beforeend', slice(from, to));
+      setTimeout(() => more(to), 0);
+    };
+    setTimeout(() => more(first), 0);
   }
 
   private drawLargest(dir: ScanNode, root: ScanNode): void {

@@ -9,8 +9,9 @@ import {
   emptySnippet,
   libraryInfo,
   normalizeTags,
+  snippetMatches,
+  sortSnippets,
   splitTags,
-  visibleSnippets,
   type Snippet,
 } from '../lib/snippetCache';
 import { copyText } from '../ui/copyText';
@@ -103,6 +104,9 @@ class SnippetView {
    */
   private readonly rows = new WeakMap<Snippet, Row>();
   private readonly template = document.createElement('template');
+  /** The records whose rows are in the list, in display order, and the cache list they came from. */
+  private attached: Snippet[] = [];
+  private attachedCache: readonly Snippet[] | null = null;
 
   constructor(private readonly root: HTMLElement) {
     root.innerHTML = VIEW_MARKUP;
@@ -154,30 +158,46 @@ class SnippetView {
     row.el.classList.toggle('open', open);
   }
 
+  /**
+   * Draws the list. The display order does not depend on the query, so the rows of every snippet
+   * stay in the list in that order and a keystroke only hides or shows rows; the list is
+   * re-ordered only after the cache changed.
+   */
   render(): void {
     const all = snippetCache.list;
-    const shown = visibleSnippets(all, this.query);
     const list = this.el('snList');
+    const shown = all.filter((s) => snippetMatches(s, this.query));
     this.el('snCnt').textContent = shown.length ? `${shown.length} 条` : '';
     this.el('snInfo').textContent = libraryInfo(all);
     if (shown.length === 0) {
       list.innerHTML = `<div class="clip-empty">${all.length ? NO_MATCH : EMPTY_LIBRARY}</div>`;
+      this.attached = [];
       return;
     }
     const now = Date.now();
-    this.buildRows(shown, now);
-    const fragment = document.createDocumentFragment();
-    for (const s of shown) {
+    if (this.attachedCache !== all || this.attached.length === 0) this.attach(sortSnippets(all), now);
+    for (const s of this.attached) {
       const row = this.rowFor(s) as Row;
+      const hide = !snippetMatches(s, this.query);
+      if (row.el.hidden !== hide) row.el.hidden = hide;
+      if (hide) continue;
       const meta = metaText(s, now);
       if (meta !== row.metaText) {
         row.meta.textContent = meta;
         row.metaText = meta;
       }
       this.setOpen(s, row, this.expanded.has(s.id));
-      fragment.appendChild(row.el);
     }
-    list.replaceChildren(fragment);
+  }
+
+  /** Puts the rows of every snippet into the list in display order. */
+  private attach(sorted: Snippet[], now: number): void {
+    this.buildRows(sorted, now);
+    const fragment = document.createDocumentFragment();
+    for (const s of sorted) fragment.appendChild((this.rowFor(s) as Row).el);
+    this.el('snList').replaceChildren(fragment);
+    this.attached = sorted;
+    this.attachedCache = snippetCache.list;
   }
 
   private find(id: number): Snippet | undefined {

@@ -1,0 +1,249 @@
+// Times the data views of the built page in Debian's Chromium: snippet search keystrokes with 5,000
+// snippets, the first drawn level of a 300,000-file scan answer and entering its folders, and the
+// redraw of 200 clipboard entries of 1 MB each. Prints each figure beside its budget.
+//
+// usage: node bench/page-data/run.mjs        (builds page/dist first when it is missing)
+//   KITBENCH_BENCH_FILES  files in the synthetic scan answer (default 300000)
+import { createServer } from 'node:http';
+import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
+
+const FILES = Number(process.env.KITBENCH_BENCH_FILES ?? 300_000);
+
+/** A small deterministic generator, so every run times the same data. */
+function rng(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const max = (xs) => Math.max(...xs);
+const results = [];
+function report(name, ms, budget) {
+  results.push({ name, ms, budget });
+  const verdict = ms < budget ? 'ok' : 'OVER';
+  console.log(`${name.padEnd(58)} ${ms.toFixed(1).padStart(8)} ms   budget ${String(budget).padStart(5)} ms  ${verdict}`);
+}
+
+// ---- data ----
+
+function makeSnippets(n) {
+  const r = rng(7);
+  const words = ['orders', 'users', 'status', 'created_at', 'amount', 'region', 'sku', 'tenant', 'deleted'];
+  const pick = () => words[Math.floor(r() * words.length)];
+  const now = Date.now();
+  return Array.from({ length: n }, (_, i) => ({
+    id: i + 1,
+    title: `${pick()} 巡检 ${i} ${pick()}`,
+    sql:
+      `SELECT o.id, o.${pick()}, COUNT(*) AS c FROM ${pick()} o LEFT JOIN ${pick()} u ON u.id = o.user_id\n` +
+      `WHERE o.${pick()} = 'x${i}' AND o.created_at >= NOW() - INTERVAL ${i % 90} DAY\n` +
+      `GROUP BY o.id ORDER BY c DESC LIMIT ${(i % 50) + 1};`,
+    note: i % 3 ? '' : `注意 ${pick()} 上的索引`,
+    tags: i % 4 ? '' : `${pick()}, 发布`,
+    pinned: i % 97 === 0,
+    useCount: i % 13,
+    lastUsed: i % 5 ? now - i * 60_000 : null,
+    created: now - i * 120_000,
+    updated: null,
+  }));
+}
+
+/** A scan answer shaped like the standard synthetic trees: depth <= 8, heavy-tailed folders. */
+function makeScanTree(nfiles) {
+  const r = rng(1);
+  const ndirs = Math.max(4, Math.floor(nfiles / 12));
+  const dirs = [{ name: '/bench/tree', isFile: false, size: 0, files: 0, children: [], depth: 0, parent: -1 }];
+  const open = [0];
+  for (let i = 1; i < ndirs; i++) {
+    const p = r() < 0.7 ? open[Math.floor(r() * open.length)] : open[Math.max(0, open.length - 1 - Math.floor(-Math.log(1 - r()) / 0.3))];
+    const d = { name: `dir_${i}_${Math.floor(r() * 1e6).toString(36)}`, isFile: false, size: 0, files: 0, children: [], depth: dirs[p].depth + 1, parent: p };
+    dirs.push(d);
+    dirs[p].children.push(d);
+    if (d.depth < 8) open.push(i);
+  }
+  const weights = dirs.map(() => (r() < 0.08 ? 0 : 1 / Math.pow(1 - r(), 1 / 1.2)));
+  const total = weights.reduce((a, b) => a + b, 0);
+  const cumulative = [];
+  weights.reduce((acc, w, i) => (cumulative[i] = acc + w), 0);
+  for (let f = 0; f < nfiles; f++) {
+    const x = r() * total;
+    let lo = 0;
+    let hi = cumulative.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (cumulative[mid] < x) lo = mid + 1;
+      else hi = mid;
+    }
+    const size = Math.round(Math.exp(9 + 2.2 * Math.sqrt(-2 * Math.log(1 - r())) * Math.cos(2 * Math.PI * r())));
+    dirs[lo].children.push({ name: `file_${f}.dat`, isFile: true, size, files: 0, mtime: 1.4e12 + f * 1000, children: [] });
+  }
+  for (let i = dirs.length - 1; i >= 0; i--) {
+    const d = dirs[i];
+    for (const c of d.children) {
+      d.size += c.size;
+      d.files += c.isFile ? 1 : c.files;
+    }
+  }
+  const widest = dirs.reduce((a, b) => (b.children.length > a.children.length ? b : a));
+  const pathTo = (d) => {
+    const names = [];
+    for (let x = d; x.parent !== -1; x = dirs[x.parent]) names.unshift(x.name);
+    return names;
+  };
+  const json = JSON.stringify(dirs[0], (k, v) => (k === 'depth' || k === 'parent' ? undefined : v));
+  return { json, widestPath: pathTo(widest), widestCount: widest.children.length };
+}
+
+// ---- page helpers ----
+
+/** The fake host: commands answered from a table, a scan answer fetched and parsed like a real one. */
+function fakeHost(scanUrl) {
+  window.__answers = {};
+  const host = {
+    async invoke(op) {
+      if (op === 'dialog.pickFolder') return '/bench/tree';
+      if (op === 'scan_directory') {
+        window.__scanStart = performance.now();
+        const res = await fetch(scanUrl, { method: 'POST', body: '{"path":"/bench/tree"}' });
+        const text = await res.text();
+        window.__scanReceived = performance.now();
+        const tree = JSON.parse(text);
+        window.__scanParsed = performance.now();
+        return tree;
+      }
+      return window.__answers[op] ?? null;
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  Object.defineProperty(window, '__KITBENCH__', { value: Object.freeze(host) });
+}
+
+/** Runs an action in the page and returns the time until its work and the layout it caused are done. */
+function timed(page, action, arg) {
+  return page.evaluate(
+    ([source, a]) => {
+      const run = new Function('a', source);
+      const t0 = performance.now();
+      run(a);
+      void document.body.offsetHeight; // the layout belongs to the redraw
+      return performance.now() - t0;
+    },
+    [action, arg],
+  );
+}
+
+async function benchSnippets(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  const snippets = makeSnippets(5000);
+  await page.addInitScript((list) => localStorage.setItem('kitbench_snippets', JSON.stringify(list)), snippets);
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="snippet"]');
+  await page.waitForSelector('.snip-item');
+  // Open twenty rows so that their highlighted bodies take part in every redraw.
+  await page.$$eval('.snip-item .snip-head', (heads) => heads.slice(0, 20).forEach((h) => h.click()));
+  const type = "const q = document.getElementById('snQ'); q.value = a; q.dispatchEvent(new Event('input'));";
+  const times = [];
+  const queries = ['s', 'se', 'sel', 'sele', 'selec', 'select', 'select ', 'select o', 'select o.', 'select o.i'];
+  for (const q of [...queries, ...[...queries].reverse(), '', '巡', '巡检', '巡检 1', '巡检 12', '', 'x', '']) {
+    times.push(await timed(page, type, q));
+  }
+  report('snippets 5,000: search keystroke, median', median(times), 50);
+  report('snippets 5,000: search keystroke, slowest', max(times), 50);
+  console.log(`   keystroke times: ${times.map((t) => t.toFixed(0)).join(' ')}`);
+  const all = await timed(page, type, '');
+  report('snippets 5,000: clearing the search (all rows)', all, 50);
+  await context.close();
+}
+
+async function benchDisk(browser, origin) {
+  const t = Date.now();
+  const { json, widestPath, widestCount } = makeScanTree(FILES);
+  console.log(`   scan answer: ${FILES.toLocaleString()} files, ${(json.length / 1e6).toFixed(1)} MB JSON (made in ${Date.now() - t} ms); widest folder ${widestCount.toLocaleString()} entries`);
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  // The answer comes over a real loopback connection, as the host's own scheme would carry it.
+  const body = Buffer.from(json);
+  const answer = createServer((req, res) => {
+    req.resume();
+    req.on('end', () => {
+      res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' });
+      res.end(body);
+    });
+  });
+  await new Promise((done) => answer.listen(0, '127.0.0.1', done));
+  await page.addInitScript(fakeHost, `http://127.0.0.1:${answer.address().port}/scan`);
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="disk"]');
+  await page.click('#duPick');
+  await page.waitForSelector('#duRows .du-row', { timeout: 60_000 });
+  const [first, received, parsed] = await page.evaluate(() => {
+    void document.body.offsetHeight;
+    const end = performance.now();
+    return [end - window.__scanStart, window.__scanReceived - window.__scanStart, end - window.__scanParsed];
+  });
+  report(`disk ${FILES.toLocaleString()} files: answer to first drawn level`, first, 2000);
+  console.log(`   of which: transfer ${received.toFixed(0)} ms, JSON parse ${(first - received - parsed).toFixed(0)} ms, page work and drawing ${parsed.toFixed(0)} ms`);
+
+  const enter = "const row = [...document.querySelectorAll('#duRows .du-row.is-dir')].find((r) => r.dataset.name === a); row.click();";
+  const up = "document.getElementById('duUp').click();";
+  const steps = [];
+  for (const name of widestPath) steps.push(await timed(page, enter, name));
+  report(`disk: entering the widest folder (${widestCount.toLocaleString()} entries)`, steps.at(-1), 100);
+  report('disk: entering a folder on the way there, slowest', max(steps), 100);
+  const ups = [];
+  for (let i = 0; i < widestPath.length; i++) ups.push(await timed(page, up));
+  report('disk: going up a level, slowest', max(ups), 100);
+  const firstDir = await page.$eval('#duRows .du-row.is-dir', (r) => r.dataset.name);
+  report('disk: entering the largest top-level folder', await timed(page, enter, firstDir), 100);
+  await context.close();
+  answer.close();
+}
+
+async function benchClipboard(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="clip"]');
+  const adds = await page.evaluate(() => {
+    const times = [];
+    const kinds = ['SELECT * FROM t WHERE a = 1 ', '{"k": [', 'java.lang.Exception at Foo.bar(Foo.java:1) ', 'plain words '];
+    for (let i = 0; i < 200; i++) {
+      const seed = kinds[i % kinds.length] + i + ' ';
+      const text = seed + 'x'.repeat(1024 * 1024 - seed.length);
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      const t0 = performance.now();
+      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+      times.push(performance.now() - t0);
+    }
+    return times;
+  });
+  report('clipboard: adding one 1 MB entry and redrawing, median', median(adds), 100);
+  const redraw = "document.querySelector('#cpTabs [data-filter=\"' + a + '\"]').click();";
+  const times = [];
+  for (const f of ['all', 'sql', 'text', 'error', 'json', 'all', 'all', 'all']) times.push(await timed(page, redraw, f));
+  report('clipboard: 200 × 1 MB entries, redraw, median', median(times), 100);
+  report('clipboard: 200 × 1 MB entries, redraw, slowest', max(times), 100);
+  await context.close();
+}
+
+ensureBuilds();
+const { server, origin } = await startServer();
+const browser = await launchBrowser();
+try {
+  await benchSnippets(browser, origin);
+  await benchDisk(browser, origin);
+  await benchClipboard(browser, origin);
+} finally {
+  await browser.close();
+  server.close();
+}
+const over = results.filter((r) => r.ms >= r.budget);
+console.log(over.length ? `${over.length} figure(s) over budget` : 'all figures within budget');
