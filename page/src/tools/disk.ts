@@ -37,7 +37,11 @@ const VIEW_MARKUP =
  * draws plain boxes instead of as many inline vector drawings.
  */
 function iconMasks(): string {
-  const url = (svg: string): string => `url("data:image/svg+xml,${encodeURIComponent(svg.replace('currentColor', '#000'))}")`;
+  const url = (svg: string): string => {
+    // As an image of its own the drawing needs its namespace; only its shape matters for a mask.
+    const standalone = svg.replace('<svg ', '<svg xmlns="http://www.w3.org/2000/svg" ').replace('currentColor', '#000');
+    return `url("data:image/svg+xml,${encodeURIComponent(standalone)}")`;
+  };
   return `--du-folder:${url(icons.folder)};--du-file:${url(icons.file)}`;
 }
 

@@ -132,6 +132,7 @@ class SettingsView {
       this.saveButton.disabled = true;
       this.candidate = '';
       this.el('stCapBox').textContent = '注册失败，重新按下组合…';
+      this.el('stCapBox').focus();
       return;
     }
     showToast(`快捷键已更新：${formatShortcut(candidate)}`);
