@@ -109,6 +109,13 @@ def test_taken_combination_falls_back_and_keeps_the_record():
         expect(not desk.press_toggles("alt+shift+s"), "the taken combination stays the other's")
         expect(not any("全局快捷键注册失败" in line for line in desk.app.stderr),
                "a successful fallback is silent")
+        # The unregistration then aims at alt+shift+s, which was never registered: both the
+        # fallback and the new combination work until the process ends.
+        expect(desk.invoke("set_shortcut", {"shortcut": "ctrl+alt+k"}) == {"ok": None},
+               "a new combination after a fallback is accepted")
+        expect(desk.press_toggles("ctrl+alt+k"), "the new combination toggles")
+        expect(desk.press_toggles("alt+shift+space"), "the fallback still toggles")
+        expect(desk.session.read_settings()["shortcut"] == "ctrl+alt+k", "the file names it")
 
 
 def test_both_combinations_taken_reports_and_starts_anyway():
