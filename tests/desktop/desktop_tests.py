@@ -322,7 +322,7 @@ def test_all_nine_commands_through_the_bridge(home):
         info = app.ok("get_settings")
         assert info["shortcut"] == "alt+shift+s" and info["configPath"] == home.path("settings.json")
         assert app.ok("set_shortcut", {"shortcut": "alt+shift+s"}) is None
-        refused = app.invoke("set_shortcut", {"shortcut": "ctrl+alt+k"})
+        refused = app.invoke("set_shortcut", {"shortcut": "alt+shift"})
         assert refused["err"].startswith("快捷键注册失败（可能被其他程序占用）："), refused
         assert app.ok("set_tool_order", {"order": ["json", "disk"]}) is None
         with open(home.path("settings.json"), encoding="utf-8") as source:
@@ -392,12 +392,12 @@ def test_view_never_navigates_away_from_the_app(home):
 def test_event_payload_arrives_intact_and_runs_nothing(home):
     app = Harness(home).loaded()
     try:
-        app.js("window.__got = []; await window.__KITBENCH__.listen('clipboard-change',"
+        app.js("window.__got = []; await window.__KITBENCH__.listen('kitbench-test',"
                " p => __got.push(p));")
         tricky = ("a\"b'c`d\\e</script><script>window.__ran = 1</script>\n\r\u2028\u2029"
                   "${window.__ran = 2}\"); window.__ran = 3; (\"")
         for payload in [tricky, {"nested": [tricky, 1, None]}]:
-            app.request("emit", event="clipboard-change", payload=json.dumps(payload))
+            app.request("emit", event="kitbench-test", payload=json.dumps(payload))
         deadline = time.monotonic() + 5
         while len(app.js("return window.__got")) < 2 and time.monotonic() < deadline:
             time.sleep(0.05)

@@ -49,7 +49,25 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_RUNTIME_
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
-timeout 600 python3 "$here/desktop_tests.py" "$build" "$filter"
-status=$?
-timeout 300 python3 "$here/host_extras_test.py" "$build" "$filter" || status=1
+# Each suite prints its own "...: N passed, M failed" line; the last line sums them up.
+status=0
+passed=0
+failed=0
+run_suite() {
+  local log="$scratch/suite.log"
+  timeout "$1" python3 "${@:2}" 2>&1 | tee "$log"
+  local code=${PIPESTATUS[0]}
+  local counts
+  counts=$(grep -Eo '[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+  if [ -n "$counts" ]; then
+    passed=$((passed + $(echo "$counts" | cut -d' ' -f1)))
+    failed=$((failed + $(echo "$counts" | cut -d' ' -f3)))
+  else
+    failed=$((failed + 1))  # the suite broke before it could report
+  fi
+  [ "$code" -eq 0 ] || status=1
+}
+run_suite 600 "$here/desktop_tests.py" "$build" "$filter"
+run_suite 300 "$here/host_extras_test.py" "$build" "$filter"
+echo "desktop: $passed passed, $failed failed"
 exit "$status"
