@@ -47,7 +47,7 @@ done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export NO_AT_BRIDGE=1 GTK_A11Y=none
+export NO_AT_BRIDGE=1 GTK_A11Y=none PYTHONDONTWRITEBYTECODE=1
 
 # Each suite prints its own "...: N passed, M failed" line; the last line sums them up.
 status=0
