@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "desktop"))
-from host_session import Session  # noqa: E402
+from host_session import Session, X  # noqa: E402
 
 WINDOW_TITLE = "Kitbench 开发工具箱"
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -78,16 +78,13 @@ def idle_cpu(build, seconds, text):
         session.close()
 
 
-class Xlib:
+class Xlib(X):
+    """XTest key presses and structure events on top of the tests' X helper."""
+
     def __init__(self, display):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        super().__init__(display)
+        self.x = self.lib
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x.XStringToKeysym.restype = ctypes.c_ulong
-        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         self.x.XFlush.argtypes = [ctypes.c_void_p]
         self.x.XPending.argtypes = [ctypes.c_void_p]
@@ -95,7 +92,6 @@ class Xlib:
         self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
-        self.display = self.x.XOpenDisplay(display.encode())
         self.fd = self.x.XConnectionNumber(self.display)
 
     def keycode(self, name):
