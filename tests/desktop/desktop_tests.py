@@ -451,6 +451,24 @@ def test_alert_and_confirm_are_native_boxes(home):
         app.kill()
 
 
+def test_folder_picker_answers_null_when_cancelled_and_reveal_checks_the_path(home):
+    app = Harness(home).loaded()
+    try:
+        app.js("window.__picked = window.__KITBENCH__.invoke('dialog.pickFolder')"
+               ".then(v => ({v}), e => ({e}));")
+        picker = x11.wait_for_window("选择文件夹", app.proc.pid)
+        assert app.js("return 1 + 1") == 2  # the window still answers while the picker is open
+        time.sleep(0.3)
+        x11.request_close(picker)
+        assert app.js("return await window.__picked", timeout=10) == {"v": None}
+        missing = os.path.join(home.root, "no-such-file")
+        assert app.invoke("opener.reveal", {"path": missing}) == {
+            "err": f"cannot reveal {missing}: no such file or folder"}
+        assert "err" in app.invoke("opener.reveal", {})
+    finally:
+        app.kill()
+
+
 def test_drag_region_moves_the_window_and_edges_resize_it(home):
     app = Harness(home).loaded()
     try:
