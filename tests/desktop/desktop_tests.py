@@ -250,21 +250,31 @@ def test_damaged_configured_database_falls_back_and_stays_untouched(home):
 
 
 def test_damaged_default_database_ends_start_up_and_stays_untouched(home):
-    os.makedirs(home.app_dir)
-    with open(home.path("kitbench.db"), "wb") as out:
-        out.write(DAMAGED)
-    app = Process([KITBENCH], home)
-    try:
-        box = x11.wait_for_window("Kitbench 启动失败", app.proc.pid)
-        time.sleep(0.5)  # let the toolkit finish mapping the box before the close request
-        x11.request_close(box)
-        assert app.wait() != 0
-        assert "Kitbench 启动失败: " in app.stderr()
-        assert "kitbench.db" in app.stderr()
-    finally:
-        app.kill()
-    assert read_bytes(home.path("kitbench.db")) == DAMAGED
-    assert sorted(os.listdir(home.app_dir)) == ["kitbench.db"]
+    # The default place alone, then a configured place that fails before the default one does.
+    configured = os.path.join(home.root, "elsewhere", "snippets.db")
+    for settings in [None, {"shortcut": "alt+shift+s", "dbPath": configured}]:
+        damaged = [home.path("kitbench.db")] + ([configured] if settings else [])
+        for path in damaged:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(DAMAGED)
+        if settings:
+            home.write_settings(settings)
+        app = Process([KITBENCH], home)
+        try:
+            box = x11.wait_for_window("Kitbench 启动失败", app.proc.pid)
+            time.sleep(0.5)  # let the toolkit finish mapping the box before the close request
+            x11.request_close(box)
+            assert app.wait() != 0
+            assert "Kitbench 启动失败: " in app.stderr()
+            for path in damaged:
+                assert path in app.stderr(), (path, app.stderr())
+        finally:
+            app.kill()
+        for path in damaged:
+            assert read_bytes(path) == DAMAGED, path
+        expected = ["kitbench.db"] + (["settings.json"] if settings else [])
+        assert sorted(os.listdir(home.app_dir)) == expected
 
 
 def test_calls_before_set_up_ends_are_answered_after_it(home):
