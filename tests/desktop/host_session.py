@@ -32,15 +32,35 @@ class Session:
         self._start_bus()
 
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        self.procs.append(xvfb)
-        self.env["DISPLAY"] = ":" + number
+        for _ in range(3):
+            read_fd, write_fd = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_fd)
+            with os.fdopen(read_fd) as pipe:
+                number = pipe.readline().strip()
+            self.procs.append(xvfb)
+            if number and self._reachable(":" + number):
+                self.env["DISPLAY"] = ":" + number
+                return
+        raise RuntimeError("Xvfb did not start")
+
+    @staticmethod
+    def _reachable(display, timeout=5.0):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            connection = x11.XOpenDisplay(display.encode())
+            if connection:
+                x11.XCloseDisplay(connection)
+                return True
+            time.sleep(0.05)
+        return False
 
     def _start_bus(self):
         out = subprocess.check_output(
