@@ -352,6 +352,15 @@ def test_clipboard_texts_reach_the_page():
         expect(result["count"] == 1 and result["intact"], "one intact 8 MB event: %r" % result)
 
 
+def test_the_text_present_at_start_up_is_remembered():
+    with Desk(before_start=lambda desk: copy(desk, b"there before the app")) as desk:
+        desk.app.eval(LISTEN)
+        copy(desk, b"there before the app")
+        expect(clips(desk) == [], "the start-up text was read in the first poll: %r" % clips(desk))
+        copy(desk, b"new")
+        expect(clips(desk) == ["new"], "later texts arrive: %r" % clips(desk))
+
+
 def test_a_copy_made_by_the_page_is_seen():
     with Desk() as desk:
         desk.app.eval(LISTEN)
