@@ -165,6 +165,12 @@ def test_set_shortcut_through_the_page():
                 expect(answer["error"] == message, "%r: %r" % (shortcut, answer["error"]))
             else:
                 expect("HotKey already registered: Ctrl+Alt+K" in answer["error"], answer["error"])
+        x = desk.x
+        if x.lib.XKeysymToKeycode(x.display, x.lib.XStringToKeysym(b"F24")) == 0:
+            # A known key name that this keyboard has no key for (Xvfb's stops at F12).
+            answer = desk.invoke("set_shortcut", {"shortcut": "ctrl+f24"})
+            expect(answer == {"error": "快捷键注册失败（可能被其他程序占用）：Unable to register "
+                                       "hotkey: Unknown VKCode for f24"}, answer)
         expect(desk.session.read_settings()["shortcut"] == "Ctrl + Alt + K",
                "failures leave the file alone")
         expect(desk.press_toggles("ctrl+alt+k"), "the old combination keeps working")
