@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Desktop tests of the snippet, clipboard, disk and settings views: the real application
+(through the desktop harness) under Xvfb, driven from its own page and from outside with xclip
+and xdotool.
+
+usage: datatools_test.py BUILD_DIR [NAME_SUBSTRING...]"""
+
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import host_extras_test as extras  # noqa: E402
+from host_extras_test import Desk, copy, expect, wait_for  # noqa: E402
+from host_session import App, X  # noqa: E402
+
+CONTROL, SHIFT = 4, 1
+
+# Page-side helpers, put in front of every script: waiting for a condition and clicking.
+PAGE = """
+const until = async (f, what) => {
+  for (let i = 0; i < 100; i++) { const v = f(); if (v) return v; await new Promise(r => setTimeout(r, 50)); }
+  throw new Error('timed out waiting for ' + what);
+};
+const $ = (s) => document.querySelector(s);
+const $$ = (s) => [...document.querySelectorAll(s)];
+const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
+const setField = (s, v) => { const e = $(s); e.value = v; e.dispatchEvent(new Event('input')); };
+const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
+  if (id === 'settings') click('#settingsBtn'); else click(`#toolsGrid [data-id="${id}"]`);
+  await until(() => $('#toolRoot > *'), id); };
+"""
+
+
+def page(desk, script, timeout=20):
+    return desk.app.eval(PAGE + script, timeout=timeout)
+
+
+def click_at(desk, selector):
+    """A real pointer click on an element, for what the page may only do on a user gesture."""
+    box = page(desk, "const r = $(%s).getBoundingClientRect(); "
+                     "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]"
+               % json.dumps(selector))
+    desk.session.run(["xdotool", "mousemove", "--window", str(desk.window), str(box[0]),
+                      str(box[1]), "click", "1"])
+
+
+def pick_folder(desk, folder):
+    """Answers the native folder picker: the location typed into it, then Enter."""
+    found = {}
+
+    def dialog():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^选择文件夹$"],
+                             env=desk.session.env, capture_output=True, text=True).stdout.split()
+        found["id"] = out[0] if out else None
+        return bool(out)
+
+    expect(wait_for(dialog, 5), "the folder picker opens")
+    run = desk.session.run
+    run(["xdotool", "windowfocus", "--sync", found["id"]])
+    # From the home folder (the picker starts in its recent list, where a typed location is not
+    # taken), type the location, drop the "/" that completion adds, and confirm.
+    for keys in (["alt+Home"], ["ctrl+l"]):
+        time.sleep(0.4)
+        run(["xdotool", "key", *keys])
+    time.sleep(0.3)
+    run(["xdotool", "type", "--delay", "10", folder.rstrip("/")])
+    time.sleep(0.6)
+    run(["xdotool", "key", "Delete"])
+    time.sleep(0.4)
+    run(["xdotool", "key", "Return"])
+    expect(wait_for(lambda: not dialog(), 5), "the folder picker closes")
+
+
+def restart(desk):
+    desk.app.proc.terminate()
+    desk.app.proc.wait(10)
+    desk.app = App(desk.session, extras.harness())
+
+
+# ---- snippets --------------------------------------------------------------------------------
+
+NEW_SNIPPET = """
+await open('snippet');
+click('#snNew');
+setField('#snTitle', %(title)s); setField('#snSql', %(sql)s);
+setField('#snNote', %(note)s); setField('#snTags', %(tags)s);
+click('#snSave');
+await until(() => $$('.snip-title').some(t => t.textContent === %(title)s), 'saved');
+return $$('.snip-item').map(r => r.dataset.id);
+"""
+
+
+def new_snippet(desk, title, sql, note="", tags=""):
+    return page(desk, NEW_SNIPPET % {k: json.dumps(v) for k, v in
+                                     dict(title=title, sql=sql, note=note, tags=tags).items()})
+
+
+def test_snippets_made_in_the_page_are_stored_and_survive_a_restart():
+    with Desk() as desk:
+        new_snippet(desk, "慢查询 <b>x</b>", "SELECT * FROM t WHERE a = 'it''s'",
+                    note="先看索引", tags="巡检，发布,, 上线 ")
+        ids = new_snippet(desk, "to delete", "DELETE FROM t")
+        kept, doomed = ids[1], ids[0]
+        page(desk, """
+            click('.snip-item[data-id="%(k)s"] .snip-head');
+            click('.snip-item[data-id="%(k)s"] [data-act="pin"]');
+            await until(() => $('.snip-item[data-id="%(k)s"].pinned'), 'pinned');
+            click('.snip-item[data-id="%(k)s"] [data-act="copy"]');
+            click('.snip-item[data-id="%(d)s"] .snip-head');
+            click('.snip-item[data-id="%(d)s"] [data-act="del"]');
+            await until(() => !$('.snip-item[data-id="%(d)s"]'), 'deleted');
+            return true""" % {"k": kept, "d": doomed})
+
+        def stored():
+            db = sqlite3.connect(os.path.join(desk.session.config_dir(), "kitbench.db"))
+            try:
+                return db.execute("SELECT id, title, sql, note, tags, pinned, use_count "
+                                  "FROM snippets").fetchall()
+            finally:
+                db.close()
+
+        expect(wait_for(lambda: stored() and stored()[0][6] == 1, 3), "the use was counted")
+        rows = stored()
+        expect(rows == [(int(kept), "慢查询 <b>x</b>", "SELECT * FROM t WHERE a = 'it''s'",
+                         "先看索引", "巡检, 发布, 上线", 1, 1)], "the database holds: %r" % rows)
+
+        restart(desk)
+        shown = page(desk, """
+            await open('snippet');
+            return $$('.snip-item').map(r => [r.dataset.id, r.classList.contains('pinned'),
+              r.querySelector('.snip-title').textContent, r.querySelector('.snip-meta').textContent]);
+        """)
+        expect(shown == [[kept, True, "慢查询 <b>x</b>", "1 次 · 刚刚"]], "after a restart: %r" % shown)
+
+
+# ---- clipboard -------------------------------------------------------------------------------
+
+def test_clipboard_history_records_copies_and_copies_back():
+    with Desk() as desk:
+        page(desk, "await open('clip'); return true")
+        copy(desk, b"SELECT id FROM orders")
+        copy(desk, b'  {"a": [1, 2]}  ')
+        copy(desk, "java.lang.IllegalStateException <img src=x onerror=alert(1)>".encode())
+        badges = page(desk, """
+            await until(() => $$('.clip-item').length === 3, 'three entries');
+            return $$('.clip-item').map(i => [i.querySelector('.clip-badge').textContent,
+                                              i.querySelector('.clip-preview').textContent]);""")
+        expect(badges == [["堆栈", "java.lang.IllegalStateException <img src=x onerror=alert(1)>"],
+                          ["JSON", ' {"a": [1, 2]} '], ["SQL", "SELECT id FROM orders"]],
+               "classified: %r" % badges)
+        expect(page(desk, "return $$('img').length") == 0, "texts stay text")
+
+        click_at(desk, '.clip-item:nth-child(3) [data-act="copy"]')
+        back = lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                      env=desk.session.env, capture_output=True, text=True).stdout
+        expect(wait_for(lambda: back() == "SELECT id FROM orders", 3), "copied back: %r" % back())
+        # The watcher sees the copy as a new text and records it again at the head.
+        expect(wait_for(lambda: page(desk, "return $$('.clip-item').length") == 4, 3),
+               "the copy comes back as a new entry")
+
+
+# ---- disk ------------------------------------------------------------------------------------
+
+def make_tree(root):
+    """A small tree with a link that must not count; returns (bytes, files) as du would add."""
+    sizes = {"a.txt": 10, "sub/b.bin": 3000, "sub/deep/c": 123456, "sub/deep/d": 0, "e f": 77}
+    for name, size in sizes.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(b"z" * size)
+    os.makedirs(os.path.join(root, "empty"))
+    os.symlink(os.path.join(root, "sub"), os.path.join(root, "loop"))
+    os.symlink(os.path.join(root, "sub", "deep", "c"), os.path.join(root, "c-link"))
+    total = files = 0
+    for folder, dirs, names in os.walk(root):  # os.walk does not follow links into folders
+        for name in names:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path):
+                total += os.lstat(path).st_size
+                files += 1
+    return total, files
+
+
+def size_text(n):
+    """The page's size notation, for totals above 100 KB and below 1 MB."""
+    assert 100 * 1024 <= n < 1024 * 1024
+    return "%d KB" % int(n / 1024 + 0.5)
+
+
+def test_disk_scan_of_a_real_tree_matches_the_arithmetic():
+    with Desk() as desk:
+        tree = os.path.join(desk.session.tmp, "scan-me")
+        total, files = make_tree(tree)
+        page(desk, "await open('disk'); click('#duPick'); return true")
+        pick_folder(desk, tree)
+        info = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
+            return $('#duInfo').textContent;""")
+        expect(info == "scan-me · 总计 %s · %d 个文件 · 3 个目录" % (size_text(total), files),
+               "summary %r for %d bytes" % (info, total))
+        rows = page(desk, "return $$('#duRows .du-row').map(r => r.dataset.name)")
+        expect(rows == ["sub", "e f", "a.txt", "empty"], "rows by size, links left out: %r" % rows)
+        top = page(desk, "return $$('#duTop .du-top-path').map(p => p.textContent)")
+        expect(top == ["sub/deep/c", "sub/b.bin", "e f", "a.txt", "sub/deep/d"], repr(top))
+
+
+def test_scan_progress_lines_show_while_a_big_scan_runs():
+    with Desk() as desk:
+        tree = os.path.join(desk.session.tmp, "many")
+        for d in range(6):
+            os.makedirs(os.path.join(tree, "d%d" % d))
+            for f in range(2000):
+                open(os.path.join(tree, "d%d" % d, "f%d" % f), "wb").close()
+        page(desk, """
+            await open('disk');
+            window.__lines = [];
+            new MutationObserver(() => window.__lines.push($('#duInfo').textContent))
+              .observe($('#duInfo'), {childList: true, characterData: true, subtree: true});
+            click('#duPick'); return true""")
+        pick_folder(desk, tree)
+        lines, grouped = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
+            const f = new Intl.NumberFormat();
+            return [window.__lines, [0, 5000, 10000].map(n => f.format(n))];""", timeout=60)
+        progress = [line for line in lines if line.startswith("扫描中")]
+        expect(progress == ["扫描中…"] + ["扫描中… 已处理 %s 个文件" % n for n in grouped],
+               "progress lines, counts in the view's number format: %r" % progress)
+
+
+# ---- settings --------------------------------------------------------------------------------
+
+CAPTURE = """
+await open('settings');
+await until(() => $('#stSc').textContent !== '—', 'settings read');
+click('#stScEdit');
+const box = $('#stCapBox');
+for (const k of %s) box.dispatchEvent(new KeyboardEvent('keydown', Object.assign({bubbles: true, cancelable: true}, k)));
+box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+await until(() => $('#stScCap').hidden || $('#stScErr').textContent, 'an answer');
+return [$('#stSc').textContent, $('#stScErr').textContent, $('#stCapBox').textContent];
+"""
+
+
+def capture(desk, *keys):
+    return page(desk, CAPTURE % json.dumps(list(keys)))
+
+
+def test_shortcut_from_the_page_toggles_the_window_and_a_taken_one_is_refused():
+    with Desk() as desk:
+        shown = capture(desk, {"key": "Control", "ctrlKey": True},
+                        {"key": "k", "ctrlKey": True, "altKey": True})
+        expect(shown == ["Ctrl + Alt + K", "", "Ctrl + Alt + K"], "saved: %r" % shown)
+        expect(desk.session.read_settings()["shortcut"] == "ctrl+alt+k", "the settings file")
+        expect(desk.press_toggles("ctrl+alt+k"), "the new combination hides the window")
+        expect(desk.press_toggles("ctrl+alt+k"), "and shows it again")
+
+        X(desk.session.env["DISPLAY"]).grab(CONTROL | SHIFT, "j")
+        refused = capture(desk, {"key": "J", "ctrlKey": True, "shiftKey": True})
+        expect(refused[0] == "Ctrl + Alt + K", "the old one stays shown: %r" % refused)
+        expect(refused[1].startswith("快捷键注册失败（可能被其他程序占用）：")
+               and refused[1].endswith(" —— 请重新录入"), "the error line: %r" % refused[1])
+        expect(refused[2] == "注册失败，重新按下组合…", refused[2])
+        expect(desk.press_toggles("ctrl+alt+k"), "the old combination still works")
+
+
+def test_moving_the_database_from_the_page():
+    with Desk() as desk:
+        new_snippet(desk, "moves along", "SELECT 42")
+        target = os.path.join(desk.session.tmp, "new place")
+        os.makedirs(target)
+        page(desk, """
+            await open('settings');
+            await until(() => $('#stDb').textContent.endsWith('kitbench.db'), 'settings read');
+            click('#stMigrate'); return true""")
+        pick_folder(desk, target)
+        moved = os.path.join(target, "kitbench.db")
+        shown = page(desk, """
+            await until(() => $('#stDb').textContent === %s, 'the new path');
+            return $('#stDb').textContent;""" % json.dumps(moved))
+        expect(shown == moved and os.path.exists(moved), "the database moved: %r" % shown)
+        expect(desk.session.read_settings()["dbPath"] == moved, "the settings file names it")
+        titles = page(desk, """
+            await open('snippet'); return $$('.snip-title').map(t => t.textContent);""")
+        expect(titles == ["moves along"], "the moved library is listed: %r" % titles)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    extras.BUILD = os.path.abspath(sys.argv[1])
+    wanted = [part for part in sys.argv[2:] if part]
+    tests = [(name, fn) for name, fn in globals().items()
+             if name.startswith("test_") and (not wanted or any(w in name for w in wanted))]
+    failed = 0
+    for name, fn in tests:
+        started = time.monotonic()
+        try:
+            fn()
+            print("ok - %s (%.1fs)" % (name, time.monotonic() - started), flush=True)
+        except Exception:  # noqa: BLE001 - every failure is reported, the rest still run
+            failed += 1
+            print("FAIL - %s" % name, flush=True)
+            traceback.print_exc()
+    print("datatools desktop: %d passed, %d failed" % (len(tests) - failed, failed))
+    return 1 if failed or not tests else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
