@@ -69,5 +69,6 @@ run_suite() {
 }
 run_suite 600 "$here/desktop_tests.py" "$build" "$filter"
 run_suite 300 "$here/host_extras_test.py" "$build" "$filter"
+run_suite 300 "$here/datatools_test.py" "$build" "$filter"
 echo "desktop: $passed passed, $failed failed"
 exit "$status"
