@@ -196,6 +196,12 @@ async function benchDisk(browser, origin) {
   const steps = [];
   for (const name of widestPath) steps.push(await timed(page, enter, name));
   report(`disk: entering the widest folder (${widestCount.toLocaleString()} entries)`, steps.at(-1), 100);
+  const allRows = await page.evaluate(async (count) => {
+    const t0 = performance.now();
+    while (document.querySelectorAll('#duRows .du-row').length < count) await new Promise((r) => setTimeout(r, 5));
+    return performance.now() - t0;
+  }, widestCount);
+  console.log(`   the rest of its rows followed in slices within ${allRows.toFixed(0)} ms, the page answering between them`);
   report('disk: entering a folder on the way there, slowest', max(steps), 100);
   const ups = [];
   for (let i = 0; i < widestPath.length; i++) ups.push(await timed(page, up));
