@@ -6,6 +6,7 @@ import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
+import { clearOutput, showPlainText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
 
 const VALIDATE_SAMPLE = '{"a":1, "b":[1,2,3], "c": null}';
@@ -102,7 +103,7 @@ function writePane(root: HTMLElement, prefix: string): WritePane {
 function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: (text: string) => string): void {
   const text = pane.input.value.trim();
   const clear = (): void => {
-    pane.out.textContent = '';
+    clearOutput(pane.out);
     pane.info.textContent = '';
     pane.last = '';
   };
@@ -127,7 +128,7 @@ function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: 
   }
   pane.alert.innerHTML = '';
   pane.last = result;
-  pane.out.textContent = result;
+  showPlainText(pane.out, result);
   pane.info.textContent = info(text);
 }
 
@@ -210,6 +211,25 @@ function diffRow(d: JsonDifference): string {
   );
 }
 
+const ROW_GROUP = 200;
+
+/**
+ * The rows of a comparison. A long list goes in groups that the engine lays out only near the
+ * visible part, so tens of thousands of rows draw at once.
+ */
+function diffRowsMarkup(list: readonly JsonDifference[]): string {
+  if (list.length <= ROW_GROUP) return list.map(diffRow).join('');
+  const groups: string[] = [];
+  for (let i = 0; i < list.length; i += ROW_GROUP) {
+    const rows = list.slice(i, i + ROW_GROUP);
+    groups.push(
+      `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
+        `${rows.map(diffRow).join('')}</div>`,
+    );
+  }
+  return groups.join('');
+}
+
 function mountDiff(root: HTMLElement): void {
   const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
   const a = el('jdA') as HTMLTextAreaElement;
@@ -217,7 +237,8 @@ function mountDiff(root: HTMLElement): void {
   const out = el('jdOut');
   const info = el('jdInfo');
   const alert = el('jdAlert');
-  let listText = '';
+  // The differences of the last successful comparison; their list text is written on copy.
+  let lastList: JsonDifference[] = [];
 
   // Errors leave the previous comparison on display: only the alert area changes.
   const compare = (): void => {
@@ -240,18 +261,20 @@ function mountDiff(root: HTMLElement): void {
     alert.innerHTML = '';
     const list: JsonDifference[] = [];
     diffJson(left.value, right.value, '$', list);
-    listText = differenceListText(list);
+    lastList = list;
     if (list.length === 0) {
       out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
       info.textContent = '';
       return;
     }
-    out.innerHTML = list.map(diffRow).join('');
+    out.innerHTML = diffRowsMarkup(list);
     info.textContent = `共 ${list.length} 处差异`;
   };
 
   el('jdRun').addEventListener('click', compare);
-  el('jdCopy').addEventListener('click', () => (listText ? copyText(listText) : showToast('请先对比')));
+  el('jdCopy').addEventListener('click', () =>
+    lastList.length > 0 ? copyText(differenceListText(lastList)) : showToast('请先对比'),
+  );
   out.addEventListener('click', (event) => {
     const row = (event.target as Element).closest<HTMLElement>('.diff-row');
     if (row && out.contains(row)) copyText(row.dataset.path ?? '');

@@ -1,12 +1,12 @@
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
-import { highlightSql } from '../lib/highlightSql';
 import { fillInfo, fillMyBatisSql, sampleMyBatisLog } from '../lib/mybatis';
 import { openTool } from '../shell/navigation';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
+import { clearOutput, showHighlightedSql } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
 
 const NEED_SQL = '请先生成 SQL';
@@ -41,7 +41,7 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
   const run = (): void => {
     const result = fillMyBatisSql(input.value);
     if (result.error !== undefined) {
-      out.innerHTML = '';
+      clearOutput(out);
       info.textContent = '';
       lastSql = '';
       alert.innerHTML = `<div class="alert err">${escapeHtml(result.error)}</div>`;
@@ -49,7 +49,7 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
     }
     alert.innerHTML = '';
     lastSql = result.sql;
-    out.innerHTML = highlightSql(result.sql);
+    showHighlightedSql(out, result.sql);
     info.textContent = fillInfo(result);
   };
 
@@ -60,7 +60,7 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
   });
   el('mbClear').addEventListener('click', () => {
     input.value = '';
-    out.innerHTML = '';
+    clearOutput(out);
     info.textContent = '';
     alert.innerHTML = '';
     lastSql = '';

@@ -19,36 +19,37 @@ const MARKUP =
   '</div>' +
   '<div id="csList"></div>';
 
-// Highlighting is the costly part of a render and the data never changes: do it once per item.
-const highlighted = new Map<CheatItem, string>();
+const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
 
-function highlightedSql(item: CheatItem): string {
-  let html = highlighted.get(item);
+// Highlighting and markup are the costly part of a render and the data never changes: each card is
+// built once, the first time it is shown.
+const cards = new Map<CheatItem, string>();
+
+function cardMarkup(item: CheatItem): string {
+  let html = cards.get(item);
   if (html === undefined) {
-    html = highlightSql(item.s);
-    highlighted.set(item, html);
+    const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
+    // Cards off screen are not laid out; this is the room they hold until they are.
+    const height = 70 + item.s.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
+    html =
+      `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
+      `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
+      `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
+      `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">复制 SQL</button>` +
+      `<div class="cheat-code"><pre>${highlightSql(item.s)}</pre></div>` +
+      tip +
+      '</div>';
+    cards.set(item, html);
   }
   return html;
 }
 
-function sectionMarkup(category: CheatCategory, sqlById: Map<string, string>): string {
-  let html =
+function sectionMarkup(category: CheatCategory): string {
+  return (
     `<div class="section-title cheat-section">${escapeHtml(category.cat)}` +
-    `<span class="cheat-count">${category.items.length} 条</span></div>`;
-  for (const item of category.items) {
-    const id = String(sqlById.size);
-    sqlById.set(id, item.s);
-    const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
-    html +=
-      '<div class="cheat-item">' +
-      `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
-      `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
-      `<button type="button" class="btn sm ghost cheat-copy" data-i="${id}">复制 SQL</button>` +
-      `<div class="cheat-code"><pre>${highlightedSql(item)}</pre></div>` +
-      tip +
-      '</div>';
-  }
-  return html;
+    `<span class="cheat-count">${category.items.length} 条</span></div>` +
+    category.items.map(cardMarkup).join('')
+  );
 }
 
 function mount(root: HTMLElement): void {
@@ -59,17 +60,15 @@ function mount(root: HTMLElement): void {
   const tabs = queryAll<HTMLButtonElement>('#csTabs button', root);
   let query = '';
   let category = 'all';
-  let sqlById = new Map<string, string>();
 
   const render = (): void => {
     const shown = filterCheatSheet(query, category);
-    sqlById = new Map();
     const total = shown.reduce((n, c) => n + c.items.length, 0);
     count.textContent = total === 0 ? '' : `${total} 条`;
     list.innerHTML =
       total === 0
         ? '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>'
-        : shown.map((c) => sectionMarkup(c, sqlById)).join('');
+        : shown.map(sectionMarkup).join('');
   };
 
   input.addEventListener('input', () => {
@@ -85,8 +84,8 @@ function mount(root: HTMLElement): void {
   }
   list.addEventListener('click', (event) => {
     const button = (event.target as Element).closest<HTMLElement>('.cheat-copy');
-    const text = button ? sqlById.get(button.dataset.i ?? '') : undefined;
-    if (text !== undefined) copyText(text);
+    const item = button ? ALL_ITEMS[Number(button.dataset.i)] : undefined;
+    if (item !== undefined) copyText(item.s);
   });
   render();
 }
