@@ -229,37 +229,36 @@ async function main() {
     const mbHostile = await timeRuns(page, '#mbRun', async () => {});
     line('page fill-in, 1 MB of commas and parentheses', mbHostile, budget(mbHostile, 200));
 
-    // Cheat sheet: one keystroke each, from the full list to a narrow one and back.
-    await openTool(page, 'sqlcheat');
-    const keystrokes = await page.evaluate(async () => {
+    // Cheat sheet, in a fresh page so that the collection of the big documents above does not
+    // land in its frames: each query typed ten times after a query that shows nothing.
+    const fresh = await browser.newPage({ viewport: { width: 1100, height: 800 } });
+    await fresh.goto(origin + '/');
+    await fresh.waitForSelector('#toolsGrid .tool-card');
+    await fresh.click('[data-id="sqlcheat"]');
+    const keystrokes = await fresh.evaluate(async () => {
       const input = document.getElementById('csQ');
-      const times = [];
-      const sequence = ['s', 'se', 'sel', 'sele', 'selec', 'select', 'selec', 'sele', 'sel', 'se', 's', '',
-        'j', 'js', 'jso', 'json', 'jso', 'js', 'j', ''];
-      for (const value of sequence) {
+      const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      const type = (value) => {
         input.value = value;
         const start = performance.now();
         input.dispatchEvent(new Event('input'));
-        await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-        times.push(performance.now() - start);
-      }
-      return times;
-    });
-    const handlerOnly = await page.evaluate(() => {
-      const input = document.getElementById('csQ');
+        document.body.offsetHeight; // the layout belongs to the keystroke
+        return performance.now() - start;
+      };
       const times = [];
-      for (const value of ['', 'select', 'json', 'x', '']) {
-        input.value = value;
-        const start = performance.now();
-        input.dispatchEvent(new Event('input'));
-        document.body.offsetHeight; // force layout inside the measurement
-        times.push(performance.now() - start);
+      for (const value of ['', 'select', 'json', 'x', 'partition by']) {
+        for (let k = 0; k < 10; k += 1) {
+          type('zzzz');
+          await frame();
+          times.push(type(value));
+          await frame();
+        }
       }
       return times;
     });
     console.log('');
-    line('cheat sheet keystroke, handler + layout (worst)', Math.max(...handlerOnly), budget(Math.max(...handlerOnly), 16));
-    line('cheat sheet keystroke, to the next frame (median)', median(keystrokes), '(frame pacing included)');
+    line('cheat sheet keystroke, handler + layout (median)', median(keystrokes), budget(median(keystrokes), 16));
+    line('cheat sheet keystroke, handler + layout (worst of 50)', Math.max(...keystrokes), budget(Math.max(...keystrokes), 16));
   } finally {
     await browser.close();
     server.close();

@@ -21,35 +21,42 @@ const MARKUP =
 
 const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
 
-// Highlighting and markup are the costly part of a render and the data never changes: each card is
-// built once, the first time it is shown.
-const cards = new Map<CheatItem, string>();
-
+// Highlighting and parsing are the costly part of a render and the data never changes: each card
+// is built once per mount, the first time it is shown, and put back as it is afterwards.
 function cardMarkup(item: CheatItem): string {
-  let html = cards.get(item);
-  if (html === undefined) {
-    const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
-    // Cards off screen are not laid out; this is the room they hold until they are.
-    const height = 70 + item.s.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
-    html =
-      `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
-      `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
-      `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
-      `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">复制 SQL</button>` +
-      `<div class="cheat-code"><pre>${highlightSql(item.s)}</pre></div>` +
-      tip +
-      '</div>';
-    cards.set(item, html);
-  }
-  return html;
+  const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
+  // Cards off screen are not laid out; this is the room they hold until they are.
+  const height = 70 + item.s.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
+  return (
+    `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
+    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
+    `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
+    `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">复制 SQL</button>` +
+    `<div class="cheat-code"><pre>${highlightSql(item.s)}</pre></div>` +
+    tip +
+    '</div>'
+  );
 }
 
-function sectionMarkup(category: CheatCategory): string {
-  return (
-    `<div class="section-title cheat-section">${escapeHtml(category.cat)}` +
-    `<span class="cheat-count">${category.items.length} 条</span></div>` +
-    category.items.map(cardMarkup).join('')
-  );
+function cardBuilder(): (item: CheatItem) => Element {
+  const built = new Map<CheatItem, Element>();
+  return (item) => {
+    let card = built.get(item);
+    if (card === undefined) {
+      const holder = document.createElement('div');
+      holder.innerHTML = cardMarkup(item);
+      card = holder.firstElementChild as Element;
+      built.set(item, card);
+    }
+    return card;
+  };
+}
+
+function sectionTitle(category: CheatCategory): Element {
+  const title = document.createElement('div');
+  title.className = 'section-title cheat-section';
+  title.innerHTML = `${escapeHtml(category.cat)}<span class="cheat-count">${category.items.length} 条</span>`;
+  return title;
 }
 
 function mount(root: HTMLElement): void {
@@ -60,15 +67,17 @@ function mount(root: HTMLElement): void {
   const tabs = queryAll<HTMLButtonElement>('#csTabs button', root);
   let query = '';
   let category = 'all';
+  const card = cardBuilder();
 
   const render = (): void => {
     const shown = filterCheatSheet(query, category);
     const total = shown.reduce((n, c) => n + c.items.length, 0);
     count.textContent = total === 0 ? '' : `${total} 条`;
-    list.innerHTML =
-      total === 0
-        ? '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>'
-        : shown.map(sectionMarkup).join('');
+    if (total === 0) {
+      list.innerHTML = '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>';
+      return;
+    }
+    list.replaceChildren(...shown.flatMap((c) => [sectionTitle(c), ...c.items.map(card)]));
   };
 
   input.addEventListener('input', () => {
