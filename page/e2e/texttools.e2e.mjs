@@ -195,6 +195,13 @@ test('JSON diff: rows, list text, copy of a path, and errors that keep the last 
       assert.equal(await text(page, '#jdInfo'), '共 7 处差异');
     }
 
+    await page.fill('#jdA', '{"n\\u0000l":1}');
+    await page.fill('#jdB', '{"n\\u0000l":2}');
+    await page.click('#jdRun');
+    await page.click('#jdOut .diff-row');
+    await toast(page);
+    assert.equal(await clipboard(page), '$.n\u0000l', 'a NUL in a name survives the copy of its path');
+
     await page.fill('#jdA', '{"a":1,"b":2}');
     await page.fill('#jdB', ' {"b":2,"a":1.0}\n');
     await page.click('#jdRun');

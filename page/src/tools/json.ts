@@ -192,7 +192,7 @@ function mountValidate(root: HTMLElement): void {
 }
 
 /** One row of the difference list; every text from the documents is escaped. */
-function diffRow(d: JsonDifference): string {
+function diffRow(d: JsonDifference, index: number): string {
   let value: string;
   if (d.kind === 'changed') {
     const note = d.note ? ` <span class="note">(${escapeHtml(d.note)})</span>` : '';
@@ -205,7 +205,7 @@ function diffRow(d: JsonDifference): string {
   }
   const path = escapeHtml(d.path);
   return (
-    `<div class="diff-row" data-path="${path}" title="点击复制路径">` +
+    `<div class="diff-row" data-path="${path}" data-i="${index}" title="点击复制路径">` +
     `<span class="diff-badge ${d.kind}">${BADGES[d.kind]}</span>` +
     `<span class="diff-path">${path}</span><span class="diff-val">${value}</span></div>`
   );
@@ -224,7 +224,7 @@ function diffRowsMarkup(list: readonly JsonDifference[]): string {
     const rows = list.slice(i, i + ROW_GROUP);
     groups.push(
       `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
-        `${rows.map(diffRow).join('')}</div>`,
+        `${rows.map((d, k) => diffRow(d, i + k)).join('')}</div>`,
     );
   }
   return groups.join('');
@@ -277,7 +277,10 @@ function mountDiff(root: HTMLElement): void {
   );
   out.addEventListener('click', (event) => {
     const row = (event.target as Element).closest<HTMLElement>('.diff-row');
-    if (row && out.contains(row)) copyText(row.dataset.path ?? '');
+    // The path is taken from the list itself: markup attributes cannot hold every character
+    // a member name may have (a NUL comes back as U+FFFD).
+    const difference = row && out.contains(row) ? lastList[Number(row.dataset.i)] : undefined;
+    if (difference !== undefined) copyText(difference.path);
   });
 }
 
