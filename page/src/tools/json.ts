@@ -14,12 +14,10 @@ const DIFF_PLACEHOLDER_A = '{"code":0,"data":{"a":1}}';
 const DIFF_PLACEHOLDER_B = '{"code":0,"data":{"a":2}}';
 const BADGES = { added: '新增', removed: '删除', changed: '变更' } as const;
 
-function inputPanel(prefix: string, placeholder: string, withExample = true): string {
-  const example = withExample
-    ? `<span class="sp"></span><button type="button" class="btn sm ghost" id="${prefix}Ex">填入示例</button>`
-    : '';
+function inputPanel(prefix: string, placeholder: string): string {
   return (
-    `<div class="panel"><div class="panel-head">JSON 输入${example}</div>` +
+    '<div class="panel"><div class="panel-head">JSON 输入<span class="sp"></span>' +
+    `<button type="button" class="btn sm ghost" id="${prefix}Ex">填入示例</button></div>` +
     `<textarea class="io" id="${prefix}In" spellcheck="false" placeholder="${placeholder}"></textarea></div>`
   );
 }
@@ -119,7 +117,7 @@ function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: 
   }
   let result: string;
   try {
-    result = indent === '' ? compactJson(parsed.value) : writeJson(parsed.value, indent);
+    result = writeJson(parsed.value, indent);
   } catch (e) {
     if (!(e instanceof RangeError)) throw e;
     clear();
