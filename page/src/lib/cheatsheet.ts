@@ -146,13 +146,13 @@ export const cheatSheet: readonly CheatCategory[] = [
         tip: '结果默认最长 1024 字节，超出部分被静默截断，需调大 group_concat_max_len',
         kw: ['group_concat', '合并', '拼接', '多行合并', 'separator'],
         s: sql`
+          -- 先放宽当前会话的长度上限
+          SET SESSION group_concat_max_len = 102400;
+
           SELECT order_id,
                  GROUP_CONCAT(DISTINCT goods_name ORDER BY goods_name SEPARATOR ', ') AS goods
           FROM t_order_item
           GROUP BY order_id;
-
-          -- 当前会话放宽长度上限
-          SET SESSION group_concat_max_len = 102400;
         `,
       },
       {
