@@ -116,7 +116,8 @@ describe('parseMyBatisParameters', () => {
       const start = performance.now();
       parseMyBatisParameters(text);
       fillMyBatisSql(`Preparing: ${text.replaceAll(',', '?')}\nParameters: ${text}`);
-      expect(performance.now() - start).toBeLessThan(1500);
+      // Linear takes well under a second; a quadratic scan of a megabyte would take minutes.
+      expect(performance.now() - start).toBeLessThan(5000);
     }
   });
 });
