@@ -1,4 +1,5 @@
 import { classifyClip, type ClipType } from './classifyClip';
+import { isJsWhiteSpace } from './whitespace';
 
 export interface ClipboardEntry {
   /** From a page-wide counter starting at 1; never reused, not reset by clearing. */
@@ -60,22 +61,6 @@ export function visibleEntries(entries: readonly ClipboardEntry[], filter: ClipF
   return shown.sort((a, b) => Number(b.pinned) - Number(a.pinned) || b.time - a.time);
 }
 
-function isSpace(code: number): boolean {
-  // The white space of a JavaScript \s: ASCII blanks, NBSP, BOM, line/paragraph separators, Zs.
-  return (
-    (code >= 9 && code <= 13) ||
-    code === 32 ||
-    code === 0xa0 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
-}
 
 /**
  * The first 160 characters of the text with every run of white space as one space. It reads only
@@ -87,7 +72,7 @@ export function clipPreview(text: string): string {
   let inSpace = false;
   for (let i = 0; i < text.length && count < PREVIEW_CHARS; i++) {
     const code = text.charCodeAt(i);
-    if (isSpace(code)) {
+    if (isJsWhiteSpace(code)) {
       if (!inSpace) {
         out += ' ';
         count++;

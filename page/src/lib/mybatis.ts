@@ -6,6 +6,8 @@
  * but commas and parentheses must still be read in linear time.
  */
 
+import { isJsWhiteSpace } from './whitespace';
+
 export interface MyBatisParameter {
   /** The parameter as logged: value text, "(", type, ")"; or the bare word "null". */
   raw: string;
@@ -39,22 +41,6 @@ const PARAMETERS = 'Parameters:';
 const C_COMMA = 44;
 const C_CLOSE = 41;
 
-/** The characters that String.prototype.trim removes: Unicode white space and line terminators. */
-export function isWhiteSpace(code: number): boolean {
-  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
-  if (code < 160) return false;
-  return (
-    code === 160 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
-}
 
 function isTypeChar(code: number): boolean {
   return (
@@ -68,7 +54,7 @@ function isTypeChar(code: number): boolean {
 }
 
 function skipWhiteSpace(text: string, at: number): number {
-  while (at < text.length && isWhiteSpace(text.charCodeAt(at))) at += 1;
+  while (at < text.length && isJsWhiteSpace(text.charCodeAt(at))) at += 1;
   return at;
 }
 
