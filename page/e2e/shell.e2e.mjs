@@ -293,8 +293,15 @@ test('copyText writes the clipboard, falls back to the copy command, and cleans 
 
 test('the frame follows the design sizes; a screenshot is kept for review', () =>
   withPage({}, async (page) => {
+    // Sizes are read once the opening transitions have ended; mid-animation boxes are scaled.
+    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
     const sizes = await page.evaluate(() => {
-      const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+      // Rounded to 1/100 px: a scaled or sub-pixel box reads as 38.00001 for 38.
+      const box = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        const round = (v) => Math.round(v * 100) / 100;
+        return { width: round(r.width), height: round(r.height), right: round(r.right) };
+      };
       const css = (sel, prop) => getComputedStyle(document.querySelector(sel)).getPropertyValue(prop);
       return {
         titlebar: box('#titlebar').height,
