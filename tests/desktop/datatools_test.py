@@ -210,6 +210,21 @@ def test_disk_scan_of_a_real_tree_matches_the_arithmetic():
         expect(top == ["sub/deep/c", "sub/b.bin", "e f", "a.txt", "sub/deep/d"], repr(top))
 
 
+def test_a_picked_folder_whose_name_is_not_utf8_arrives_with_replacement_characters():
+    def latin1_file_names(desk):
+        # The picker then turns the typed "café" into the name's Latin-1 bytes on disk.
+        desk.session.env["G_FILENAME_ENCODING"] = "ISO-8859-1"
+
+    with Desk(before_start=latin1_file_names) as desk:
+        parent = os.path.join(desk.session.tmp, "pick")
+        os.makedirs(os.path.join(parent.encode(), b"caf\xe9"))
+        page(desk, "window.__picked = window.__KITBENCH__.invoke('dialog.pickFolder')"
+                   ".then(v => ({v}), e => ({e})); return true")
+        pick_folder(desk, os.path.join(parent, "café"))
+        picked = page(desk, "return await window.__picked")
+        expect(picked == {"v": parent + "/caf\ufffd"}, "the picked path: %r" % picked)
+
+
 def test_scan_progress_lines_show_while_a_big_scan_runs():
     with Desk() as desk:
         tree = os.path.join(desk.session.tmp, "many")

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "core/settings/settings_store.h"
 #include "platform/linux/dialogs.h"
 #include "platform/linux/opener.h"
 
@@ -49,7 +50,9 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
     run_on_main([window] { window->close(); });
   } else if (operation == "dialog.pickFolder") {
     pick_folder(window_.window(), [done = std::move(done)](std::optional<std::string> folder) {
-      done(BridgeAnswer{200, folder ? nlohmann::json(*folder).dump() : "null"});
+      // A folder name need not be UTF-8 on Linux; its stray bytes become U+FFFD, as in every
+      // other path the back end answers, instead of failing the JSON writer.
+      done(BridgeAnswer{200, folder ? nlohmann::json(path_to_utf8(*folder)).dump() : "null"});
     });
   } else if (operation == "opener.reveal" || operation == "opener.openUrl") {
     const bool reveal = operation == "opener.reveal";
