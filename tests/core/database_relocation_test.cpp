@@ -51,7 +51,8 @@ TEST_F(Relocation, ReplacesAnExistingFileWithoutAsking) {
 TEST_F(Relocation, NonFoldersFailWithTheTextAsSentAndChangeNothing) {
   testing::write_file(temp / "a file", "x");
   for (const std::string& dir :
-       {std::string(""), (temp / "a file").string(), (temp / "missing").string()}) {
+       {std::string(""), (temp / "a file").string(), (temp / "missing").string(),
+        target.string() + std::string("\0", 1)}) {
     EXPECT_EQ(failure("migrate_db", R"({"newDir":)" + json(dir).dump() + "}"),
               "不是有效目录：" + dir);
   }

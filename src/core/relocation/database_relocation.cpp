@@ -10,9 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Follows links. A text with a NUL in it would name a shorter path to the system, so it never
+// passes.
 bool is_existing_folder(const std::string& text) {
   std::error_code error;
-  return !text.empty() && fs::is_directory(fs::path(text), error);
+  return !text.empty() && text.find('\0') == std::string::npos &&
+         fs::is_directory(fs::path(text), error);
 }
 
 // Puts the previous database place back in memory and in the file, so that the settings keep
