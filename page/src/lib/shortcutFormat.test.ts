@@ -9,6 +9,7 @@ describe('formatShortcut', () => {
     ['f5', 'F5'],
     ['super+s', 'Win + S'],
     ['alt+shift', 'Alt + Shift'],
+    ['ctrl+constructor+__proto__+toString', 'Ctrl + CONSTRUCTOR + __PROTO__ + TOSTRING'],
   ])('%s → %s', (notation, shown) => {
     expect(formatShortcut(notation)).toBe(shown);
   });

@@ -1,10 +1,18 @@
-const NAMES: Record<string, string> = { ctrl: 'Ctrl', alt: 'Alt', shift: 'Shift', super: 'Win', space: 'Space' };
+// A map, not an object literal: a token read from the settings file such as "constructor" must
+// not find a member of Object.prototype.
+const NAMES = new Map([
+  ['ctrl', 'Ctrl'],
+  ['alt', 'Alt'],
+  ['shift', 'Shift'],
+  ['super', 'Win'],
+  ['space', 'Space'],
+]);
 
 /** A shortcut notation as the user reads it: "alt+shift+space" → "Alt + Shift + Space". */
 export function formatShortcut(notation: string): string {
   return notation
     .split('+')
-    .map((token) => NAMES[token] ?? token.toUpperCase())
+    .map((token) => NAMES.get(token) ?? token.toUpperCase())
     .join(' + ');
 }
 
