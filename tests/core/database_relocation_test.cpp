@@ -67,6 +67,18 @@ TEST_F(Relocation, MovingOntoTheCurrentFileFailsAsACopyErrorAndKeepsTheData) {
   EXPECT_EQ(list_snippets(*open_database(old_file)).size(), 1u);
 }
 
+TEST_F(Relocation, APoisonedDatabaseLockLeavesTheSettingsUsable) {
+  try {
+    auto connection = db.connection.lock();
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(failure("migrate_db", migrate(target)), "poisoned lock: another task failed inside");
+  EXPECT_EQ(ok("get_settings")["dbPath"], old_file.string());
+  EXPECT_TRUE(ok("set_tool_order", R"({"order":["json"]})").is_null());
+  EXPECT_FALSE(std::filesystem::exists(target / "kitbench.db"));
+}
+
 TEST_F(Relocation, FailedSettingsWriteRestoresThePreviousPlace) {
   std::filesystem::create_directories(config.folder.value());
   testing::write_file(config.settings_path(), "{}");

@@ -49,12 +49,16 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
   {
     auto settings = app.settings.lock();
     const fs::path old_path = app.config.db_path(*settings);
-    {
+    try {
       // Held around the copy so that no write reaches the old file while it is being copied.
       auto connection = db.connection.lock();
       std::error_code error;
       fs::copy_file(old_path, new_path, fs::copy_options::overwrite_existing, error);
       if (error) return Reply::failure("复制数据库失败：" + os_error_text(error));
+    } catch (const PoisonedLockError& error) {
+      // Answered here, so the settings lock is left normally: a failure behind the database
+      // lock must not make the settings unusable too.
+      return Reply::failure(error.what());
     }
     previous_db_path = settings->db_path;
     settings->db_path = new_path.string();
