@@ -430,6 +430,19 @@ test('disk on the desktop: a failed scan clears the info line and keeps the last
     },
   ));
 
+test('disk on the desktop: a largest-file row copies its path exactly, carriage return included', () =>
+  withPage(
+    { host: { answers: { 'dialog.pickFolder': '/d', scan_directory: dir('/d', [dir('s', [file('a\rb.log', 7)])]) } } },
+    async (page) => {
+      await openCard(page, 'disk');
+      await page.click('#duPick');
+      await toast(page, '扫描完成：7 B · 1 个文件');
+      await page.click('#duTop .du-top-row');
+      await toast(page, '已复制到剪贴板');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 's/a\rb.log');
+    },
+  ));
+
 test('disk in preview: a chosen folder becomes the tree, named after the folder', async () => {
   const base = mkdtempSync(join(tmpdir(), 'kb-disk-'));
   const proj = join(base, 'proj');

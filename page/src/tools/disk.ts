@@ -10,6 +10,7 @@ import {
   largestFiles,
   shareOf,
   sortedChildren,
+  type LargeFile,
   type ScanNode,
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
@@ -76,6 +77,8 @@ class DiskView {
   private folders = 0;
   /** The children of the folder shown, in drawn order, for row clicks. */
   private rows: ScanNode[] = [];
+  /** The largest files listed, for row clicks. */
+  private top: LargeFile[] = [];
   /** Counts draws, so that the slices of a replaced folder stop. */
   private generation = 0;
 
@@ -97,8 +100,11 @@ class DiskView {
     // On the panel: the row list itself is replaced at every draw.
     (this.el('duRows').parentElement as HTMLElement).addEventListener('click', (event) => this.onRowClick(event));
     this.el('duTop').addEventListener('click', (event) => {
+      // The path is taken from the list itself: markup turns a carriage return in a file name
+      // into a line feed, so the attribute would not give the name back.
       const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
-      if (row) copyText(row.dataset.path ?? '');
+      const file = row ? this.top[Number(row.dataset.i)] : undefined;
+      if (file) copyText(file.path);
     });
     void this.listenProgress();
   }
@@ -241,12 +247,13 @@ class DiskView {
     const here = this.path.length ? (this.path[this.path.length - 1] as string) : root.name;
     this.el('duTopTitle').textContent = `最大的 10 个文件 · ${here}`;
     const top = largestFiles(dir, 10);
+    this.top = top;
     this.el('duTop').innerHTML = top.length
       ? top
-          .map((f) => {
+          .map((f, i) => {
             const path = escapeHtml(f.path);
             return (
-              `<div class="du-top-row" title="点击复制路径" data-path="${path}">` +
+              `<div class="du-top-row" title="点击复制路径" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
               `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span></div>`
             );
