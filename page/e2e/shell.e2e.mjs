@@ -189,6 +189,40 @@ test('drag reordering marks the drop side by x only and moves the card there', (
     assert.deepEqual(await cardIds(page), ['mybatis', 'json', 'clip', 'snippet', 'disk', 'sqlcheat']);
   }));
 
+/** The colour [r, g, b] on screen 1 px inside the given edge of a card, half-way down. */
+async function edgeColour(page, id, side) {
+  const r = await page.locator(`#toolsGrid [data-id="${id}"]`).boundingBox();
+  const x = Math.floor(side === 'left' ? r.x + 2 : r.x + r.width - 3);
+  const png = await page.screenshot({ clip: { x, y: Math.floor(r.y + r.height / 2), width: 1, height: 1 } });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const g = Object.assign(document.createElement('canvas'), { width: 1, height: 1 }).getContext('2d');
+    g.drawImage(img, 0, 0);
+    return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, png.toString('base64'));
+}
+
+test('the drop marks are accent bars, also over a card colour stripe', () =>
+  withPage({}, async (page) => {
+    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+    const accent = [0x2f, 0x6b, 0xff];
+    const near = (c) => c.every((v, i) => Math.abs(v - accent[i]) <= 8);
+    // Purple and teal cards: their own left stripe must not hide the mark.
+    for (const [id, mark, side] of [
+      ['clip', 'drop-before', 'left'],
+      ['disk', 'drop-after', 'right'],
+    ]) {
+      const before = await edgeColour(page, id, side);
+      assert.ok(!near(before), `${id} ${side} edge is not accent without a mark: ${before}`);
+      await page.$eval(`#toolsGrid [data-id="${id}"]`, (card, m) => card.classList.add(m), mark);
+      await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+      const marked = await edgeColour(page, id, side);
+      assert.ok(near(marked), `${id} ${mark} shows the accent bar, got ${marked}`);
+    }
+  }));
+
 test('desktop: saved order, the save rule of set_tool_order, window buttons', () =>
   withPage(
     { host: { answers: { get_settings: { toolOrder: ['disk', 'nope', 'clip', 'settings'] } } } },
