@@ -106,6 +106,7 @@ class Application {
 
     db_ = std::make_unique<DbState>(std::move(database.connection));
     state_ = std::make_unique<AppState>(config, std::move(settings));
+    state_->database_fallback = database.fallback;
     dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, *events_, hotkeys_);
 
     if (auto error = start_clipboard_watcher(*events_)) {

@@ -39,6 +39,7 @@ StartupDatabase open_startup_database(const ConfigFolder& config, const Settings
                    "；默认位置 " + path_to_utf8(fallback) + " 也无法打开：" + second_error;
     return result;
   }
+  result.fallback = fallback;
   result.notice = "无法打开设置中的数据库 " + path_to_utf8(configured) + "：" + first_error +
                   "\n本次运行改用默认位置的数据库 " + path_to_utf8(fallback) +
                   "。设置未更改，原文件未做任何改动。";

@@ -15,7 +15,8 @@ namespace kitbench {
 struct StartupDatabase {
   std::unique_ptr<SqliteConnection> connection;  // null when start-up must end
   std::optional<std::string> notice;  // the configured place failed; the default one is used
-  std::optional<std::string> fatal;   // no database could be opened
+  std::optional<std::filesystem::path> fallback;  // that default file, in use for this run
+  std::optional<std::string> fatal;               // no database could be opened
 };
 
 using DatabaseOpener =

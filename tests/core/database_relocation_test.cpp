@@ -100,5 +100,17 @@ TEST_F(Relocation, FailedSettingsWriteRestoresThePreviousPlace) {
   EXPECT_EQ(read_file(config.settings_path()), "{}");
 }
 
+TEST_F(Relocation, AStartUpFallbackIsReportedAndMovedInsteadOfTheUnopenableFile) {
+  // Start-up could not open the configured file and runs on the default one instead.
+  app.settings.lock()->db_path = (temp / "unplugged" / "kitbench.db").string();
+  app.database_fallback = old_file;
+  EXPECT_EQ(ok("get_settings")["dbPath"], old_file.string());
+
+  ok("migrate_db", migrate(target));
+  EXPECT_EQ(list_snippets(*open_database(target / "kitbench.db")).at(0).title, "before");
+  EXPECT_EQ(app.database_fallback, std::nullopt);
+  EXPECT_EQ(ok("get_settings")["dbPath"], (target / "kitbench.db").string());
+}
+
 }  // namespace
 }  // namespace kitbench

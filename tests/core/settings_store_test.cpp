@@ -162,11 +162,13 @@ TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
   TempFolder temp;
   const ConfigFolder config{temp.path()};
   const std::string folder = temp.path().string();
-  EXPECT_EQ(settings_info_json(config, Settings{}),
+  EXPECT_EQ(settings_info_json(config, Settings{}, config.db_path(Settings{})),
             R"({"shortcut":"alt+shift+s","dbPath":")" + folder + R"(/kitbench.db","dbSize":0,)" +
                 R"("configPath":")" + folder + R"(/settings.json","toolOrder":[]})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
-  EXPECT_NE(settings_info_json(config, Settings{}).find("\"dbSize\":1234,"), std::string::npos);
+  EXPECT_NE(
+      settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),
+      std::string::npos);
 }
 
 TEST(SettingsInfo, NonUtf8PathBytesBecomeReplacementCharacters) {

@@ -242,7 +242,8 @@ def test_damaged_configured_database_falls_back_and_stays_untouched(home):
         assert os.path.getsize(home.path("kitbench.db")) > 0
         assert read_bytes(bad) == DAMAGED
         assert read_bytes(home.path("settings.json")) == settings_before
-        assert app.ok("get_settings")["dbPath"] == bad
+        # The file in use is reported, while the settings file keeps naming the configured one.
+        assert app.ok("get_settings")["dbPath"] == home.path("kitbench.db")
     finally:
         app.kill()
     assert read_bytes(bad) == DAMAGED

@@ -76,7 +76,8 @@ Reply scan_directory_command(Context& context, const Arguments& args) {
 
 Reply get_settings_command(Context& context, const Arguments&) {
   auto settings = context.app.settings.lock();
-  return Reply::success(settings_info_json(context.app.config, *settings));
+  return Reply::success(
+      settings_info_json(context.app.config, *settings, context.app.database_in_use(*settings)));
 }
 
 Reply set_shortcut_command(Context& context, const Arguments& args) {

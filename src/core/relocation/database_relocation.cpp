@@ -18,11 +18,19 @@ bool is_existing_folder(const std::string& text) {
          fs::is_directory(fs::path(text), error);
 }
 
+// Where the database was before a move: the place the settings named and the start-up
+// fallback in use, if any.
+struct DatabasePlace {
+  std::optional<std::string> db_path;
+  std::optional<fs::path> fallback;
+};
+
 // Puts the previous database place back in memory and in the file, so that the settings keep
 // naming the file whose connection stays in use.
-void restore_db_path(AppState& app, const std::optional<std::string>& previous) {
+void restore_place(AppState& app, const DatabasePlace& previous) {
   auto settings = app.settings.lock();
-  settings->db_path = previous;
+  settings->db_path = previous.db_path;
+  app.database_fallback = previous.fallback;
   (void)save_settings(app.config, *settings);
 }
 
@@ -44,11 +52,11 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
   if (!is_existing_folder(new_dir)) return Reply::failure("不是有效目录：" + new_dir);
   const fs::path new_path = fs::path(new_dir) / kDatabaseFileName;
 
-  std::optional<std::string> previous_db_path;
+  DatabasePlace previous;
   Settings updated;
   {
     auto settings = app.settings.lock();
-    const fs::path old_path = app.config.db_path(*settings);
+    const fs::path old_path = app.database_in_use(*settings);
     try {
       // Held around the copy so that no write reaches the old file while it is being copied.
       auto connection = db.connection.lock();
@@ -60,18 +68,19 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
       // lock must not make the settings unusable too.
       return Reply::failure(error.what());
     }
-    previous_db_path = settings->db_path;
+    previous = {settings->db_path, app.database_fallback};
     settings->db_path = new_path.string();
+    app.database_fallback.reset();
     updated = *settings;
   }
 
   if (MaybeError error = save_settings(app.config, updated)) {
-    restore_db_path(app, previous_db_path);
+    restore_place(app, previous);
     return Reply::failure(*error);
   }
 
   if (MaybeError error = switch_connection(db, new_path)) {
-    restore_db_path(app, previous_db_path);
+    restore_place(app, previous);
     return Reply::failure("打开新数据库失败：" + *error);
   }
   return Reply::success(nlohmann::json(path_to_utf8(new_path)).dump());

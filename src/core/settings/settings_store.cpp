@@ -174,8 +174,8 @@ MaybeError save_settings(const ConfigFolder& config, const Settings& settings) {
   return write_file_atomically(path, serialize_settings(settings));
 }
 
-std::string settings_info_json(const ConfigFolder& config, const Settings& settings) {
-  const std::filesystem::path db = config.db_path(settings);
+std::string settings_info_json(const ConfigFolder& config, const Settings& settings,
+                               const std::filesystem::path& db) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(db, error);
   if (error) size = 0;

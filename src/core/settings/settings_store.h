@@ -47,7 +47,9 @@ Settings load_settings(const ConfigFolder& config);
 // the bytes are written to a sibling file and renamed over the old one.
 MaybeError save_settings(const ConfigFolder& config, const Settings& settings);
 
-// The answer of get_settings as compact JSON.
-std::string settings_info_json(const ConfigFolder& config, const Settings& settings);
+// The answer of get_settings as compact JSON; `database` is the file whose path and size it
+// reports.
+std::string settings_info_json(const ConfigFolder& config, const Settings& settings,
+                               const std::filesystem::path& database);
 
 }  // namespace kitbench

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/settings/settings_store.h"
 #include "core/snippets/sqlite_connection.h"
@@ -13,8 +15,18 @@ struct AppState {
   AppState(ConfigFolder config_folder, Settings initial)
       : config(std::move(config_folder)), settings(std::move(initial)) {}
 
+  // The database file this run uses: the one the settings name, unless start-up had to fall
+  // back to another place for this run only.
+  std::filesystem::path database_in_use(const Settings& record) const {
+    return database_fallback ? *database_fallback : config.db_path(record);
+  }
+
   const ConfigFolder config;
   Guarded<Settings> settings;
+  // Set when the configured database could not be opened at start-up and the default one is in
+  // use instead; the settings keep naming the configured one. Read and written only while the
+  // settings lock is held.
+  std::optional<std::filesystem::path> database_fallback;
 };
 
 // The one open connection to the snippet database.
