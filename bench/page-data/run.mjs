@@ -6,22 +6,11 @@
 //   KITBENCH_BENCH_FILES  files in the synthetic scan answer (default 300000)
 import { createServer } from 'node:http';
 import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
+import { median, rng } from '../page-stats.mjs';
 
 const FILES = Number(process.env.KITBENCH_BENCH_FILES ?? 300_000);
 
-/** A small deterministic generator, so every run times the same data. */
-function rng(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const max = (xs) => Math.max(...xs);
 const results = [];
 function report(name, ms, budget) {

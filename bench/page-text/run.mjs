@@ -15,23 +15,12 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
+import { median, rng } from '../page-stats.mjs';
 
 const JSON_MB = Number(process.env.KITBENCH_BENCH_JSON_MB ?? 20);
 const RUNS = 3;
 
-/** A small deterministic generator, so every run times the same data. */
-function rng(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (name, ms, extra) => console.log(`${name.padEnd(52)} ${ms.toFixed(1).padStart(9)} ms   ${extra}`);
 const budget = (ms, limit) => `budget ${limit} ms  ${ms < limit ? 'ok' : 'OVER'}`;
 

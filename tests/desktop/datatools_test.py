@@ -11,12 +11,12 @@ import sqlite3
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import host_extras_test as extras  # noqa: E402
 from host_extras_test import Desk, copy, expect, wait_for  # noqa: E402
 from host_session import App, X  # noqa: E402
+from suite import run_suite  # noqa: E402
 
 CONTROL, SHIFT = 4, 1
 
@@ -310,21 +310,7 @@ def main():
         print(__doc__)
         return 2
     extras.BUILD = os.path.abspath(sys.argv[1])
-    wanted = [part for part in sys.argv[2:] if part]
-    tests = [(name, fn) for name, fn in globals().items()
-             if name.startswith("test_") and (not wanted or any(w in name for w in wanted))]
-    failed = 0
-    for name, fn in tests:
-        started = time.monotonic()
-        try:
-            fn()
-            print("ok - %s (%.1fs)" % (name, time.monotonic() - started), flush=True)
-        except Exception:  # noqa: BLE001 - every failure is reported, the rest still run
-            failed += 1
-            print("FAIL - %s" % name, flush=True)
-            traceback.print_exc()
-    print("datatools desktop: %d passed, %d failed" % (len(tests) - failed, failed))
-    return 1 if failed or not tests else 0
+    return run_suite(globals(), "datatools desktop", [part for part in sys.argv[2:] if part])
 
 
 if __name__ == "__main__":

@@ -13,9 +13,9 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 
 import x11
+from suite import run_suite
 
 TITLE = "Kitbench 开发工具箱"
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "build/release"
@@ -512,25 +512,16 @@ def test_drag_region_moves_the_window_and_edges_resize_it(home):
 
 
 def main():
-    selected = sys.argv[2] if len(sys.argv) > 2 else ""
-    tests = [(name, fn) for name, fn in globals().items()
-             if name.startswith("test_") and selected in name]
-    passed = failed = 0
-    for name, test in tests:
+    wanted = [part for part in sys.argv[2:] if part]
+
+    def with_home(test):
         home = Home()
-        started = time.monotonic()
         try:
             test(home)
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-        except Exception:  # a failed assertion or a broken run: report and go on
-            failed += 1
-            print(f"FAIL {name}", flush=True)
-            traceback.print_exc()
         finally:
             home.cleanup()
-    print(f"desktop: {passed} passed, {failed} failed")
-    return 1 if failed or not tests else 0
+
+    return run_suite(globals(), "desktop", wanted, with_home)
 
 
 if __name__ == "__main__":

@@ -9,11 +9,11 @@ import os
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from host_session import App, GrabProbe, Session, X  # noqa: E402
+from suite import run_suite  # noqa: E402
 
 SHIFT, CONTROL, MOD1 = 1, 4, 8
 WINDOW_TITLE = "Kitbench 开发工具箱"
@@ -398,20 +398,8 @@ def main():
         print(__doc__)
         return 2
     BUILD = os.path.abspath(sys.argv[1])
-    wanted = [part for part in sys.argv[2:] if part]
-    tests = [(name, fn) for name, fn in globals().items()
-             if name.startswith("test_") and (not wanted or any(w in name for w in wanted))]
-    failed = 0
-    for name, fn in tests:
-        started = time.monotonic()
-        try:
-            fn()
-            print("ok - %s (%.1fs)" % (name, time.monotonic() - started), flush=True)
-        except Exception:  # noqa: BLE001 - every failure is reported, the rest still run
-            failed += 1
-            print("not ok - %s\n%s" % (name, traceback.format_exc()), flush=True)
-    print("desktop (shortcut, tray, clipboard): %d passed, %d failed" % (len(tests) - failed, failed))
-    return 1 if failed else 0
+    return run_suite(globals(), "desktop (shortcut, tray, clipboard)",
+                     [part for part in sys.argv[2:] if part])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,30 @@
+"""Runs the test_* functions of one desktop suite and prints its closing line."""
+
+import sys
+import time
+import traceback
+
+
+def run_suite(namespace, label, wanted=(), call=lambda test: test()):
+    """Runs every test_* in `namespace` whose name holds one of `wanted` (all when empty).
+
+    `call` runs one test, so a suite can hand each test a fresh fixture. Every failure is reported
+    and the rest still run; the exit status is 1 when one failed, or when nothing was selected
+    without a filter.
+    """
+    tests = [(name, fn) for name, fn in namespace.items()
+             if name.startswith("test_") and callable(fn)
+             and (not wanted or any(w in name for w in wanted))]
+    failed = 0
+    for name, test in tests:
+        started = time.monotonic()
+        try:
+            call(test)
+            print("ok - %s (%.1fs)" % (name, time.monotonic() - started), flush=True)
+        except Exception:  # noqa: BLE001 - a failed assertion or a broken run
+            failed += 1
+            print("FAIL - %s" % name, flush=True)
+            traceback.print_exc()
+            sys.stderr.flush()
+    print("%s: %d passed, %d failed" % (label, len(tests) - failed, failed), flush=True)
+    return 1 if failed or (not tests and not wanted) else 0
