@@ -29,5 +29,6 @@ if ((${#missing[@]})); then
 fi
 
 if [ -f page/package-lock.json ]; then
+  command -v npm >/dev/null || { echo "set-up: the page build needs Node.js 20 with npm"; exit 1; }
   (cd page && npm ci --no-audit --no-fund --loglevel=error)
 fi
