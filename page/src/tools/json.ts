@@ -130,6 +130,18 @@ function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: 
   pane.info.textContent = info(text);
 }
 
+/** The run, example and copy buttons that the format and minify panes share. */
+function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, run: () => void, nothingYet: string): void {
+  (queryOne(`#${prefix}Run`, root) as HTMLElement).addEventListener('click', run);
+  (queryOne(`#${prefix}Ex`, root) as HTMLElement).addEventListener('click', () => {
+    pane.input.value = sampleJson;
+    run();
+  });
+  (queryOne(`#${prefix}Copy`, root) as HTMLElement).addEventListener('click', () =>
+    pane.last ? copyText(pane.last) : showToast(nothingYet),
+  );
+}
+
 function mountFormat(root: HTMLElement): (text: string) => void {
   const pane = writePane(root, 'jfmt');
   let indent = '2';
@@ -144,14 +156,7 @@ function mountFormat(root: HTMLElement): (text: string) => void {
     });
   }
   pane.input.addEventListener('input', () => (pane.alert.innerHTML = ''));
-  (queryOne('#jfmtRun', root) as HTMLElement).addEventListener('click', run);
-  (queryOne('#jfmtEx', root) as HTMLElement).addEventListener('click', () => {
-    pane.input.value = sampleJson;
-    run();
-  });
-  (queryOne('#jfmtCopy', root) as HTMLElement).addEventListener('click', () =>
-    pane.last ? copyText(pane.last) : showToast('请先格式化'),
-  );
+  wireWriteButtons(root, 'jfmt', pane, run, '请先格式化');
   return (text) => {
     pane.input.value = text;
     run();
@@ -161,14 +166,7 @@ function mountFormat(root: HTMLElement): (text: string) => void {
 function mountMinify(root: HTMLElement): void {
   const pane = writePane(root, 'jmin');
   const run = (): void => runWrite(pane, '', false, (text) => `${text.length} → ${pane.last.length} 字符`);
-  (queryOne('#jminRun', root) as HTMLElement).addEventListener('click', run);
-  (queryOne('#jminEx', root) as HTMLElement).addEventListener('click', () => {
-    pane.input.value = sampleJson;
-    run();
-  });
-  (queryOne('#jminCopy', root) as HTMLElement).addEventListener('click', () =>
-    pane.last ? copyText(pane.last) : showToast('请先压缩'),
-  );
+  wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
 }
 
 function mountValidate(root: HTMLElement): void {
