@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/node-env.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 exec ./build/release/src/app/kitbench

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs everything the build, the app and the test suites need on Debian 12, then the page's
-# npm packages. Safe to run again: apt and npm ci skip what is already in place.
+# Installs everything the build, the app and the test suites need on Debian 12: Debian's packages,
+# a pinned Node.js and npm from the npm registry (in .toolchain/, whatever Node the machine has),
+# then the page's npm packages. Safe to run again: each step skips what is already in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-env.sh
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev brotli libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxfixes-dev
-  # page build and browser tests
+  # fetching the pinned Node.js and the page's packages from the npm registry
+  ca-certificates
+  # browser tests
   chromium
   # running and testing the desktop app
   xvfb xauth dbus dbus-x11 xdotool xclip x11-utils imagemagick trayer
@@ -18,17 +22,49 @@ packages=(
   hyperfine gdu ncdu jq python3
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
+install_debian_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+}
 
-if [ -f page/package-lock.json ]; then
-  command -v npm >/dev/null || { echo "set-up: the page build needs Node.js 20 with npm"; exit 1; }
+# The lock file's digest, so an install is redone exactly when its lock changes.
+lock_digest() { sha256sum "$1" | cut -d' ' -f1; }
+
+# Node.js and npm come pinned from the npm registry (the `node` package carries the official
+# binary). Any npm can fetch them, so Debian's own is installed only when the machine has none.
+install_node_toolchain() {
+  local lock=scripts/node-toolchain/package-lock.json stamp=$KITBENCH_TOOLCHAIN/.lock-digest
+  if [ -x "$KITBENCH_NODE_BIN/node" ] && [ -x "$KITBENCH_NODE_BIN/npm" ] &&
+    [ "$(cat "$stamp" 2>/dev/null)" = "$(lock_digest "$lock")" ]; then
+    return 0
+  fi
+  command -v npm >/dev/null || install_debian_packages nodejs npm
+  echo "set-up: installing the pinned Node.js and npm into $KITBENCH_TOOLCHAIN"
+  rm -rf "$KITBENCH_TOOLCHAIN"
+  mkdir -p "$KITBENCH_TOOLCHAIN"
+  cp scripts/node-toolchain/package.json "$lock" "$KITBENCH_TOOLCHAIN/"
+  # The bootstrap npm runs with the machine's PATH; everything after it uses the pinned one.
+  (cd "$KITBENCH_TOOLCHAIN" && PATH=$KITBENCH_BASE_PATH npm ci --no-audit --no-fund --loglevel=error)
+  "$KITBENCH_NODE_BIN/node" --version >/dev/null
+  lock_digest "$lock" >"$stamp"
+}
+
+install_page_packages() {
+  local stamp=page/node_modules/.kitbench-lock-digest
+  local digest
+  digest="$(lock_digest page/package-lock.json) $(node --version)"
+  [ "$(cat "$stamp" 2>/dev/null)" = "$digest" ] && return 0
   (cd page && npm ci --no-audit --no-fund --loglevel=error)
-fi
+  echo "$digest" >"$stamp"
+}
+
+install_debian_packages "${packages[@]}"
+install_node_toolchain
+[ -f page/package-lock.json ] && install_page_packages
+exit 0

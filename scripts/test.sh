@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/setup.sh || { echo "set-up failed"; exit 1; }
+source scripts/node-env.sh
 
 passed=0
 failed=0
@@ -25,6 +26,12 @@ suite() {
 
 jobs=$(nproc)
 
+# Every C++ file as the repository's .clang-format lays it out; names the files that differ.
+cpp_format() {
+  find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+}
+
 core_release() {
   cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" &&
     ctest --preset release -j "$jobs"
@@ -38,6 +45,7 @@ fuzz_dispatcher() {
     bash tests/fuzz/run.sh "$root/build/fuzz" 60
 }
 
+suite "C++ format" cpp_format
 suite "core (release)" core_release
 suite "core (address and UB sanitizers)" core_sanitized
 suite "dispatcher fuzzing" fuzz_dispatcher
