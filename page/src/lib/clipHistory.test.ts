@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { clipPreview, createClipHistory, historyInfo, MAX_ENTRIES, visibleEntries } from './clipHistory';
+import { countStringWork } from '../testing/stringWork';
+import { clipPreview, createClipHistory, historyInfo, MAX_ENTRIES, PREVIEW_CHARS, visibleEntries } from './clipHistory';
 
 function clock(start = 1000) {
   let t = start;
@@ -94,10 +95,14 @@ describe('clipPreview', () => {
   it('cuts at 160 characters and reads only a bounded prefix', () => {
     expect(clipPreview('x'.repeat(500))).toHaveLength(160);
     expect(clipPreview('ab '.repeat(100))).toBe('ab '.repeat(100).slice(0, 160));
-    const huge = 'y'.repeat(50 * 1024 * 1024);
-    const t0 = performance.now();
-    expect(clipPreview(huge)).toHaveLength(160);
-    expect(performance.now() - t0).toBeLessThan(50);
+    // A text of 8 MiB is read exactly as far as one of 1 KiB: the preview's prefix and no further.
+    const short = 'y'.repeat(1024);
+    const huge = 'y'.repeat(8 * 1024 * 1024);
+    const shortRead = countStringWork(() => clipPreview(short));
+    const hugeRead = countStringWork(() => clipPreview(huge));
+    expect(hugeRead.result).toBe('y'.repeat(PREVIEW_CHARS));
+    expect(hugeRead.work).toBe(shortRead.work);
+    expect(hugeRead.work).toBeLessThanOrEqual(PREVIEW_CHARS + 1);
   });
 });
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { countStringWork } from '../testing/stringWork';
 import { findJsonError, isValidJson, lineColumnAt, parseJson } from './jsonCheck';
 
 describe('findJsonError on invalid documents', () => {
@@ -120,19 +121,38 @@ describe('large and deep documents', () => {
     });
   });
 
-  it('checks a 20 MB document quickly and locates an error at its end', () => {
-    const item = '{"id":12345,"name":"名字 with \\"escapes\\" and text","tags":["a","b"],"v":-1.5e-3,"ok":true}';
-    const doc = '[' + Array.from({ length: Math.ceil(20e6 / item.length) }, () => item).join(',') + ']';
-    expect(doc.length).toBeGreaterThan(20e6);
-    const started = performance.now();
-    expect(findJsonError(doc)).toBeNull();
-    const broken = doc.slice(0, -1) + ',]';
-    expect(findJsonError(broken)).toEqual({
-      message: "Trailing comma before ']' is not allowed",
-      offset: broken.length - 1,
-    });
-    expect(performance.now() - started).toBeLessThan(4000);
+  const item = '{"id":12345,"name":"名字 with \\"escapes\\" and text","tags":["a","b"],"v":-1.5e-3,"ok":true}';
+  /** An array of `count` records; built with join, so the text is one flat string. */
+  const documentOf = (count: number) => `[${Array.from({ length: count }, () => item).join(',')}]`;
+  /** The same document with a trailing comma before its last character. */
+  const brokenAtEnd = (doc: string) => `${doc.slice(0, -1)},]`;
+
+  it('reads a document with string work in proportion to its length, valid or broken at the end', () => {
+    // About 1.7 per character today; the budget stops a quadratic scan long before it finishes.
+    const workPerChar = (doc: string) => countStringWork(() => findJsonError(doc), 20 * doc.length).work / doc.length;
+    for (const make of [(doc: string) => doc, brokenAtEnd]) {
+      const small = workPerChar(make(documentOf(500)));
+      const large = workPerChar(make(documentOf(2000)));
+      // Linear work costs the same per character at four times the length; quadratic, four times more.
+      expect(large).toBeLessThan(small * 1.25);
+    }
   });
+
+  // Checking 20 MB takes seconds on a loaded machine: the time-out only guards against a hang.
+  it(
+    'checks a 20 MB document and locates an error at its end',
+    () => {
+      const doc = documentOf(Math.ceil(20e6 / item.length));
+      expect(doc.length).toBeGreaterThan(20e6);
+      expect(findJsonError(doc)).toBeNull();
+      const broken = brokenAtEnd(doc);
+      expect(findJsonError(broken)).toEqual({
+        message: "Trailing comma before ']' is not allowed",
+        offset: broken.length - 1,
+      });
+    },
+    120_000,
+  );
 });
 
 describe('parseJson', () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { countStringWork } from '../testing/stringWork';
 import { fillInfo, fillMyBatisSql, NO_STATEMENT, parseMyBatisParameters, sampleMyBatisLog } from './mybatis';
 
 const render = (text: string) => parseMyBatisParameters(text).map((p) => p.render);
@@ -110,14 +111,56 @@ describe('parseMyBatisParameters', () => {
     expect(render('\u0000<b>\ud800(String)')).toEqual(["'\u0000<b>\ud800'"]);
   });
 
-  it('reads a megabyte of commas and parentheses in linear time', () => {
-    for (const unit of ['(,', '((', '),', '(a,', '(a)x,', 'null(', '(a),']) {
-      const text = unit.repeat(Math.ceil(1_000_000 / unit.length));
-      const start = performance.now();
-      parseMyBatisParameters(text);
-      fillMyBatisSql(`Preparing: ${text.replaceAll(',', '?')}\nParameters: ${text}`);
-      // Linear takes well under a second; a quadratic scan of a megabyte would take minutes.
-      expect(performance.now() - start).toBeLessThan(5000);
-    }
+  // Lines of nothing but commas and parentheses, which a scan that goes back over the rest of the
+  // line at every "(" or "," reads in quadratic time. The number is how many values each unit holds.
+  const HOSTILE: [string, number][] = [
+    ['(,', 0], ['((', 0], ['),', 0], ['(a,', 0], ['(a)x,', 0], ['null(', 0], ['(a),', 1],
+  ];
+
+  /** A Parameters line of about `size` characters, and a log whose statement has a "?" per comma. */
+  function hostileLog(unit: string, size: number) {
+    const text = unit.repeat(Math.ceil(size / unit.length));
+    const statement = text.replaceAll(',', '?');
+    return { text, statement, log: `Preparing: ${statement}\nParameters: ${text}` };
+  }
+
+  // About 11 per character today; the budget stops a quadratic scan long before it finishes.
+  const WORK_PER_CHAR = 40;
+
+  it.each(HOSTILE)('reads %j repeated with string work in proportion to its length', (unit) => {
+    const workPerChar = (size: number) => {
+      const { text, log } = hostileLog(unit, size);
+      const chars = text.length + log.length;
+      const { work } = countStringWork(() => {
+        parseMyBatisParameters(text);
+        fillMyBatisSql(log);
+      }, WORK_PER_CHAR * chars);
+      return work / chars;
+    };
+    const small = workPerChar(16_384);
+    const large = workPerChar(65_536);
+    // Linear work costs the same per character at any length; a scan that reads the rest of the
+    // line again at each step costs four times as much per character at four times the length.
+    expect(large).toBeLessThan(small * 1.25);
   });
+
+  // A megabyte takes a few seconds on a loaded machine: the time-out only guards against a hang
+  // (a backtracking regular expression, whose work the counter above cannot see).
+  it.each(HOSTILE)(
+    'fills a megabyte of %j with the right values',
+    (unit, valuesPerUnit) => {
+      const { text, statement, log } = hostileLog(unit, 1_000_000);
+      const units = text.length / unit.length;
+      const values = units * valuesPerUnit;
+      const placeholders = units * (unit.split(',').length - 1);
+      const replaced = Math.min(values, placeholders);
+      const params = parseMyBatisParameters(text);
+      expect(params).toHaveLength(values);
+      expect(params.every((p) => p.render === "''")).toBe(true);
+      const r = fillMyBatisSql(log);
+      expect([r.replaced, r.leftQ, r.unmatched.length]).toEqual([replaced, placeholders - replaced, values - replaced]);
+      expect(r.sql).toBe(replaced === 0 ? statement : statement.replaceAll('?', "''"));
+    },
+    120_000,
+  );
 });
