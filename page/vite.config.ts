@@ -23,5 +23,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // A guard against a hang, not a speed check: the suite runs on shared, sometimes busy machines.
+    // Speed is measured by the benchmarks under bench/.
+    testTimeout: 60_000,
   },
 });

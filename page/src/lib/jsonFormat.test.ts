@@ -49,6 +49,8 @@ describe('writing parsed values back', () => {
     }
   });
 
+  // Some seconds of work on a loaded machine (the engine's stack overflows, then the iterative
+  // writer runs): the time-out only guards against a hang.
   it('writes 100,000 levels of nesting without overflowing the stack', () => {
     const depth = 100_000;
     const text = '{"a":['.repeat(depth) + '1' + ']}'.repeat(depth);
@@ -63,7 +65,7 @@ describe('writing parsed values back', () => {
       const pretty = writeJson(JSON.parse('['.repeat(shallower) + ']'.repeat(shallower)), ' ');
       expect(pretty.split('\n')).toHaveLength(2 * shallower - 1);
     }
-  });
+  }, 120_000);
 });
 
 describe('checkJson', () => {
