@@ -3,7 +3,7 @@ import { readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { cardIds, openPage } from './context.mjs';
+import { animationsDone, cardIds, openPage } from './context.mjs';
 import { DIST } from './harness.mjs';
 
 const REGISTRY_ORDER = ['snippet', 'mybatis', 'json', 'clip', 'disk', 'sqlcheat'];
@@ -268,32 +268,25 @@ test('desktop: a failing get_settings or set_tool_order leaves the page working'
     },
   ));
 
+const CLOCK_START = Date.UTC(2026, 2, 15, 8, 0, 0);
+
 test('the toast shows at once, is replaced by a newer one and hides 1600 ms after the last', () =>
-  withPage({ path: '/harness/' }, async (page) => {
+  // The page's timers run on a fake clock, paused so that only the test moves it: a busy machine
+  // cannot stretch or squeeze the 1600 ms.
+  withPage({ path: '/harness/', beforeLoad: (page) => page.clock.install({ time: CLOCK_START }) }, async (page) => {
     await page.waitForFunction(() => 'helpers' in window);
-    const t0 = await page.evaluate(() => {
-      window.helpers.showToast('<b>first</b>');
-      return performance.now();
-    });
-    assert.equal(await page.textContent('#toast'), '<b>first</b>');
+    await page.clock.pauseAt(CLOCK_START + 3_600_000); // well past any time the loading took
+    const state = () => page.$eval('#toast', (t) => [t.textContent, t.classList.contains('show')]);
+    await page.evaluate(() => window.helpers.showToast('<b>first</b>'));
+    assert.deepEqual(await state(), ['<b>first</b>', true]);
     assert.equal(await page.$$eval('#toast b', (b) => b.length), 0);
-    await page.waitForTimeout(500);
-    const t1 = await page.evaluate(() => {
-      window.helpers.showToast('second');
-      return performance.now();
-    });
-    assert.equal(await page.textContent('#toast'), 'second');
-    const hiddenAt = await page.evaluate(
-      () =>
-        new Promise((done) => {
-          const toast = document.getElementById('toast');
-          new MutationObserver(() => {
-            if (!toast.classList.contains('show')) done(performance.now());
-          }).observe(toast, { attributes: true });
-        }),
-    );
-    assert.ok(t1 - t0 >= 450);
-    assert.ok(hiddenAt - t1 >= 1550 && hiddenAt - t1 < 2500, `hid ${hiddenAt - t1} ms after the second`);
+    await page.clock.runFor(500);
+    await page.evaluate(() => window.helpers.showToast('second'));
+    assert.deepEqual(await state(), ['second', true]);
+    await page.clock.runFor(1599); // past the first toast's own 1600 ms: the second restarted them
+    assert.deepEqual(await state(), ['second', true]);
+    await page.clock.runFor(1);
+    assert.deepEqual(await state(), ['second', false]);
     const style = await page.$eval('#toast', (t) => getComputedStyle(t).pointerEvents);
     assert.equal(style, 'none');
   }));
@@ -370,9 +363,11 @@ test('the frame follows the design sizes; a screenshot is kept for review', () =
     });
     await page.screenshot({ path: join(tmpdir(), 'kitbench-home.png') });
     await pasteInto(page, '#globalSearch', '{"a":1}');
-    await page.waitForTimeout(300); // let the fade-ins finish
+    await page.waitForSelector('#smartDetect', { state: 'visible' });
+    await animationsDone(page); // let the fade-ins finish
     await page.screenshot({ path: join(tmpdir(), 'kitbench-hint.png') });
     await page.keyboard.press('Enter');
-    await page.waitForTimeout(300);
+    await page.waitForSelector('#view-tool.active #toolRoot > *');
+    await animationsDone(page);
     await page.screenshot({ path: join(tmpdir(), 'kitbench-tool.png') });
   }));
