@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { openPage } from './context.mjs';
+import { nextToast, openPage, withDeadline } from './context.mjs';
 
 const XSS = '<img src=x onerror="window.__xss=1">';
 
@@ -27,7 +27,7 @@ async function openCard(page, id) {
 
 /** Waits until the toast reads text (a newer toast may replace an older one at any time). */
 function toast(page, text) {
-  return page.waitForFunction((t) => document.getElementById('toast').textContent === t, text, { timeout: 3000 });
+  return nextToast(page, text);
 }
 
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent));
@@ -165,9 +165,12 @@ test('snippets in preview: ids continue above the largest stored one and are reu
     assert.match(await page.textContent('#snList'), /^还没有 Snippet/);
   }));
 
+// The page's clock is held at NOW where relative times are read, so "5 分钟前" cannot turn into
+// "6 分钟前" on a slow run.
+const NOW = Date.UTC(2026, 2, 15, 8, 0, 0);
 const SNIPPETS = [
   { id: 7, title: 'pinned one', sql: 'SELECT 7', note: '', tags: '', pinned: true, useCount: 2, lastUsed: 1000, created: 500, updated: null },
-  { id: 3, title: 'plain', sql: 'SELECT 3', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: Date.now() - 300_000, updated: null },
+  { id: 3, title: 'plain', sql: 'SELECT 3', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: NOW - 300_000, updated: null },
 ];
 
 test('snippets on the desktop: commands with whole records; failures keep the cache', () =>
@@ -181,6 +184,7 @@ test('snippets on the desktop: commands with whole records; failures keep the ca
           snippet_used: { reject: 'gone' },
         },
       },
+      beforeLoad: (page) => page.clock.setFixedTime(NOW),
     },
     async (page) => {
       await openCard(page, 'snippet');
@@ -276,7 +280,7 @@ test('clipboard in preview: pastes recorded and classified, filters, pin, delete
     assert.equal(await page.getAttribute('.clip-item', 'data-id'), '7', 'ids continue after clearing');
   }));
 
-test('clipboard: 200 entries at most, long previews, a 50 MB text stays responsive', () =>
+test('clipboard: 200 entries at most, long previews, a 50 MB text kept whole but shown in part', () =>
   withPage({}, async (page) => {
     await openCard(page, 'clip');
     await page.evaluate(() => {
@@ -294,19 +298,25 @@ test('clipboard: 200 entries at most, long previews, a 50 MB text stays responsi
     assert.equal(preview, 'x'.repeat(160));
     assert.equal(await page.textContent('.clip-item:first-child .meta'), '500 字符');
 
-    const ms = await page.evaluate(() => {
-      const big = `${'{"k": "'.repeat(1)}${'v'.repeat(50 * 1024 * 1024)}`;
-      const t0 = performance.now();
-      const data = new DataTransfer();
-      data.setData('text/plain', big);
-      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-      document.querySelector('.clip-item .clip-head').click();
-      return performance.now() - t0;
-    });
-    assert.ok(ms < 1500, `a 50 MB paste took ${ms} ms`);
+    // What keeps the page responsive is how much of the text reaches the document: a preview and
+    // a 100,000-character body, never the 50 MB themselves. (Its speed is a figure of
+    // bench/page-data.)
+    const markup = await withDeadline(
+      page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', `{"k": "${'v'.repeat(50 * 1024 * 1024)}`);
+        document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+        document.querySelector('.clip-item .clip-head').click();
+        return document.body.innerHTML.length;
+      }),
+      120_000,
+      'the page did not record and open a 50 MB paste',
+    );
+    assert.ok(markup < 1_000_000, `the document holds ${markup} characters of markup after a 50 MB paste`);
     assert.equal(await page.textContent('.clip-item:first-child .clip-badge'), '文本');
     assert.equal(await page.$eval('.clip-item:first-child pre', (p) => p.textContent.length), 100_000);
     assert.match(await page.textContent('.clip-item:first-child .clip-more'), /共 52,428,807 字符/);
+    assert.equal(await page.textContent('.clip-item:first-child .meta'), '52428807 字符', 'the entry keeps the whole text');
   }));
 
 test('clipboard capture button: captured, blank, refused and unsupported', () =>

@@ -1,7 +1,7 @@
 // Browser flows of the text tools: MyBatis fill-in, JSON toolbox with its diff, SQL cheat sheet.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { openPage } from './context.mjs';
+import { nextToast, openPage, withDeadline } from './context.mjs';
 
 async function withTool(id, body) {
   const { page, context, errors } = await openPage();
@@ -16,7 +16,8 @@ async function withTool(id, body) {
 
 const text = (page, selector) => page.textContent(selector);
 const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
-const toast = (page) => page.waitForSelector('#toast.show').then((el) => el.textContent());
+// The next toast's text; each toast is read once, so a repeated text cannot be an old one.
+const toast = (page) => nextToast(page);
 const noInjectedMarkup = async (page) => {
   assert.equal(await page.evaluate(() => window.__xss), undefined);
   assert.equal(await page.$$eval('#toolRoot img', (imgs) => imgs.length), 0);
@@ -51,13 +52,12 @@ test('MyBatis: sample, gaps, errors, copy and the hand-over to the snippet tool'
     await page.click('#mbSnip');
     assert.equal(await toast(page), '请先生成 SQL');
 
-    // A megabyte of commas and parentheses is read at once, not after a hang.
+    // A megabyte of commas and parentheses gets its answer. That the reading is linear is shown
+    // by the unit tests, which count the work; its speed is a figure of bench/page-text.
     const hostile = '(,'.repeat(250_000) + '),'.repeat(250_000);
     await page.fill('#mbIn', `Preparing: ${'?'.repeat(1000)}\nParameters: ${hostile}`);
-    const started = Date.now();
-    await page.click('#mbRun');
+    await withDeadline(page.click('#mbRun'), 120_000, 'the fill-in of a megabyte of commas and parentheses did not finish');
     assert.match(await text(page, '#mbInfo'), /^已回填 0 个参数 · 剩余 1000 个/);
-    assert.ok(Date.now() - started < 5000);
 
     await page.fill('#mbIn', 'Preparing: UPDATE t SET a = ?\nParameters: 5(Long)');
     await page.click('#mbRun');
