@@ -1,6 +1,7 @@
 // Times the data views of the built page in Debian's Chromium: snippet search keystrokes with 5,000
-// snippets, the first drawn level of a 300,000-file scan answer and entering its folders, and the
-// redraw of 200 clipboard entries of 1 MB each. Prints each figure beside its budget.
+// snippets, the first drawn level of a 300,000-file scan answer and entering its folders, the
+// redraw of 200 clipboard entries of 1 MB each, and one paste of 50 MB recorded and opened.
+// Prints each figure beside its budget.
 //
 // usage: node bench/page-data/run.mjs        (builds page/dist first when it is missing)
 //   KITBENCH_BENCH_FILES  files in the synthetic scan answer (default 300000)
@@ -229,6 +230,32 @@ async function benchClipboard(browser, origin) {
   await context.close();
 }
 
+async function benchHugePaste(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="clip"]');
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    times.push(
+      await page.evaluate((n) => {
+        // Made and flattened before the clock starts: the page's work is what is timed.
+        const big = `{"k": "${String(n)}${'v'.repeat(50 * 1024 * 1024)}`;
+        big.charCodeAt(big.length - 1);
+        const data = new DataTransfer();
+        data.setData('text/plain', big);
+        const t0 = performance.now();
+        document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+        document.querySelector('.clip-item .clip-head').click();
+        void document.body.offsetHeight; // the layout belongs to the paste
+        return performance.now() - t0;
+      }, i),
+    );
+  }
+  report('clipboard: one 50 MB paste, recorded and opened, median', median(times), 1500);
+  await context.close();
+}
+
 ensureBuilds();
 const { server, origin } = await startServer();
 const browser = await launchBrowser();
@@ -236,6 +263,7 @@ try {
   await benchSnippets(browser, origin);
   await benchDisk(browser, origin);
   await benchClipboard(browser, origin);
+  await benchHugePaste(browser, origin);
 } finally {
   await browser.close();
   server.close();

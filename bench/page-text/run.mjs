@@ -2,7 +2,7 @@
 // `node` and `jq` doing the same JSON work on the same file in the same run:
 //   - JSON format (2 spaces), minify and validate of a 20 MB document, as ratios to node's
 //     JSON.stringify(JSON.parse(s), null, 2) and to `jq .`;
-//   - the MyBatis fill-in of a batch insert with 50,000 values, and of a 1 MB hostile line;
+//   - the MyBatis fill-in of a batch insert with 50,000 values, and of 1 MB hostile lines;
 //   - the diff of two 5 MB documents with 50,000 differences, rows drawn;
 //   - the cheat sheet's re-render per keystroke.
 // Page figures are the click handler's time plus the next frame (layout and paint included).
@@ -217,6 +217,16 @@ async function main() {
     await setValue(page, '#mbIn', hostile);
     const mbHostile = await timeRuns(page, '#mbRun', async () => {});
     line('page fill-in, 1 MB of commas and parentheses', mbHostile, budget(mbHostile, 200));
+    // Lines that a scan going back over the rest of the line would read in quadratic time, with a
+    // "?" in the statement for each comma.
+    for (const unit of ['(,', '((', '),', '(a,', '(a)x,', 'null(', '(a),']) {
+      const text = unit.repeat(Math.ceil(1_000_000 / unit.length));
+      await setValue(page, '#mbIn', `Preparing: ${text.replaceAll(',', '?')}\nParameters: ${text}`);
+      const ms = await timeRuns(page, '#mbRun', async () => {
+        if (!(await page.textContent('#mbInfo')).startsWith('已回填')) throw new Error(`fill-in of ${unit} failed`);
+      });
+      line(`page fill-in, 1 MB of ${JSON.stringify(unit)}`, ms, budget(ms, 5000));
+    }
 
     // Cheat sheet, in a fresh page so that the collection of the big documents above does not
     // land in its frames: each query typed ten times after a query that shows nothing.
