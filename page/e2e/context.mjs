@@ -1,17 +1,32 @@
 // State shared by the e2e files: filled in by run.mjs before the first test.
 import { fakeHostScript } from './harness.mjs';
 
+/** @typedef {import('playwright-core').Page} Page */
+/** @typedef {import('playwright-core').BrowserContext} BrowserContext */
+/** @typedef {import('./harness.mjs').HostAnswers} HostAnswers */
+
+/** @type {{ origin: string, browser: import('playwright-core').Browser | null }} */
 export const env = { origin: '', browser: null };
+
+/**
+ * @typedef {object} PageOptions
+ * @property {{ answers?: HostAnswers }} [host]
+ * @property {string} [path]
+ * @property {(page: Page) => Promise<void>} [beforeLoad]
+ */
 
 /**
  * A fresh browser context with the page loaded and started (its grid drawn). With `host`, a
  * fake desktop host is injected first, answering from `host.answers`; `beforeLoad` runs before
  * the page is opened (to install a fake clock, say).
  */
-export async function openPage({ host, path = '/', beforeLoad } = {}) {
+/** @returns {Promise<{ page: Page, context: BrowserContext, errors: Error[] }>} */
+export async function openPage(/** @type {PageOptions} */ { host, path = '/', beforeLoad } = {}) {
+  if (!env.browser) throw new Error('no browser: run the browser tests through e2e/run.mjs');
   const context = await env.browser.newContext({ viewport: { width: 1100, height: 760 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.origin });
   const page = await context.newPage();
+  /** @type {Error[]} */
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   if (host) await page.addInitScript(fakeHostScript, { answers: host.answers ?? {} });
@@ -21,21 +36,44 @@ export async function openPage({ host, path = '/', beforeLoad } = {}) {
   return { page, context, errors };
 }
 
-/** Ids of the cards in grid order, optionally only the visible ones. */
+/**
+ * Ids of the cards in grid order, optionally only the visible ones.
+ * @param {Page} page
+ * @returns {Promise<(string | undefined)[]>}
+ */
 export function cardIds(page, { visibleOnly = false } = {}) {
   return page.$$eval(
     '#toolsGrid .tool-card',
-    (cards, onlyVisible) => cards.filter((c) => !onlyVisible || !c.hidden).map((c) => c.dataset.id),
+    (/** @type {HTMLElement[]} */ cards, onlyVisible) =>
+      cards.filter((c) => !onlyVisible || !c.hidden).map((c) => c.dataset.id),
     visibleOnly,
   );
 }
 
 /**
+ * The text of the element `selector`, for checks that need a string.
+ * @param {Page} page
+ * @param {string} selector
+ */
+export async function textOf(page, selector) {
+  const content = await page.textContent(selector);
+  if (content === null) throw new Error(`${selector} has no text content`);
+  return content;
+}
+
+/**
  * Waits for a promise, failing with `what` when it has not settled within `ms`. Only a guard
  * against a hang: `page.evaluate` has no time-out of its own.
+ * @template T
+ * @param {Promise<T>} promise
+ * @param {number} ms
+ * @param {string} what
+ * @returns {Promise<T>}
  */
 export async function withDeadline(promise, ms, what) {
+  /** @type {NodeJS.Timeout | undefined} */
   let timer;
+  /** @type {Promise<never>} */
   const deadline = new Promise((_, reject) => {
     timer = setTimeout(() => reject(new Error(`${what} within ${ms / 1000} s`)), ms);
   });
@@ -46,7 +84,10 @@ export async function withDeadline(promise, ms, what) {
   }
 }
 
-/** Waits until the page's running animations and transitions have ended (or been cancelled). */
+/**
+ * Waits until the page's running animations and transitions have ended (or been cancelled).
+ * @param {Page} page
+ */
 export function animationsDone(page) {
   return page.evaluate(() => Promise.allSettled(document.getAnimations().map((a) => a.finished)));
 }
@@ -55,6 +96,9 @@ export function animationsDone(page) {
  * The text of the next toast: waits until the toast holds a text, then empties it, so that the
  * next call waits for a new toast rather than reading this one again. `expected`, when given,
  * must be what it says; on the deadline the error names the toast that never came.
+ * @param {Page} page
+ * @param {string} [expected]
+ * @returns {Promise<string>}
  */
 export async function nextToast(page, expected, ms = 60_000) {
   try {
@@ -62,14 +106,14 @@ export async function nextToast(page, expected, ms = 60_000) {
       (want) => {
         const toast = document.getElementById('toast');
         const text = toast?.textContent ?? '';
-        if (text === '' || (want !== null && text !== want)) return false;
+        if (toast === null || text === '' || (want !== null && text !== want)) return false;
         toast.textContent = '';
         return text;
       },
       expected ?? null,
       { timeout: ms },
     );
-    return await handle.jsonValue();
+    return /** @type {string} */ (await handle.jsonValue());
   } catch (error) {
     const shown = await page.textContent('#toast').catch(() => '(unreadable)');
     const wanted = expected === undefined ? 'a toast' : `the toast "${expected}"`;

@@ -5,10 +5,17 @@ import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { nextToast, openPage, withDeadline } from './context.mjs';
+import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
+
+/** @typedef {import('./context.mjs').Page} Page */
 
 const XSS = '<img src=x onerror="window.__xss=1">';
 
+/**
+ * Opens a fresh page and runs body on it; no markup from data may run and no script error happen.
+ * @param {import('./context.mjs').PageOptions} options
+ * @param {(page: Page) => Promise<void>} body
+ */
 async function withPage(options, body) {
   const { page, context, errors } = await openPage(options);
   try {
@@ -20,19 +27,47 @@ async function withPage(options, body) {
   }
 }
 
+/**
+ * @param {Page} page
+ * @param {string} id
+ */
 async function openCard(page, id) {
   await page.click(`#toolsGrid [data-id="${id}"]`);
   await page.waitForSelector('#toolRoot > *');
 }
 
-/** Waits until the toast reads text (a newer toast may replace an older one at any time). */
+/**
+ * Waits until the toast reads text (a newer toast may replace an older one at any time).
+ * @param {Page} page
+ * @param {string} text
+ */
 function toast(page, text) {
   return nextToast(page, text);
 }
 
-const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent));
+/**
+ * A snippet record as the page stores and sends it.
+ * @typedef {{ id: number, title: string, sql: string, note: string, tags: string, pinned: boolean,
+ *   useCount: number, lastUsed: number | null, created: number, updated: number | null }} Snippet
+ */
 
-/** A paste anywhere in the page, as browser preview records it. */
+/**
+ * The snippets browser preview keeps in local storage.
+ * @param {Page} page
+ * @returns {Promise<Snippet[]>}
+ */
+async function storedSnippets(page) {
+  return JSON.parse((await page.evaluate(() => localStorage.getItem('kitbench_snippets'))) ?? 'null');
+}
+
+const texts = (/** @type {Page} */ page, /** @type {string} */ selector) =>
+  page.$$eval(selector, (els) => els.map((e) => e.textContent));
+
+/**
+ * A paste anywhere in the page, as browser preview records it.
+ * @param {Page} page
+ * @param {string} text
+ */
 function paste(page, text) {
   return page.evaluate((t) => {
     const data = new DataTransfer();
@@ -55,21 +90,21 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
 
     await page.click('#snNew');
     assert.equal(await page.textContent('#snFormTitle'), '新建 Snippet');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'snTitle');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'snTitle');
     await page.fill('#snTitle', '   ');
     await page.click('#snSave');
     await toast(page, '标题必填');
     await page.fill('#snTitle', `慢查询 ${XSS}`);
     await page.click('#snSave');
     await toast(page, 'SQL 内容必填');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'snSql');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'snSql');
     await page.fill('#snSql', "SELECT * FROM t WHERE name = 'O''Neil'");
     await page.fill('#snNote', 'note "quoted" \u202Eltr');
     await page.fill('#snTags', '巡检，发布,, 上线 ');
     await page.click('#snSave');
     await toast(page, '已新建 Snippet');
     assert.equal(await page.isHidden('#snForm'), true);
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('kitbench_snippets')));
+    const stored = await storedSnippets(page);
     assert.equal(stored.length, 1);
     assert.deepEqual(
       { id: stored[0].id, tags: stored[0].tags, title: stored[0].title, updated: stored[0].updated },
@@ -96,11 +131,11 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
     await page.fill('#snTitle', 'second');
     await page.fill('#snSql', 'select version()');
     await page.click('#snSave');
-    await page.evaluate(() => {
-      const list = JSON.parse(localStorage.getItem('kitbench_snippets'));
-      list.find((s) => s.id === 2).created = 1000; // long ago
-      localStorage.setItem('kitbench_snippets', JSON.stringify(list));
-    });
+    const list = await storedSnippets(page);
+    const second = list.find((s) => s.id === 2);
+    assert.ok(second, 'the second snippet is stored');
+    second.created = 1000; // long ago
+    await page.evaluate((l) => localStorage.setItem('kitbench_snippets', JSON.stringify(l)), list);
     await page.keyboard.press('Escape');
     await page.reload();
     await openCard(page, 'snippet');
@@ -132,7 +167,7 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
 
     await page.click('.snip-item[data-id="1"] [data-act="del"]');
     await toast(page, '已删除');
-    const ids = await page.evaluate(() => JSON.parse(localStorage.getItem('kitbench_snippets')).map((s) => s.id));
+    const ids = (await storedSnippets(page)).map((s) => s.id);
     assert.deepEqual(ids, [2]);
     assert.equal(await page.$$eval('img', (i) => i.length), 0);
   }));
@@ -140,7 +175,7 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
 test('snippets in preview: ids continue above the largest stored one and are reused after a delete', () =>
   withPage({}, async (page) => {
     await page.evaluate(() => {
-      const rec = (id) => ({ id, title: `t${id}`, sql: 'x', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: id, updated: null });
+      const rec = (/** @type {number} */ id) => ({ id, title: `t${id}`, sql: 'x', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: id, updated: null });
       localStorage.setItem('kitbench_snippets', JSON.stringify([rec(1), rec(2), rec(5)]));
     });
     await page.reload();
@@ -151,7 +186,7 @@ test('snippets in preview: ids continue above the largest stored one and are reu
       await page.fill('#snSql', 'SELECT 1');
       await page.click('#snSave');
       await toast(page, '已新建 Snippet');
-      return page.evaluate(() => JSON.parse(localStorage.getItem('kitbench_snippets'))[0].id);
+      return (await storedSnippets(page))[0].id;
     };
     assert.equal(await create(), 6);
     await page.click('.snip-item[data-id="6"] .snip-head');
@@ -162,7 +197,7 @@ test('snippets in preview: ids continue above the largest stored one and are reu
     await page.evaluate(() => localStorage.setItem('kitbench_snippets', '{broken'));
     await page.reload();
     await openCard(page, 'snippet');
-    assert.match(await page.textContent('#snList'), /^还没有 Snippet/);
+    assert.match(await textOf(page, '#snList'), /^还没有 Snippet/);
   }));
 
 // The page's clock is held at NOW where relative times are read, so "5 分钟前" cannot turn into
@@ -212,6 +247,7 @@ test('snippets on the desktop: commands with whole records; failures keep the ca
       assert.equal(await page.isVisible('#snForm'), true, 'the editor keeps its text');
       const calls = await page.evaluate(() => window.__hostCalls.filter(([op]) => op.includes('snippet')));
       const save = calls.find(([op, args]) => op === 'save_snippet' && args.snippet.id === 0);
+      assert.ok(save, 'the new snippet was sent to save_snippet');
       assert.deepEqual(save[1].snippet, {
         id: 0, title: 't', sql: 's', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: 0, updated: null,
       });
@@ -306,7 +342,7 @@ test('clipboard: 200 entries at most, long previews, a 50 MB text kept whole but
         const data = new DataTransfer();
         data.setData('text/plain', `{"k": "${'v'.repeat(50 * 1024 * 1024)}`);
         document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-        document.querySelector('.clip-item .clip-head').click();
+        /** @type {HTMLElement} */ (document.querySelector('.clip-item .clip-head')).click();
         return document.body.innerHTML.length;
       }),
       120_000,
@@ -315,7 +351,7 @@ test('clipboard: 200 entries at most, long previews, a 50 MB text kept whole but
     assert.ok(markup < 1_000_000, `the document holds ${markup} characters of markup after a 50 MB paste`);
     assert.equal(await page.textContent('.clip-item:first-child .clip-badge'), '文本');
     assert.equal(await page.$eval('.clip-item:first-child pre', (p) => p.textContent.length), 100_000);
-    assert.match(await page.textContent('.clip-item:first-child .clip-more'), /共 52,428,807 字符/);
+    assert.match(await textOf(page, '.clip-item:first-child .clip-more'), /共 52,428,807 字符/);
     assert.equal(await page.textContent('.clip-item:first-child .meta'), '52428807 字符', 'the entry keeps the whole text');
   }));
 
@@ -346,7 +382,7 @@ test('clipboard capture button: captured, blank, refused and unsupported', () =>
 
 test('clipboard on the desktop: the back end event feeds the history, also behind the home view', () =>
   withPage({ host: { answers: {} } }, async (page) => {
-    const emit = (t) => page.evaluate((x) => window.__hostListeners['clipboard-change'].forEach((h) => h(x)), t);
+    const emit = (/** @type {string} */ t) => page.evaluate((x) => window.__hostListeners['clipboard-change'].forEach((h) => h(x)), t);
     await emit('before the view opened');
     await openCard(page, 'clip');
     assert.deepEqual(await texts(page, '.clip-preview'), ['before the view opened']);
@@ -361,7 +397,14 @@ test('clipboard on the desktop: the back end event feeds the history, also behin
 
 // ---- Disk space analysis ----
 
+/**
+ * A node of a scan answer, as the desktop host sends it.
+ * @typedef {{ name: string, isFile: boolean, size: number, files: number, mtime?: number, children: ScanNode[] }} ScanNode
+ */
+
+/** @type {(name: string, size: number, mtime?: number) => ScanNode} */
 const file = (name, size, mtime) => ({ name, isFile: true, size, files: 0, ...(mtime ? { mtime } : {}), children: [] });
+/** @type {(name: string, children: ScanNode[]) => ScanNode} */
 const dir = (name, children) => ({
   name,
   isFile: false,
@@ -392,7 +435,7 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     assert.equal(await page.textContent('#duInfo'), '/data · 总计 801 B · 4 个文件 · 6 个目录');
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data']);
     const rows = await page.$$eval('#duRows .du-row', (rs) =>
-      rs.map((r) => [r.dataset.name, r.querySelector('.du-count').textContent, r.querySelector('.du-bar').getAttribute('style')]),
+      rs.map((r) => [r.dataset.name, r.querySelector('.du-count')?.textContent, r.querySelector('.du-bar')?.getAttribute('style')]),
     );
     assert.deepEqual(rows, [
       ['big', '2 个文件', 'width:100.0%'],
@@ -471,7 +514,7 @@ test('disk in preview: a chosen folder becomes the tree, named after the folder'
       await toast(page, '扫描完成：424 B · 3 个文件');
       assert.equal(await page.textContent('#duInfo'), 'proj · 总计 424 B · 3 个文件 · 2 个目录');
       assert.deepEqual(await texts(page, '#duCrumbs > *'), ['proj']);
-      const rows = await page.$$eval('#duRows .du-row', (rs) => rs.map((r) => [r.dataset.name, r.querySelector('.du-count').textContent]));
+      const rows = await page.$$eval('#duRows .du-row', (rs) => rs.map((r) => [r.dataset.name, r.querySelector('.du-count')?.textContent]));
       assert.deepEqual(rows, [
         ['src', '2 个文件'],
         ['readme.md', '2024-01-02'],
@@ -492,7 +535,7 @@ test('settings in preview: unavailable fields, capture rules, and no saving', ()
     assert.deepEqual(await texts(page, '#stSc, #stDb, #stDbSize, #stCfg'), ['浏览器预览不可用', '浏览器预览不可用', '—', '—']);
     await page.click('#stScEdit');
     assert.equal(await page.isHidden('#stScRow'), true);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'stCapBox');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'stCapBox');
     assert.equal(await page.textContent('#stCapBox'), '按下新的快捷键组合…（Enter 确认，Esc 取消）');
     await page.keyboard.press('Enter'); // nothing captured yet: nothing happens
     assert.equal(await page.isVisible('#stScCap'), true);
@@ -507,7 +550,7 @@ test('settings in preview: unavailable fields, capture rules, and no saving', ()
     await page.$eval('#stCapBox', (box) => box.dispatchEvent(new KeyboardEvent('keydown', { key: 'F13', bubbles: true })));
     for (const key of ['Tab', 'Backspace', 'Comma']) await page.keyboard.press(key);
     assert.equal(await page.textContent('#stCapBox'), 'Alt + Shift + K', 'ignored keys keep the candidate');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'stCapBox', 'Tab stays in the box');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'stCapBox', 'Tab stays in the box');
     await page.keyboard.press('Control+ArrowUp');
     assert.equal(await page.textContent('#stCapBox'), 'Ctrl + UP');
     assert.equal(await page.isEnabled('#stScSave'), true);
@@ -520,7 +563,7 @@ test('settings in preview: unavailable fields, capture rules, and no saving', ()
     assert.equal(await page.isHidden('#stScCap'), true);
     assert.equal(await page.textContent('.tool-header h2'), '应用设置', 'Escape in the box stays in the view');
     for (const id of ['stOpenDir', 'stMigrate']) {
-      await page.evaluate(() => (document.getElementById('toast').textContent = ''));
+      await page.evaluate(() => (/** @type {HTMLElement} */ (document.getElementById('toast')).textContent = ''));
       await page.click(`#${id}`);
       await toast(page, '浏览器预览无此功能');
     }
@@ -549,7 +592,7 @@ test('settings on the desktop: fields, saving a shortcut, reveal and moving the 
       await toast(page, '存储位置已切换，立即生效');
       await page.waitForFunction(() => window.__hostCalls.filter(([op]) => op === 'get_settings').length >= 3);
       const ops = await page.evaluate(() => window.__hostCalls.filter(([op]) => !op.startsWith('window.')));
-      const after = (op) => ops.findIndex(([o]) => o === op);
+      const after = (/** @type {string} */ op) => ops.findIndex(([o]) => o === op);
       assert.deepEqual(ops.find(([o]) => o === 'set_shortcut'), ['set_shortcut', { shortcut: 'ctrl+alt+k' }]);
       assert.deepEqual(ops.find(([o]) => o === 'opener.reveal'), ['opener.reveal', { path: SETTINGS.dbPath }]);
       assert.deepEqual(ops.find(([o]) => o === 'migrate_db'), ['migrate_db', { newDir: '/mnt/new' }]);
@@ -578,7 +621,7 @@ test('settings on the desktop: a refused shortcut asks for a new one; a failed m
       await page.keyboard.press('Meta+S');
       assert.equal(await page.textContent('#stCapBox'), 'Win + S');
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.getElementById('stScErr').textContent !== '');
+      await page.waitForFunction(() => (document.getElementById('stScErr')?.textContent ?? '') !== '');
       assert.equal(await page.textContent('#stScErr'), '快捷键注册失败（可能被其他程序占用）：taken —— 请重新录入');
       assert.equal(await page.textContent('#stCapBox'), '注册失败，重新按下组合…');
       assert.equal(await page.isDisabled('#stScSave'), true);

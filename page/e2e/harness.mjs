@@ -11,6 +11,7 @@ export const PAGE_DIR = resolve(fileURLToPath(new URL('..', import.meta.url)));
 export const DIST = join(PAGE_DIR, 'dist');
 export const HARNESS_DIST = join(PAGE_DIR, 'e2e', '.harness-dist');
 
+/** @type {Record<string, string>} */
 const MIME = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -18,6 +19,7 @@ const MIME = {
   '.svg': 'image/svg+xml',
 };
 
+/** @param {string[]} args */
 function run(args) {
   const result = spawnSync('npx', args, { cwd: PAGE_DIR, stdio: 'inherit' });
   if (result.status !== 0) throw new Error(`npx ${args.join(' ')} failed`);
@@ -29,7 +31,10 @@ export function ensureBuilds() {
   run(['vite', 'build', '--config', 'e2e/harness.vite.config.mjs', '--logLevel', 'warn']);
 }
 
-/** Serves the page at / and the helper page at /harness/; nothing outside those folders. */
+/**
+ * Serves the page at / and the helper page at /harness/; nothing outside those folders.
+ * @returns {Promise<{ server: import('node:http').Server, origin: string }>}
+ */
 export function startServer() {
   const server = createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
@@ -50,8 +55,8 @@ export function startServer() {
   });
   return new Promise((done) => {
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      done({ server, origin: `http://127.0.0.1:${port}` });
+      const address = /** @type {import('node:net').AddressInfo} */ (server.address());
+      done({ server, origin: `http://127.0.0.1:${address.port}` });
     });
   });
 }
@@ -73,19 +78,33 @@ export function launchBrowser() {
 }
 
 /**
+ * The fake host's answer to each operation; an answer {reject: text} rejects, a missing one is null.
+ * @typedef {Record<string, unknown>} HostAnswers
+ */
+
+/**
  * Stands in for the desktop host: a frozen `window.__KITBENCH__` that records every call in
  * `window.__hostCalls` and answers from `answers` (an answer {reject: text} rejects).
+ * @param {{ answers: HostAnswers }} options
  */
 export function fakeHostScript({ answers }) {
   window.__hostCalls = [];
   window.__hostListeners = {};
   const host = {
+    /**
+     * @param {string} op
+     * @param {unknown} [args]
+     */
     invoke(op, args) {
       window.__hostCalls.push(args === undefined ? [op] : [op, args]);
       const answer = answers[op];
       if (answer && typeof answer === 'object' && 'reject' in answer) return Promise.reject(answer.reject);
       return Promise.resolve(answer === undefined ? null : answer);
     },
+    /**
+     * @param {string} event
+     * @param {(payload: unknown) => void} handler
+     */
     listen(event, handler) {
       (window.__hostListeners[event] ??= []).push(handler);
       return Promise.resolve(() => {});

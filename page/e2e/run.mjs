@@ -5,6 +5,7 @@ import { after, before } from 'node:test';
 import { env } from './context.mjs';
 import { ensureBuilds, launchBrowser, startServer } from './harness.mjs';
 
+/** @type {import('node:http').Server | undefined} */
 let server;
 
 before(async () => {

@@ -3,11 +3,18 @@ import { readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { animationsDone, cardIds, openPage } from './context.mjs';
+import { animationsDone, cardIds, openPage, textOf } from './context.mjs';
 import { DIST } from './harness.mjs';
+
+/** @typedef {import('./context.mjs').Page} Page */
 
 const REGISTRY_ORDER = ['snippet', 'mybatis', 'json', 'clip', 'disk', 'sqlcheat'];
 
+/**
+ * Opens a fresh page and runs body on it; no script error may happen meanwhile.
+ * @param {import('./context.mjs').PageOptions} options
+ * @param {(page: Page) => Promise<void>} body
+ */
 async function withPage(options, body) {
   const { page, context, errors } = await openPage(options);
   try {
@@ -18,13 +25,19 @@ async function withPage(options, body) {
   }
 }
 
+/**
+ * Pastes text into the element `selector` through the clipboard and the keyboard.
+ * @param {Page} page
+ * @param {string} selector
+ * @param {string} text
+ */
 async function pasteInto(page, selector, text) {
   await page.focus(selector);
   await page.evaluate((t) => navigator.clipboard.writeText(t), text);
   await page.keyboard.press('Control+V');
 }
 
-const isActive = (page, id) => page.$eval(`#${id}`, (el) => el.classList.contains('active'));
+const isActive = (/** @type {Page} */ page, /** @type {string} */ id) => page.$eval(`#${id}`, (el) => el.classList.contains('active'));
 
 test('the build is exactly four files with hashed names under /assets', () => {
   const files = readdirSync(DIST, { recursive: true })
@@ -43,7 +56,7 @@ test('browser preview: frame, registry order and inert window buttons', () =>
     assert.equal(await page.title(), 'Kitbench - 开发工具箱');
     assert.deepEqual(await cardIds(page), REGISTRY_ORDER);
     assert.equal(await page.textContent('#statusEnv'), '浏览器预览');
-    assert.match(await page.textContent('#statusNow'), /^\d{4}\/\d{1,2}\/\d{1,2} \d\d:\d\d:\d\d$/);
+    assert.match(await textOf(page, '#statusNow'), /^\d{4}\/\d{1,2}\/\d{1,2} \d\d:\d\d:\d\d$/);
     assert.equal(await page.isHidden('#noResult'), true);
     assert.equal(await page.isHidden('#smartDetect'), true);
     assert.equal(await page.getAttribute('#titlebar', 'data-drag-region'), '');
@@ -86,7 +99,7 @@ test('Escape goes home from a tool, except in the shortcut capture box; goHome r
     assert.equal(await page.$eval('.tool-header', (el) => el.style.getPropertyValue('--tc')), '#c98a00');
 
     await page.evaluate(() => {
-      document.getElementById('toolRoot').innerHTML =
+      /** @type {HTMLElement} */ (document.getElementById('toolRoot')).innerHTML =
         '<input id="probe"><div id="stCapBox" class="cap-box" tabindex="0"></div>';
     });
     await page.focus('#stCapBox');
@@ -144,25 +157,35 @@ test('smart paste: hint on a recognised paste only, Enter and click hand over, g
     assert.equal(await page.$$eval('img', (imgs) => imgs.length), 0);
   }));
 
+/**
+ * Drags card fromId onto card toId, dropping at `fraction` of the target's width; returns the
+ * cards' marks while over the target, their order and their classes afterwards.
+ * @param {Page} page
+ * @param {string} fromId
+ * @param {string} toId
+ * @param {number} fraction
+ */
 async function dragMarks(page, fromId, toId, fraction) {
   return page.evaluate(
     ([from, to, f]) => {
       const grid = document.getElementById('toolsGrid');
-      const source = grid.querySelector(`[data-id="${from}"]`);
-      const target = grid.querySelector(`[data-id="${to}"] .t-name`);
-      const card = target.closest('.tool-card');
+      const source = grid?.querySelector(`[data-id="${from}"]`);
+      const target = grid?.querySelector(`[data-id="${to}"] .t-name`);
+      const card = target?.closest('.tool-card');
+      if (!grid || !source || !target || !card) throw new Error(`no card ${from} or ${to} in the grid`);
+      const cards = () => /** @type {HTMLElement[]} */ ([...grid.children]);
       const rect = card.getBoundingClientRect();
       const dataTransfer = new DataTransfer();
       const at = { clientX: rect.left + rect.width * f, clientY: rect.top + 2 };
       source.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer }));
       target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer, ...at }));
-      const marks = [...grid.children].map((c) => `${c.dataset.id}:${[...c.classList].slice(1).join('+')}`);
+      const marks = cards().map((c) => `${c.dataset.id}:${[...c.classList].slice(1).join('+')}`);
       target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer, ...at }));
       source.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer }));
-      const after = [...grid.children].map((c) => c.className);
-      return { marks, order: [...grid.children].map((c) => c.dataset.id), after };
+      const after = cards().map((c) => c.className);
+      return { marks, order: cards().map((c) => c.dataset.id), after };
     },
-    [fromId, toId, fraction],
+    /** @type {[string, string, number]} */ ([fromId, toId, fraction]),
   );
 }
 
@@ -183,15 +206,22 @@ test('drag reordering marks the drop side by x only and moves the card there', (
 
     // A real pointer drag through the browser's own drag-and-drop.
     const box = await page.locator('[data-id="json"]').boundingBox();
+    assert.ok(box, 'the json card is on screen');
     await page.dragAndDrop('[data-id="mybatis"]', '[data-id="json"]', {
       targetPosition: { x: 10, y: box.height / 2 },
     });
     assert.deepEqual(await cardIds(page), ['mybatis', 'json', 'clip', 'snippet', 'disk', 'sqlcheat']);
   }));
 
-/** The colour [r, g, b] on screen 1 px inside the given edge of a card, half-way down. */
+/**
+ * The colour [r, g, b] on screen 1 px inside the given edge of a card, half-way down.
+ * @param {Page} page
+ * @param {string} id
+ * @param {string} side 'left' or 'right'
+ */
 async function edgeColour(page, id, side) {
   const r = await page.locator(`#toolsGrid [data-id="${id}"]`).boundingBox();
+  assert.ok(r, `card ${id} is on screen`);
   const x = Math.floor(side === 'left' ? r.x + 2 : r.x + r.width - 3);
   const png = await page.screenshot({ clip: { x, y: Math.floor(r.y + r.height / 2), width: 1, height: 1 } });
   return page.evaluate(async (b64) => {
@@ -199,6 +229,7 @@ async function edgeColour(page, id, side) {
     img.src = `data:image/png;base64,${b64}`;
     await img.decode();
     const g = Object.assign(document.createElement('canvas'), { width: 1, height: 1 }).getContext('2d');
+    if (!g) throw new Error('no 2d canvas');
     g.drawImage(img, 0, 0);
     return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
   }, png.toString('base64'));
@@ -208,7 +239,7 @@ test('the drop marks are accent bars, also over a card colour stripe', () =>
   withPage({}, async (page) => {
     await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
     const accent = [0x2f, 0x6b, 0xff];
-    const near = (c) => c.every((v, i) => Math.abs(v - accent[i]) <= 8);
+    const near = (/** @type {number[]} */ c) => c.every((v, i) => Math.abs(v - accent[i]) <= 8);
     // Purple and teal cards: their own left stripe must not hide the mark.
     for (const [id, mark, side] of [
       ['clip', 'drop-before', 'left'],
@@ -295,23 +326,24 @@ test('copyText writes the clipboard, falls back to the copy command, and cleans 
   withPage({ path: '/harness/' }, async (page) => {
     await page.waitForFunction(() => 'helpers' in window);
     await page.evaluate(() => window.helpers.copyText('复制 me'));
-    await page.waitForFunction(() => document.getElementById('toast').textContent === '已复制到剪贴板');
+    await page.waitForFunction(() => document.getElementById('toast')?.textContent === '已复制到剪贴板');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '复制 me');
 
     const refused = await page.evaluate(async () => {
       Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
       document.execCommand = () => false;
-      document.getElementById('toast').textContent = '';
+      const toast = /** @type {HTMLElement} */ (document.getElementById('toast'));
+      toast.textContent = '';
       window.helpers.copyText('x');
       return {
-        toast: document.getElementById('toast').textContent,
+        toast: toast.textContent,
         leftovers: document.querySelectorAll('textarea').length,
       };
     });
     assert.deepEqual(refused, { toast: '复制失败，请手动选择复制', leftovers: 0 });
 
     const queried = await page.evaluate(() => ({
-      all: window.helpers.queryAll('.x', document.getElementById('scope')).map((e) => e.textContent),
+      all: window.helpers.queryAll('.x', /** @type {HTMLElement} */ (document.getElementById('scope'))).map((e) => e.textContent),
       one: window.helpers.queryOne('.x')?.textContent,
       none: window.helpers.queryOne('.missing'),
     }));
@@ -324,12 +356,17 @@ test('the frame follows the design sizes; a screenshot is kept for review', () =
     await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
     const sizes = await page.evaluate(() => {
       // Rounded to 1/100 px: a scaled or sub-pixel box reads as 38.00001 for 38.
-      const box = (sel) => {
-        const r = document.querySelector(sel).getBoundingClientRect();
-        const round = (v) => Math.round(v * 100) / 100;
+      const element = (/** @type {string} */ sel) => {
+        const found = document.querySelector(sel);
+        if (!found) throw new Error(`no ${sel} on the page`);
+        return found;
+      };
+      const box = (/** @type {string} */ sel) => {
+        const r = element(sel).getBoundingClientRect();
+        const round = (/** @type {number} */ v) => Math.round(v * 100) / 100;
         return { width: round(r.width), height: round(r.height), right: round(r.right) };
       };
-      const css = (sel, prop) => getComputedStyle(document.querySelector(sel)).getPropertyValue(prop);
+      const css = (/** @type {string} */ sel, /** @type {string} */ prop) => getComputedStyle(element(sel)).getPropertyValue(prop);
       return {
         titlebar: box('#titlebar').height,
         statusbar: box('#statusbar').height,

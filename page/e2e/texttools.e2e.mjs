@@ -1,8 +1,15 @@
 // Browser flows of the text tools: MyBatis fill-in, JSON toolbox with its diff, SQL cheat sheet.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nextToast, openPage, withDeadline } from './context.mjs';
+import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
 
+/** @typedef {import('./context.mjs').Page} Page */
+
+/**
+ * Opens the tool `id` in a fresh page and runs body on it; no script error may happen meanwhile.
+ * @param {string} id
+ * @param {(page: Page) => Promise<void>} body
+ */
 async function withTool(id, body) {
   const { page, context, errors } = await openPage();
   try {
@@ -14,11 +21,11 @@ async function withTool(id, body) {
   }
 }
 
-const text = (page, selector) => page.textContent(selector);
-const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+const text = textOf;
+const clipboard = (/** @type {Page} */ page) => page.evaluate(() => navigator.clipboard.readText());
 // The next toast's text; each toast is read once, so a repeated text cannot be an old one.
-const toast = (page) => nextToast(page);
-const noInjectedMarkup = async (page) => {
+const toast = (/** @type {Page} */ page) => nextToast(page);
+const noInjectedMarkup = async (/** @type {Page} */ page) => {
   assert.equal(await page.evaluate(() => window.__xss), undefined);
   assert.equal(await page.$$eval('#toolRoot img', (imgs) => imgs.length), 0);
 };
@@ -69,7 +76,7 @@ test('MyBatis: sample, gaps, errors, copy and the hand-over to the snippet tool'
     await page.click('#mbExample');
     await page.click('#mbClear');
     assert.deepEqual(
-      await Promise.all(['#mbIn', '#mbOut', '#mbInfo', '#mbAlert'].map((s) => page.$eval(s, (el) => el.value ?? el.textContent))),
+      await Promise.all(['#mbIn', '#mbOut', '#mbInfo', '#mbAlert'].map((s) => page.$eval(s, (el) => ('value' in el ? el.value : el.textContent)))),
       ['', '', '', ''],
     );
   }));
@@ -147,13 +154,15 @@ test('JSON diff: rows, list text, copy of a path, and errors that keep the last 
     await page.click('#jdCopy');
     assert.equal(await toast(page), '请先对比');
 
-    await page.fill('#jdA', await page.getAttribute('#jdA', 'placeholder'));
-    await page.fill('#jdB', await page.getAttribute('#jdB', 'placeholder'));
+    const [sampleA, sampleB] = [await page.getAttribute('#jdA', 'placeholder'), await page.getAttribute('#jdB', 'placeholder')];
+    assert.ok(sampleA !== null && sampleB !== null, 'both inputs show a sample document');
+    await page.fill('#jdA', sampleA);
+    await page.fill('#jdB', sampleB);
     await page.click('#jdRun');
     assert.equal(await text(page, '#jdInfo'), '共 1 处差异');
     assert.deepEqual(
-      await page.$$eval('#jdOut .diff-row', (rows) =>
-        rows.map((r) => [r.dataset.path, r.title, r.querySelector('.diff-badge').className, r.textContent]),
+      await page.$$eval('#jdOut .diff-row', (/** @type {HTMLElement[]} */ rows) =>
+        rows.map((r) => [r.dataset.path, r.title, r.querySelector('.diff-badge')?.className, r.textContent]),
       ),
       [['$.data.a', '点击复制路径', 'diff-badge changed', '变更$.data.a1 → 2']],
     );
@@ -250,7 +259,7 @@ test('SQL cheat sheet: counts, search, categories, empty state and exact copy', 
 test('smart paste hands a log and a JSON document over and both run at once', async () => {
   const { page, context, errors } = await openPage();
   try {
-    const paste = async (value) => {
+    const paste = async (/** @type {string} */ value) => {
       await page.focus('#globalSearch');
       await page.evaluate((t) => navigator.clipboard.writeText(t), value);
       await page.keyboard.press('Control+V');

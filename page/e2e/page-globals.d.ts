@@ -1,0 +1,19 @@
+// What the browser tests find on the page's window: the records of the fake desktop host
+// (fakeHostScript in harness.mjs), the helpers of the test page (harness/helpers.ts), and the
+// mark that a script smuggled in through test data would leave.
+
+interface Window {
+  __xss?: unknown;
+  /** Every host call as [operation] or [operation, arguments], in order. */
+  __hostCalls: [op: string, args?: any][];
+  /** The page's listeners of each host event. */
+  __hostListeners: Record<string, ((payload: unknown) => void)[]>;
+  helpers: {
+    showToast(text: string): void;
+    copyText(text: string): void;
+    queryOne(selector: string, root?: ParentNode): HTMLElement | null;
+    queryAll(selector: string, root?: ParentNode): HTMLElement[];
+    findJsonError(text: string): { message: string; offset: number } | null;
+    parseJson(text: string): unknown;
+  };
+}
