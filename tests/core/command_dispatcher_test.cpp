@@ -7,6 +7,7 @@ namespace {
 
 using json = nlohmann::json;
 using testing::read_file;
+using namespace std::string_literals;
 
 class Dispatcher : public testing::DispatcherTest {
  protected:
@@ -26,7 +27,7 @@ TEST_F(Dispatcher, NamesOutsideTheTableAreNotHandled) {
 
 struct DecodeCase {
   const char* command;
-  const char* args;
+  std::string args;
   const char* message;
 };
 
@@ -82,11 +83,28 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"snippet":{"id":0,"title":"t","sql":"s","note":"","tags":"",)"
                    R"("pinned":false,"useCount":0,"created":0,"lastUsed":"x"}})",
                    "invalid args `snippet` for command `save_snippet`: invalid type: string "
-                   "\"x\", expected i64"}));
+                   "\"x\", expected i64"},
+        DecodeCase{"delete_snippet", "{\"id\":1}\0garbage"s,
+                   "invalid args `id` for command `delete_snippet`: parse error at line 1, "
+                   "column 9: invalid character U+0000 (NUL); JSON text may not hold a raw NUL "
+                   "byte"},
+        DecodeCase{"delete_snippet", "{\n  \"id\": 1\n}\0"s,
+                   "invalid args `id` for command `delete_snippet`: parse error at line 3, "
+                   "column 2: invalid character U+0000 (NUL); JSON text may not hold a raw NUL "
+                   "byte"}));
 
 TEST_F(Dispatcher, MalformedArgumentTextFailsWithTheKeyAndCommand) {
   const std::string message = failure("delete_snippet", "{\"id\":");
   EXPECT_TRUE(message.starts_with("invalid args `id` for command `delete_snippet`: ")) << message;
+}
+
+TEST_F(Dispatcher, DeeplyNestedArgumentsAreDecodedWithoutCrashing) {
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+  EXPECT_TRUE(ok("set_tool_order", R"({"x":)" + deep + R"(,"order":["json"]})").is_null());
+  EXPECT_EQ(ok("get_settings")["toolOrder"], json::array({"json"}));
+  EXPECT_EQ(failure("set_tool_order", R"({"order":)" + deep + "}"),
+            "invalid args `order` for command `set_tool_order`: invalid type: sequence, expected "
+            "a string");
 }
 
 TEST_F(Dispatcher, CommandsWithoutArgumentsIgnoreTheArgumentText) {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/text/json_text.h"
+
 namespace kitbench {
 
 namespace {
@@ -110,6 +112,10 @@ Arguments::Arguments(std::string_view command, std::string_view json_text) : com
     }
     return true;
   };
+  if (auto nul = raw_nul_error(json_text)) {
+    parse_error_ = std::move(nul);
+    return;
+  }
   try {
     object_ = json::parse(json_text.begin(), json_text.end(), track_duplicates);
     if (!object_.is_object()) parse_error_ = unexpected(object_, "a map of arguments");

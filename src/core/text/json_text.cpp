@@ -1,5 +1,6 @@
 #include "core/text/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/text/utf8.h"
@@ -71,6 +72,17 @@ void append_json_integer(std::string& out, const std::optional<std::int64_t>& va
   } else {
     out += "null";
   }
+}
+
+std::optional<std::string> raw_nul_error(std::string_view text) {
+  const std::size_t at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is no line break
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  return "parse error at line " + std::to_string(line) + ", column " +
+         std::to_string(at - line_start + 1) +
+         ": invalid character U+0000 (NUL); JSON text may not hold a raw NUL byte";
 }
 
 }  // namespace kitbench
