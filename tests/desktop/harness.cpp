@@ -7,6 +7,9 @@
 //   {"id":3,"cmd":"emit","event":"e","payload":"<json>"}   pushes an event through the event sink
 //   {"id":4,"cmd":"resize","width":w,"height":h}           asks the window for a new size
 //   {"id":5,"cmd":"uri"}                                   the address the view shows
+//   {"id":6,"cmd":"choose-folder","path":"/a/b"}  answers the open folder picker with a folder,
+//       as going there and pressing its Open button does; the UTF-8 path is put into the file
+//       name encoding (G_FILENAME_ENCODING) the way the picker's location entry does it
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -69,6 +72,62 @@ void evaluate(const json& id, const std::string& script) {
       pending);
 }
 
+// The folder picker on screen (the dialog behind GtkFileChooserNative), or null.
+GtkWidget* open_folder_picker() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* item = toplevels; item; item = item->next) {
+    auto* widget = GTK_WIDGET(item->data);
+    if (GTK_IS_FILE_CHOOSER(widget) && GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget))
+      found = widget;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+struct FolderChoice {
+  json id;
+  GtkWidget* picker;  // holds a reference
+  GFile* folder;
+};
+
+// The picker takes a new folder in asynchronously: Open is pressed once it shows that folder.
+gboolean press_open_when_shown(gpointer data) {
+  auto* choice = static_cast<FolderChoice*>(data);
+  if (!gtk_widget_get_visible(choice->picker)) {
+    answer(choice->id, false, "the folder picker closed before it showed the folder");
+  } else {
+    GFile* current = gtk_file_chooser_get_current_folder_file(GTK_FILE_CHOOSER(choice->picker));
+    const bool shown = current && g_file_equal(current, choice->folder);
+    if (current) g_object_unref(current);
+    if (!shown) return G_SOURCE_CONTINUE;
+    gtk_dialog_response(GTK_DIALOG(choice->picker), GTK_RESPONSE_ACCEPT);
+    answer(choice->id, true, nullptr);
+  }
+  g_object_unref(choice->picker);
+  g_object_unref(choice->folder);
+  delete choice;
+  return G_SOURCE_REMOVE;
+}
+
+void choose_folder(const json& id, const std::string& path) {
+  GtkWidget* picker = open_folder_picker();
+  if (!picker) {
+    answer(id, false, "no folder picker is open");
+    return;
+  }
+  gchar* name = g_filename_from_utf8(path.c_str(), -1, nullptr, nullptr, nullptr);
+  if (!name) {
+    answer(id, false, "the path has no form in the file name encoding: " + path);
+    return;
+  }
+  GFile* folder = g_file_new_for_path(name);
+  g_free(name);
+  gtk_file_chooser_set_current_folder_file(GTK_FILE_CHOOSER(picker), folder, nullptr);
+  g_timeout_add(50, press_open_when_shown,
+                new FolderChoice{id, GTK_WIDGET(g_object_ref(picker)), folder});
+}
+
 void handle(const json& request) {
   const json id = request.value("id", json());
   const std::string cmd = request.value("cmd", "");
@@ -86,6 +145,8 @@ void handle(const json& request) {
     gtk_window_resize(harness.window->window(), request.value("width", 1),
                       request.value("height", 1));
     answer(id, true, nullptr);
+  } else if (cmd == "choose-folder") {
+    choose_folder(id, request.value("path", ""));
   } else if (cmd == "uri") {
     const char* uri = webkit_web_view_get_uri(harness.window->view());
     answer(id, true, uri ? json(uri) : json());
