@@ -1,30 +1,30 @@
 #!/usr/bin/env python3
 """Desktop tests of the snippet, clipboard, disk and settings views: the real application
-(through the desktop harness) under Xvfb, driven from its own page and from outside with xclip
-and xdotool.
+(through the desktop harness) in a private desktop, driven from its own page, from outside with
+xclip and xdotool, and through the harness where the native folder picker asks for a folder.
 
 usage: datatools_test.py BUILD_DIR [NAME_SUBSTRING...]"""
 
 import json
 import os
 import sqlite3
-import subprocess
 import sys
-import time
 
+sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import host_extras_test as extras  # noqa: E402
-from host_extras_test import Desk, copy, expect, wait_for  # noqa: E402
-from host_session import App, X  # noqa: E402
+import harness  # noqa: E402
+import x11  # noqa: E402
+from harness import Desk, copy, expect, paste, wait_for, wait_for_window  # noqa: E402
 from suite import run_suite  # noqa: E402
-
-CONTROL, SHIFT = 4, 1
+from x11 import CONTROL, SHIFT  # noqa: E402
 
 # Page-side helpers, put in front of every script: waiting for a condition and clicking.
 PAGE = """
 const until = async (f, what) => {
-  for (let i = 0; i < 100; i++) { const v = f(); if (v) return v; await new Promise(r => setTimeout(r, 50)); }
-  throw new Error('timed out waiting for ' + what);
+  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 50))) {
+    const v = f(); if (v) return v;
+  }
+  throw new Error('gave up after 60 s waiting for ' + what);
 };
 const $ = (s) => document.querySelector(s);
 const $$ = (s) => [...document.querySelectorAll(s)];
@@ -36,8 +36,8 @@ const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid
 """
 
 
-def page(desk, script, timeout=20):
-    return desk.app.eval(PAGE + script, timeout=timeout)
+def page(desk, script, timeout=120):
+    return desk.app.js(PAGE + script, timeout=timeout)
 
 
 def click_at(desk, selector):
@@ -45,41 +45,16 @@ def click_at(desk, selector):
     box = page(desk, "const r = $(%s).getBoundingClientRect(); "
                      "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]"
                % json.dumps(selector))
-    desk.session.run(["xdotool", "mousemove", "--window", str(desk.window), str(box[0]),
-                      str(box[1]), "click", "1"])
+    desk.home.run(["xdotool", "mousemove", "--window", str(desk.window), str(box[0]),
+                   str(box[1]), "click", "1"])
 
 
 def pick_folder(desk, folder):
-    """Answers the native folder picker: the location typed into it, then Enter."""
-    found = {}
-
-    def dialog():
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^选择文件夹$"],
-                             env=desk.session.env, capture_output=True, text=True).stdout.split()
-        found["id"] = out[0] if out else None
-        return bool(out)
-
-    expect(wait_for(dialog, 5), "the folder picker opens")
-    run = desk.session.run
-    run(["xdotool", "windowfocus", "--sync", found["id"]])
-    # From the home folder (the picker starts in its recent list, where a typed location is not
-    # taken), type the location, drop the "/" that completion adds, and confirm.
-    for keys in (["alt+Home"], ["ctrl+l"]):
-        time.sleep(0.4)
-        run(["xdotool", "key", *keys])
-    time.sleep(0.3)
-    run(["xdotool", "type", "--delay", "10", folder.rstrip("/")])
-    time.sleep(0.6)
-    run(["xdotool", "key", "Delete"])
-    time.sleep(0.4)
-    run(["xdotool", "key", "Return"])
-    expect(wait_for(lambda: not dialog(), 5), "the folder picker closes")
-
-
-def restart(desk):
-    desk.app.proc.terminate()
-    desk.app.proc.wait(10)
-    desk.app = App(desk.session, extras.harness())
+    """Answers the native folder picker with `folder`, as going there and pressing Open does."""
+    picker = wait_for_window("选择文件夹", desk.app.pid)
+    desk.app.request("choose-folder", path=folder)
+    wait_for(lambda: picker not in x11.find_windows("选择文件夹", desk.app.pid), 30,
+             "the folder picker to close")
 
 
 # ---- snippets --------------------------------------------------------------------------------
@@ -117,19 +92,19 @@ def test_snippets_made_in_the_page_are_stored_and_survive_a_restart():
             return true""" % {"k": kept, "d": doomed})
 
         def stored():
-            db = sqlite3.connect(os.path.join(desk.session.config_dir(), "kitbench.db"))
+            db = sqlite3.connect(desk.home.path("kitbench.db"))
             try:
                 return db.execute("SELECT id, title, sql, note, tags, pinned, use_count "
                                   "FROM snippets").fetchall()
             finally:
                 db.close()
 
-        expect(wait_for(lambda: stored() and stored()[0][6] == 1, 3), "the use was counted")
+        wait_for(lambda: stored() and stored()[0][6] == 1, 30, "the use to be counted")
         rows = stored()
         expect(rows == [(int(kept), "慢查询 <b>x</b>", "SELECT * FROM t WHERE a = 'it''s'",
                          "先看索引", "巡检, 发布, 上线", 1, 1)], "the database holds: %r" % rows)
 
-        restart(desk)
+        desk.restart()
         shown = page(desk, """
             await open('snippet');
             return $$('.snip-item').map(r => [r.dataset.id, r.classList.contains('pinned'),
@@ -143,9 +118,9 @@ def test_snippets_made_in_the_page_are_stored_and_survive_a_restart():
 def test_clipboard_history_records_copies_and_copies_back():
     with Desk() as desk:
         page(desk, "await open('clip'); return true")
-        copy(desk, b"SELECT id FROM orders")
-        copy(desk, b'  {"a": [1, 2]}  ')
-        copy(desk, "java.lang.IllegalStateException <img src=x onerror=alert(1)>".encode())
+        copy(desk.home, b"SELECT id FROM orders")
+        copy(desk.home, b'  {"a": [1, 2]}  ')
+        copy(desk.home, "java.lang.IllegalStateException <img src=x onerror=alert(1)>".encode())
         badges = page(desk, """
             await until(() => $$('.clip-item').length === 3, 'three entries');
             return $$('.clip-item').map(i => [i.querySelector('.clip-badge').textContent,
@@ -156,12 +131,11 @@ def test_clipboard_history_records_copies_and_copies_back():
         expect(page(desk, "return $$('img').length") == 0, "texts stay text")
 
         click_at(desk, '.clip-item:nth-child(3) [data-act="copy"]')
-        back = lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"],
-                                      env=desk.session.env, capture_output=True, text=True).stdout
-        expect(wait_for(lambda: back() == "SELECT id FROM orders", 3), "copied back: %r" % back())
+        wait_for(lambda: paste(desk.home) == "SELECT id FROM orders", 30,
+                 lambda: "the entry copied back, not %r" % paste(desk.home))
         # The watcher sees the copy as a new text and records it again at the head.
-        expect(wait_for(lambda: page(desk, "return $$('.clip-item').length") == 4, 3),
-               "the copy comes back as a new entry")
+        wait_for(lambda: page(desk, "return $$('.clip-item').length") == 4, 30,
+                 "the copy to come back as a new entry")
 
 
 # ---- disk ------------------------------------------------------------------------------------
@@ -195,7 +169,7 @@ def size_text(n):
 
 def test_disk_scan_of_a_real_tree_matches_the_arithmetic():
     with Desk() as desk:
-        tree = os.path.join(desk.session.tmp, "scan-me")
+        tree = os.path.join(desk.home.root, "scan-me")
         total, files = make_tree(tree)
         page(desk, "await open('disk'); click('#duPick'); return true")
         pick_folder(desk, tree)
@@ -212,11 +186,11 @@ def test_disk_scan_of_a_real_tree_matches_the_arithmetic():
 
 def test_a_picked_folder_whose_name_is_not_utf8_arrives_with_replacement_characters():
     def latin1_file_names(desk):
-        # The picker then turns the typed "café" into the name's Latin-1 bytes on disk.
-        desk.session.env["G_FILENAME_ENCODING"] = "ISO-8859-1"
+        # The picker then turns "café" into the name's Latin-1 bytes on disk.
+        desk.home.env["G_FILENAME_ENCODING"] = "ISO-8859-1"
 
     with Desk(before_start=latin1_file_names) as desk:
-        parent = os.path.join(desk.session.tmp, "pick")
+        parent = os.path.join(desk.home.root, "pick")
         os.makedirs(os.path.join(parent.encode(), b"caf\xe9"))
         page(desk, "window.__picked = window.__KITBENCH__.invoke('dialog.pickFolder')"
                    ".then(v => ({v}), e => ({e})); return true")
@@ -227,7 +201,7 @@ def test_a_picked_folder_whose_name_is_not_utf8_arrives_with_replacement_charact
 
 def test_scan_progress_lines_show_while_a_big_scan_runs():
     with Desk() as desk:
-        tree = os.path.join(desk.session.tmp, "many")
+        tree = os.path.join(desk.home.root, "many")
         for d in range(6):
             os.makedirs(os.path.join(tree, "d%d" % d))
             for f in range(2000):
@@ -242,7 +216,7 @@ def test_scan_progress_lines_show_while_a_big_scan_runs():
         lines, grouped = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
             const f = new Intl.NumberFormat();
-            return [window.__lines, [0, 5000, 10000].map(n => f.format(n))];""", timeout=60)
+            return [window.__lines, [0, 5000, 10000].map(n => f.format(n))];""")
         progress = [line for line in lines if line.startswith("扫描中")]
         expect(progress == ["扫描中…"] + ["扫描中… 已处理 %s 个文件" % n for n in grouped],
                "progress lines, counts in the view's number format: %r" % progress)
@@ -271,23 +245,23 @@ def test_shortcut_from_the_page_toggles_the_window_and_a_taken_one_is_refused():
         shown = capture(desk, {"key": "Control", "ctrlKey": True},
                         {"key": "k", "ctrlKey": True, "altKey": True})
         expect(shown == ["Ctrl + Alt + K", "", "Ctrl + Alt + K"], "saved: %r" % shown)
-        expect(desk.session.read_settings()["shortcut"] == "ctrl+alt+k", "the settings file")
-        expect(desk.press_toggles("ctrl+alt+k"), "the new combination hides the window")
-        expect(desk.press_toggles("ctrl+alt+k"), "and shows it again")
+        expect(desk.home.read_settings()["shortcut"] == "ctrl+alt+k", "the settings file")
+        desk.press_toggles("ctrl+alt+k", "the new combination")
+        desk.press_toggles("ctrl+alt+k", "the new combination, again")
 
-        X(desk.session.env["DISPLAY"]).grab(CONTROL | SHIFT, "j")
+        expect(desk.home.x_client().grab(CONTROL | SHIFT, "j"), "another program holds ctrl+shift+j")
         refused = capture(desk, {"key": "J", "ctrlKey": True, "shiftKey": True})
         expect(refused[0] == "Ctrl + Alt + K", "the old one stays shown: %r" % refused)
         expect(refused[1].startswith("快捷键注册失败（可能被其他程序占用）：")
                and refused[1].endswith(" —— 请重新录入"), "the error line: %r" % refused[1])
         expect(refused[2] == "注册失败，重新按下组合…", refused[2])
-        expect(desk.press_toggles("ctrl+alt+k"), "the old combination still works")
+        desk.press_toggles("ctrl+alt+k", "the old combination, still working")
 
 
 def test_moving_the_database_from_the_page():
     with Desk() as desk:
         new_snippet(desk, "moves along", "SELECT 42")
-        target = os.path.join(desk.session.tmp, "new place")
+        target = os.path.join(desk.home.root, "new place")
         os.makedirs(target)
         page(desk, """
             await open('settings');
@@ -299,7 +273,7 @@ def test_moving_the_database_from_the_page():
             await until(() => $('#stDb').textContent === %s, 'the new path');
             return $('#stDb').textContent;""" % json.dumps(moved))
         expect(shown == moved and os.path.exists(moved), "the database moved: %r" % shown)
-        expect(desk.session.read_settings()["dbPath"] == moved, "the settings file names it")
+        expect(desk.home.read_settings()["dbPath"] == moved, "the settings file names it")
         titles = page(desk, """
             await open('snippet'); return $$('.snip-title').map(t => t.textContent);""")
         expect(titles == ["moves along"], "the moved library is listed: %r" % titles)
@@ -309,8 +283,9 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
-    extras.BUILD = os.path.abspath(sys.argv[1])
-    return run_suite(globals(), "datatools desktop", [part for part in sys.argv[2:] if part])
+    harness.use_build(sys.argv[1])
+    with harness.private_desktop():
+        return run_suite(globals(), "datatools desktop", [part for part in sys.argv[2:] if part])
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@ import sys
 import time
 import traceback
 
+from harness import end_cleanly_on_signals
+
 
 def run_suite(namespace, label, wanted=(), call=lambda test: test()):
     """Runs every test_* in `namespace` whose name holds one of `wanted` (all when empty).
@@ -12,6 +14,7 @@ def run_suite(namespace, label, wanted=(), call=lambda test: test()):
     and the rest still run; the exit status is 1 when one failed, or when nothing was selected
     without a filter.
     """
+    end_cleanly_on_signals()  # a suite ended by `timeout` still stops what it started
     tests = [(name, fn) for name, fn in namespace.items()
              if name.startswith("test_") and callable(fn)
              and (not wanted or any(w in name for w in wanted))]
