@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Benchmarks of the shortcut, tray and clipboard host, each on a private Xvfb and session bus
-with the real executable:
+"""Benchmarks of the shortcut, tray and clipboard host with the real executable, each in a fresh
+home on the current X display and session bus (run.sh starts a private one through the desktop
+tests' harness):
 
 1. Idle CPU of the app process over a window of SECONDS with a 10 MB text on the clipboard,
    beside the same app with an empty clipboard, and beside what fetching the text again at
@@ -22,9 +23,10 @@ import time
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "desktop"))
-from host_session import Session, X  # noqa: E402
+import harness  # noqa: E402
+from harness import TITLE, Home, offer_clipboard, wait_for_window  # noqa: E402
+from x11 import X  # noqa: E402
 
-WINDOW_TITLE = "Kitbench 开发工具箱"
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -34,18 +36,10 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
 
 
-def start_app(session, build):
-    app = session.spawn([os.path.join(build, "src", "app", "kitbench")],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                              "^" + WINDOW_TITLE + "$"], env=session.env, capture_output=True,
-                             text=True).stdout.split()
-        if out:
-            return app, int(out[0])
-        time.sleep(0.2)
-    raise RuntimeError("the window did not appear")
+def start_app(home):
+    app = home.spawn([harness.BUILD.kitbench], stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+    return app, wait_for_window(TITLE, app.pid)
 
 
 def ten_megabytes():
@@ -53,14 +47,11 @@ def ten_megabytes():
     return (line * (10 * 1024 * 1024 // len(line.encode()) + 1)).encode()
 
 
-def idle_cpu(build, seconds, text):
-    session = Session()
-    try:
+def idle_cpu(seconds, text):
+    with Home() as home:
         if text:
-            feed = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], env=session.env,
-                                    stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-            feed.communicate(text)
-        app, _ = start_app(session, build)
+            offer_clipboard(home, text, reads=0)  # stays on the clipboard until the home closes
+        app, _ = start_app(home)
         time.sleep(5)  # start-up and the first read of the text are not idle time
         before = cpu_seconds(app.pid)
         time.sleep(seconds)
@@ -71,19 +62,17 @@ def idle_cpu(build, seconds, text):
             for _ in range(5):
                 started = time.perf_counter()
                 subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                               env=session.env, stdout=subprocess.DEVNULL, check=True)
+                               env=home.env, stdout=subprocess.DEVNULL, check=True)
                 runs.append(time.perf_counter() - started)
             fetch = statistics.median(runs)
         return used / seconds * 100, fetch
-    finally:
-        session.close()
 
 
 class Xlib(X):
     """XTest key presses and structure events on top of the tests' X helper."""
 
-    def __init__(self, display):
-        super().__init__(display)
+    def __init__(self):
+        super().__init__()
         self.x = self.lib
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
@@ -94,9 +83,6 @@ class Xlib(X):
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
         self.fd = self.x.XConnectionNumber(self.display)
-
-    def keycode(self, name):
-        return self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
 
     def press(self, names):
         codes = [self.keycode(name) for name in names]
@@ -120,12 +106,11 @@ class Xlib(X):
             select.select([self.fd], [], [], left)
 
 
-def shortcut_latency(build, runs):
-    session = Session()
-    try:
-        app, window = start_app(session, build)
+def shortcut_latency(runs):
+    with Home() as home:
+        app, window = start_app(home)
         time.sleep(3)
-        x = Xlib(session.env["DISPLAY"])
+        x = Xlib()
         x.x.XSelectInput(x.display, window, 1 << 17)  # StructureNotifyMask
         x.x.XFlush(x.display)
         keys = ["Alt_L", "Shift_L", "s"]
@@ -139,29 +124,33 @@ def shortcut_latency(build, runs):
             x.press(keys)
             to_map.append(x.wait_event(window, 19) - started)  # MapNotify
             time.sleep(0.2)
-        app.terminate()
+        x.close()
         return statistics.median(to_map) * 1000, statistics.median(to_unmap) * 1000
-    finally:
-        session.close()
 
 
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
-    build = os.path.abspath(sys.argv[1])
+    harness.use_build(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
 
+    with harness.private_desktop():
+        report(seconds, runs)
+    return 0
+
+
+def report(seconds, runs):
     print("== shortcut press to window mapped (median of %d)" % runs)
-    mapped, unmapped = shortcut_latency(build, runs)
+    mapped, unmapped = shortcut_latency(runs)
     print("press -> MapNotify    %7.2f ms   (budget 50 ms: %s)" %
           (mapped, "ok" if mapped < 50 else "OVER"))
     print("press -> UnmapNotify  %7.2f ms" % unmapped)
 
     print("== idle CPU of the app over %.0f s" % seconds)
-    with_text, fetch = idle_cpu(build, seconds, ten_megabytes())
-    empty, _ = idle_cpu(build, seconds, None)
+    with_text, fetch = idle_cpu(seconds, ten_megabytes())
+    empty, _ = idle_cpu(seconds, None)
     refetch = fetch / 0.6 * 100
     print("10 MB text on the clipboard  %6.3f %% of one core   (budget 1 %%: %s)" %
           (with_text, "ok" if with_text < 1 else "OVER"))
@@ -170,7 +159,6 @@ def main():
     print("one fetch of the 10 MB text  %6.1f ms (xclip -o); fetching it at every 600 ms poll "
           "would cost at least %.1f %% of a core, %.0f x the figure above" %
           (fetch * 1000, refetch, refetch / with_text if with_text else float("inf")))
-    return 0
 
 
 if __name__ == "__main__":

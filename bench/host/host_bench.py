@@ -1,4 +1,5 @@
-"""Host benchmarks, run side by side in one go (see run.sh for the display and bus):
+"""Host benchmarks, run side by side in one go in the current X display and session bus (run.sh
+starts a private one through the desktop tests' harness):
 
 1. start to first paint of the home view and resident memory of all the app's processes,
    kitbench against Debian's Chromium showing the same built page with --app=;
@@ -15,20 +16,23 @@ import http.server
 import json
 import re
 import os
-import shutil
 import socketserver
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-BUILD = os.path.abspath(sys.argv[1])
+sys.dont_write_bytecode = True  # no caches in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "desktop"))
+import harness  # noqa: E402
+from harness import Harness, Home  # noqa: E402
+
+BUILD = harness.use_build(sys.argv[1])
 DIST = os.path.abspath(sys.argv[2])
 RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-KITBENCH = os.path.join(BUILD, "src", "app", "kitbench")
-HARNESS = os.path.join(BUILD, "tests", "desktop", "kitbench_desktop_harness")
+KITBENCH = BUILD.kitbench
 GEN_TREE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "bench", "gen-tree.py")
 
 # The snippet card's left stripe (BGR byte order in an X image) appears once the home grid is
@@ -169,16 +173,13 @@ def compare_start(screen):
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     results = {"kitbench": [], "chromium": []}
     for run in range(RUNS):
-        home = tempfile.mkdtemp(prefix="kitbench-bench-")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                   XDG_CACHE_HOME=os.path.join(home, "cache"))
-        profile = os.path.join(home, "chromium")
-        results["kitbench"].append(first_paint([KITBENCH], env, screen))
-        results["chromium"].append(first_paint(
-            ["chromium", f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
-             "--no-default-browser-check", "--no-sandbox", "--password-store=basic",
-             "--window-size=1160,780"], env, screen))
-        shutil.rmtree(home, ignore_errors=True)
+        with Home() as home:
+            profile = os.path.join(home.root, "chromium")
+            results["kitbench"].append(first_paint([KITBENCH], home.env, screen))
+            results["chromium"].append(first_paint(
+                ["chromium", f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
+                 "--no-default-browser-check", "--no-sandbox", "--password-store=basic",
+                 "--window-size=1160,780"], home.env, screen))
     server.shutdown()
     summary = {}
     for name, rows in results.items():
@@ -189,29 +190,6 @@ def compare_start(screen):
               f"(runs: {', '.join(f'{r[0] * 1000:.0f}' for r in rows)} ms)")
     print(f"ratio chromium/kitbench: first paint {summary['chromium'][0] / summary['kitbench'][0]:.2f}x,"
           f" memory {summary['chromium'][1] / summary['kitbench'][1]:.2f}x")
-
-
-class Harness:
-    def __init__(self, env):
-        self.proc = subprocess.Popen([HARNESS], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.next_id = 0
-        while json.loads(self.proc.stdout.readline()).get("event") != "load-finished":
-            pass
-
-    def js(self, script):
-        self.next_id += 1
-        self.proc.stdin.write(json.dumps({"id": self.next_id, "cmd": "eval", "script": script}) + "\n")
-        self.proc.stdin.flush()
-        while True:
-            line = json.loads(self.proc.stdout.readline())
-            if line.get("id") == self.next_id:
-                if not line["ok"]:
-                    raise RuntimeError(line["error"])
-                return line["value"]
-
-    def close(self):
-        kill_tree(self.proc)
 
 
 ROUND_TRIPS = """
@@ -244,33 +222,34 @@ BIG_ANSWER = """
           total: t3 - t0, backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2};"""
 
 
+# The page's own measurements take as long as the machine needs; these only guard against a hang.
+PAGE_TIMEOUT = 3600
+
+
 def bridge_figures():
-    home = tempfile.mkdtemp(prefix="kitbench-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
-    app = Harness(env)
-    try:
-        times = app.js(ROUND_TRIPS % json.dumps(["get_settings", "list_snippets", "app.info"]))
+    with Home() as home:
+        app = Harness(home)
+        times = app.js(ROUND_TRIPS % json.dumps(["get_settings", "list_snippets", "app.info"]),
+                       PAGE_TIMEOUT)
         # The page's clock ticks in whole milliseconds, so the median is a bound and the mean of
         # the 1000 calls is the finer figure.
         for op, (median, p95, mean) in times.items():
             print(f"round trip {op:14s} median {median:.0f} ms (1 ms clock), p95 {p95:.0f} ms,"
                   f" mean {mean:.3f} ms (1000 calls)")
-        tree = os.path.join(home, "tree")
+        tree = os.path.join(home.root, "tree")
         made = subprocess.run([sys.executable, GEN_TREE, tree, "300000"], capture_output=True,
                               text=True, check=True)
         print("tree:", made.stdout.strip()[:200])
         for attempt in ("cold", "warm"):
-            big = app.js(BIG_ANSWER % json.dumps(tree))
+            big = app.js(BIG_ANSWER % json.dumps(tree), PAGE_TIMEOUT)
             print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files, "
                   f"status {big['status']}: total {big['total']:.0f} ms = back end {big['backend']:.0f}"
                   f" ms + answer to page {big['transfer'] + big['parse']:.0f} ms "
                   f"(transfer {big['transfer']:.0f}, parse {big['parse']:.0f})")
-    finally:
-        app.close()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    if os.environ.get("KITBENCH_BENCH_SKIP_BRIDGE") != "1":
-        bridge_figures()
-    compare_start(Screen())
+    with harness.private_desktop():
+        if os.environ.get("KITBENCH_BENCH_SKIP_BRIDGE") != "1":
+            bridge_figures()
+        compare_start(Screen())
