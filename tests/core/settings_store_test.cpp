@@ -11,6 +11,7 @@ namespace {
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
+using namespace std::string_literals;
 
 TEST(SettingsFormat, WritesTheExactBytes) {
   Settings settings;
@@ -43,6 +44,11 @@ TEST(SettingsFormat, KeepsNonAsciiTextAsUtf8) {
   EXPECT_EQ(parse_settings(serialize_settings(settings)), settings);
 }
 
+// `depth` arrays, each holding the next.
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 struct UnusableFile {
   const char* why;
   std::string bytes;
@@ -56,20 +62,24 @@ TEST_P(UnusableSettingsFile, FallsBackToTheWholeDefaultRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableSettingsFile,
-    ::testing::Values(UnusableFile{"byte-order mark", "\xEF\xBB\xBF{\"shortcut\":\"ctrl+k\"}"},
-                      UnusableFile{"number in toolOrder",
-                                   R"({"shortcut":"ctrl+k","toolOrder":["a",1]})"},
-                      UnusableFile{"shortcut not a string", R"({"shortcut":5})"},
-                      UnusableFile{"null shortcut", R"({"shortcut":null})"},
-                      UnusableFile{"dbPath not a string", R"({"dbPath":true})"},
-                      UnusableFile{"toolOrder not an array", R"({"toolOrder":"json"})"},
-                      UnusableFile{"trailing garbage", R"({"shortcut":"ctrl+k"} x)"},
-                      UnusableFile{"two objects", R"({} {})"},
-                      UnusableFile{"array", R"(["shortcut"])"}, UnusableFile{"empty", ""},
-                      UnusableFile{"not UTF-8", "{\"shortcut\":\"ctrl+\xFF\"}"},
-                      UnusableFile{"not UTF-8 outside strings", "{\"a\":1}\xC3"},
-                      UnusableFile{"duplicate shortcut", R"({"shortcut":"a","shortcut":"b"})"},
-                      UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"}));
+    ::testing::Values(
+        UnusableFile{"byte-order mark", "\xEF\xBB\xBF{\"shortcut\":\"ctrl+k\"}"},
+        UnusableFile{"number in toolOrder", R"({"shortcut":"ctrl+k","toolOrder":["a",1]})"},
+        UnusableFile{"shortcut not a string", R"({"shortcut":5})"},
+        UnusableFile{"null shortcut", R"({"shortcut":null})"},
+        UnusableFile{"dbPath not a string", R"({"dbPath":true})"},
+        UnusableFile{"toolOrder not an array", R"({"toolOrder":"json"})"},
+        UnusableFile{"trailing garbage", R"({"shortcut":"ctrl+k"} x)"},
+        UnusableFile{"two objects", R"({} {})"}, UnusableFile{"array", R"(["shortcut"])"},
+        UnusableFile{"empty", ""}, UnusableFile{"not UTF-8", "{\"shortcut\":\"ctrl+\xFF\"}"},
+        UnusableFile{"not UTF-8 outside strings", "{\"a\":1}\xC3"},
+        UnusableFile{"duplicate shortcut", R"({"shortcut":"a","shortcut":"b"})"},
+        UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"},
+        UnusableFile{"NUL and bytes after the object", "{\"shortcut\":\"ctrl+k\"}\0garbage"s},
+        UnusableFile{"NUL after the object", "{}\0"s},
+        UnusableFile{"NUL inside a string", "{\"shortcut\":\"ctrl\0+k\"}"s},
+        UnusableFile{"deep nesting inside toolOrder", R"({"toolOrder":)" + nested(200'000) + "}"},
+        UnusableFile{"unclosed deep nesting", "{\"x\":" + std::string(200'000, '[')}));
 
 TEST(SettingsParse, AcceptsPartialFilesNullsExtraKeysAndWhiteSpace) {
   EXPECT_EQ(parse_settings("{}"), Settings{});
@@ -79,6 +89,26 @@ TEST(SettingsParse, AcceptsPartialFilesNullsExtraKeysAndWhiteSpace) {
   EXPECT_EQ(settings->shortcut, "alt+shift+s");
   EXPECT_EQ(settings->db_path, std::nullopt);
   EXPECT_EQ(settings->tool_order, (std::vector<std::string>{"json", "json", "nope"}));
+}
+
+TEST(SettingsParse, SkipsDeeplyNestedUnknownMembers) {
+  std::string deep_objects;
+  for (int i = 0; i < 200'000; ++i) deep_objects += R"({"a":)";
+  deep_objects += "1" + std::string(200'000, '}');
+  for (const std::string& deep : {nested(200'000), deep_objects}) {
+    const auto settings =
+        parse_settings(R"({"x":)" + deep + R"(,"shortcut":"ctrl+alt+j","toolOrder":["json"]})");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->shortcut, "ctrl+alt+j");
+    EXPECT_EQ(settings->tool_order, std::vector<std::string>{"json"});
+  }
+}
+
+TEST(SettingsStore, LoadsAFileWithADeeplyNestedMember) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  write_file(config.settings_path(), R"({"x":)" + nested(200'000) + R"(,"shortcut":"ctrl+alt+j"})");
+  EXPECT_EQ(load_settings(config).shortcut, "ctrl+alt+j");
 }
 
 TEST(SettingsStore, MissingFileGivesDefaultsAndCreatesNothing) {

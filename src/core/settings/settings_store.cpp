@@ -10,12 +10,14 @@
 #include <set>
 
 #include "core/errors/os_error.h"
+#include "core/text/json_text.h"
 #include "core/text/utf8.h"
 
 namespace kitbench {
 
 namespace {
 
+using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
 // A settings file this large is not one we wrote; reading it whole would only waste memory.
@@ -32,20 +34,85 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// Parses the file's text, flagging a known member given twice, which the parsed value would
-// otherwise resolve silently.
-ordered_json parse_flagging_duplicates(std::string_view bytes, bool& duplicate) {
-  static const std::set<std::string> kKnown = {"shortcut", "dbPath", "toolOrder"};
-  std::set<std::string> seen;
-  const ordered_json::parser_callback_t check = [&](int depth, ordered_json::parse_event_t event,
-                                                    ordered_json& parsed) {
-    if (event == ordered_json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (kKnown.contains(key) && !seen.insert(key).second) duplicate = true;
-    }
+// Reads a settings file's text event by event and keeps only the three known members. Other
+// members are skipped without being built, so no depth of nesting in them can exhaust the stack
+// or the memory. A handler answering false stops the parse: the file is not a settings file.
+class SettingsReader final : public nlohmann::json_sax<json> {
+ public:
+  Settings settings;
+
+  bool null() override { return value(Kind::null); }
+  bool boolean(bool) override { return value(Kind::other); }
+  bool number_integer(number_integer_t) override { return value(Kind::other); }
+  bool number_unsigned(number_unsigned_t) override { return value(Kind::other); }
+  bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
+  bool string(string_t& text) override { return value(Kind::string, &text); }
+  bool binary(binary_t&) override { return value(Kind::other); }
+  bool start_object(std::size_t) override { return open(Kind::object); }
+  bool key(string_t& name) override;
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Kind::array); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Kind { null, string, array, object, other };
+  enum class Member { other, shortcut, db_path, tool_order };
+
+  bool open(Kind kind) {
+    if (!value(kind)) return false;
+    ++depth_;
     return true;
-  };
-  return ordered_json::parse(bytes.begin(), bytes.end(), check, false);
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  bool value(Kind kind, std::string* text = nullptr);
+  bool member_value(Kind kind, std::string* text);
+
+  std::size_t depth_ = 0;          // containers open around the next value
+  Member member_ = Member::other;  // the top-level member being read
+  std::set<Member> seen_;
+};
+
+bool SettingsReader::key(string_t& name) {
+  if (depth_ != 1) return true;
+  member_ = name == "shortcut"    ? Member::shortcut
+            : name == "dbPath"    ? Member::db_path
+            : name == "toolOrder" ? Member::tool_order
+                                  : Member::other;
+  // A known member given twice would otherwise be settled silently by whichever came last.
+  return member_ == Member::other || seen_.insert(member_).second;
+}
+
+bool SettingsReader::value(Kind kind, std::string* text) {
+  if (depth_ == 0) return kind == Kind::object;
+  if (depth_ == 1) return member_value(kind, text);
+  if (depth_ == 2 && member_ == Member::tool_order) {
+    if (kind != Kind::string) return false;
+    settings.tool_order->push_back(std::move(*text));
+  }
+  return true;
+}
+
+bool SettingsReader::member_value(Kind kind, std::string* text) {
+  switch (member_) {
+    case Member::shortcut:
+      if (kind == Kind::string) settings.shortcut = std::move(*text);
+      return kind == Kind::string;
+    case Member::db_path:
+      if (kind == Kind::string) settings.db_path = std::move(*text);
+      return kind == Kind::string || kind == Kind::null;
+    case Member::tool_order:
+      if (kind == Kind::array) settings.tool_order.emplace();
+      return kind == Kind::array || kind == Kind::null;
+    case Member::other:
+      break;
+  }
+  return true;
 }
 
 MaybeError os_failure(int code) {
@@ -132,30 +199,19 @@ std::string serialize_settings(const Settings& settings) {
 }
 
 std::optional<Settings> parse_settings(std::string_view bytes) {
-  // A byte-order mark is not JSON; the parser would skip it silently.
-  if (bytes.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(bytes)) return std::nullopt;
-  bool duplicate = false;
-  const ordered_json value = parse_flagging_duplicates(bytes, duplicate);
-  if (value.is_discarded() || !value.is_object() || duplicate) return std::nullopt;
-  Settings settings;
-  if (const auto it = value.find("shortcut"); it != value.end()) {
-    if (!it->is_string()) return std::nullopt;
-    settings.shortcut = it->get<std::string>();
+  // A byte-order mark is not JSON; the parser would skip it silently. A raw NUL would end the
+  // parser's input early and hide whatever follows it.
+  if (bytes.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(bytes) || raw_nul_error(bytes)) {
+    return std::nullopt;
   }
-  if (const auto it = value.find("dbPath"); it != value.end() && !it->is_null()) {
-    if (!it->is_string()) return std::nullopt;
-    settings.db_path = it->get<std::string>();
+  SettingsReader reader;
+  try {
+    // Strict: only white space may follow the object.
+    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader)) return std::nullopt;
+  } catch (const json::exception&) {
+    return std::nullopt;
   }
-  if (const auto it = value.find("toolOrder"); it != value.end() && !it->is_null()) {
-    if (!it->is_array()) return std::nullopt;
-    std::vector<std::string> order;
-    for (const auto& id : *it) {
-      if (!id.is_string()) return std::nullopt;
-      order.push_back(id.get<std::string>());
-    }
-    settings.tool_order = std::move(order);
-  }
-  return settings;
+  return std::move(reader.settings);
 }
 
 Settings load_settings(const ConfigFolder& config) {
