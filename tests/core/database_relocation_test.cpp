@@ -67,6 +67,24 @@ TEST_F(Relocation, MovingOntoTheCurrentFileFailsAsACopyErrorAndKeepsTheData) {
   EXPECT_EQ(list_snippets(*open_database(old_file)).size(), 1u);
 }
 
+TEST_F(Relocation, AFullDiskFailsWithTheRealCauseAndChangesNothing) {
+  save(std::string(256 * 1024, 'x'));  // a database larger than the file system below
+  const int status = testing::run_in_small_file_system(target, 64 * 1024, [&] {
+    const Reply reply = *dispatcher.dispatch("migrate_db", migrate(target));
+    const Reply info = *dispatcher.dispatch("get_settings", "{}");
+    const bool unchanged = json::parse(info.body)["dbPath"] == old_file.string() &&
+                           !std::filesystem::exists(config.settings_path());
+    if (!reply.ok && reply.body == "复制数据库失败：No space left on device (os error 28)" &&
+        unchanged) {
+      return 0;
+    }
+    std::fprintf(stderr, "migrate_db answered %s\n", reply.body.c_str());
+    return 1;
+  });
+  if (status == testing::kNoPrivateMount) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(Relocation, APoisonedDatabaseLockLeavesTheSettingsUsable) {
   try {
     auto connection = db.connection.lock();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -58,5 +59,20 @@ class FakeHotkeyService final : public HotkeyService {
 // Runs `body` in a child process that has given up root, so that file permissions apply even
 // when the tests run as root. Returns the child's exit status.
 int run_without_root(const std::function<int()>& body);
+
+// Runs `body` on another thread and answers whether it finished within `deadline`. A call still
+// blocked on the FIFO at `fifo` by then is released by opening the FIFO from both ends, so that
+// the test fails instead of hanging.
+bool finishes_within(std::chrono::seconds deadline, const std::filesystem::path& fifo,
+                     const std::function<void()>& body);
+
+// The exit status run_in_small_file_system answers when it cannot mount one here.
+inline constexpr int kNoPrivateMount = 77;
+
+// Runs `body` in a child process that sees a tmpfs of `bytes` bytes mounted on `folder`, in a
+// mount namespace of its own (with a user namespace when not root), so that the test can fill
+// a real file system. Returns the child's exit status, or kNoPrivateMount.
+int run_in_small_file_system(const std::filesystem::path& folder, std::size_t bytes,
+                             const std::function<int()>& body);
 
 }  // namespace kitbench::testing

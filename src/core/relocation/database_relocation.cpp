@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/os_error.h"
+#include "core/relocation/file_copy.h"
 
 namespace kitbench {
 
@@ -60,8 +61,7 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
     try {
       // Held around the copy so that no write reaches the old file while it is being copied.
       auto connection = db.connection.lock();
-      std::error_code error;
-      fs::copy_file(old_path, new_path, fs::copy_options::overwrite_existing, error);
+      const std::error_code error = copy_regular_file(old_path, new_path);
       if (error) return Reply::failure("复制数据库失败：" + os_error_text(error));
     } catch (const PoisonedLockError& error) {
       // Answered here, so the settings lock is left normally: a failure behind the database
