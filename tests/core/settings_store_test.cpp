@@ -1,6 +1,7 @@
 #include "core/settings/settings_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "test_support.h"
@@ -162,6 +163,23 @@ TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
   ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "config" / "settings.json"));
   EXPECT_EQ(read_file(temp / "real" / "settings.json"), serialize_settings(Settings{}));
+}
+
+TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  ASSERT_EQ(::mkfifo(config.settings_path().c_str(), 0600), 0);
+  MaybeError error;
+  Settings loaded;
+  loaded.shortcut = "not loaded";
+  EXPECT_TRUE(testing::finishes_within(std::chrono::seconds(30), config.settings_path(), [&] {
+    error = save_settings(config, Settings{});
+    loaded = load_settings(config);
+  }));
+  EXPECT_EQ(error, std::optional<std::string>("No such device or address (os error 6)"));
+  EXPECT_EQ(loaded, Settings{});
+  EXPECT_EQ(std::filesystem::status(config.settings_path()).type(),
+            std::filesystem::file_type::fifo);
 }
 
 TEST(SettingsStore, ReadOnlyFileFailsWithThePermissionErrorAndStaysUnchanged) {

@@ -1,15 +1,10 @@
 #include "core/settings/settings_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "core/errors/os_error.h"
+#include "core/settings/settings_file.h"
 #include "core/text/json_text.h"
 #include "core/text/utf8.h"
 
@@ -22,17 +17,6 @@ using ordered_json = nlohmann::ordered_json;
 
 // A settings file this large is not one we wrote; reading it whole would only waste memory.
 constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
-
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxSettingsBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // Reads a settings file's text event by event and keeps only the three known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
@@ -115,65 +99,6 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
   return true;
 }
 
-MaybeError os_failure(int code) {
-  return os_error_text(code);
-}
-
-// The plain truncate-and-write, for a folder where no sibling file can be created.
-MaybeError write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return os_failure(errno);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return os_failure(errno != 0 ? errno : EIO);
-  return std::nullopt;
-}
-
-// Writes `bytes` to `path` so that a crash or a full disk leaves either the old or the new file,
-// never a torn one: a sibling temporary file is written, flushed and renamed over the target.
-MaybeError write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::error_code ignored;
-  // Follow a link to the real file so the link itself survives the rename.
-  const std::filesystem::path target = std::filesystem::is_symlink(path, ignored)
-                                           ? std::filesystem::weakly_canonical(path, ignored)
-                                           : path;
-  mode_t mode = 0644;
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) {
-    // A file the user may not write must stay as it is: a rename would replace it regardless.
-    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return os_failure(errno);
-    ::close(probe);
-    mode = existing.st_mode & 07777;
-  }
-  std::string temp_name = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp_name.data());
-  if (fd < 0) return write_file_in_place(target, bytes);
-  const auto abandon = [&](int code) {
-    ::close(fd);
-    ::unlink(temp_name.c_str());
-    return os_failure(code);
-  };
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return abandon(errno);
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp_name.c_str());
-    return os_failure(code);
-  }
-  if (::rename(temp_name.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp_name.c_str());
-    return os_failure(code);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::filesystem::path ConfigFolder::settings_path() const {
@@ -215,7 +140,7 @@ std::optional<Settings> parse_settings(std::string_view bytes) {
 }
 
 Settings load_settings(const ConfigFolder& config) {
-  const auto bytes = read_small_file(config.settings_path());
+  const auto bytes = read_regular_file(config.settings_path(), kMaxSettingsBytes);
   if (!bytes) return Settings{};
   return parse_settings(*bytes).value_or(Settings{});
 }
@@ -227,7 +152,7 @@ MaybeError save_settings(const ConfigFolder& config, const Settings& settings) {
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) return os_error_text(error);
   }
-  return write_file_atomically(path, serialize_settings(settings));
+  return replace_file(path, serialize_settings(settings));
 }
 
 std::string settings_info_json(const ConfigFolder& config, const Settings& settings,

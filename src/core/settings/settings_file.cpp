@@ -1,0 +1,119 @@
+#include "core/settings/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/errors/os_error.h"
+#include "core/files/file_descriptor.h"
+
+namespace kitbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int write_all(int fd, std::string_view bytes) {
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The file a save replaces: `path` itself, or the file a symbolic link there leads to, so that
+// the link survives the rename.
+int resolve_target(const fs::path& path, fs::path& target) {
+  std::error_code ignored;
+  target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : path;
+  return 0;
+}
+
+// The file about to be replaced, if there is one, opened for writing.
+struct ExistingFile {
+  FileDescriptor fd;
+  mode_t mode = 0644;
+};
+
+// Opens the current file without blocking: a FIFO without a reader would otherwise hold the
+// save, and with it the command worker, for good. Only a regular file passes; a folder answers
+// EISDIR and anything else ENXIO, the system's own answer for a FIFO without a reader or a
+// socket, given for every such kind so that it does not depend on another process. A file the
+// user may not write fails here too and stays as it is (a rename would replace it regardless).
+int open_existing(const fs::path& target, ExistingFile& existing) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return ENXIO;
+  existing.fd =
+      FileDescriptor(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!existing.fd) return errno;
+  if (::fstat(existing.fd.get(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return ENXIO;  // swapped for something else since the lstat
+  existing.mode = status.st_mode & 07777;
+  return 0;
+}
+
+// Writes a sibling temporary, flushes it and renames it over `target`. Answers -1 when no
+// temporary can be created there (the caller then writes in place), else 0 or the errno.
+int write_through_temporary(const fs::path& target, std::string_view bytes, mode_t mode) {
+  std::string name = target.native() + ".XXXXXX";
+  FileDescriptor fd(::mkstemp(name.data()));
+  if (!fd) return -1;
+  int code = write_all(fd.get(), bytes);
+  if (code == 0 && (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)) code = errno;
+  if (code == 0 && ::rename(name.c_str(), target.c_str()) != 0) code = errno;
+  if (code != 0) ::unlink(name.c_str());
+  return code;
+}
+
+// The plain truncate-and-write, for a folder where no sibling file can be created.
+int write_in_place(const fs::path& target, ExistingFile& existing, std::string_view bytes) {
+  if (!existing.fd) {
+    existing.fd = FileDescriptor(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!existing.fd) return errno;
+  }
+  if (::ftruncate(existing.fd.get(), 0) != 0) return errno;
+  if (const int code = write_all(existing.fd.get(), bytes)) return code;
+  return existing.fd.close();
+}
+
+}  // namespace
+
+std::optional<std::string> read_regular_file(const fs::path& path, std::uintmax_t max_bytes) {
+  // Opened without blocking, for a FIFO without a writer would hold the read forever.
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return std::nullopt;  // it grew
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+MaybeError replace_file(const fs::path& path, std::string_view bytes) {
+  fs::path target;
+  if (const int code = resolve_target(path, target)) return os_error_text(code);
+  ExistingFile existing;
+  if (const int code = open_existing(target, existing)) return os_error_text(code);
+  int code = write_through_temporary(target, bytes, existing.mode);
+  if (code < 0) code = write_in_place(target, existing, bytes);
+  if (code != 0) return os_error_text(code);
+  return std::nullopt;
+}
+
+}  // namespace kitbench

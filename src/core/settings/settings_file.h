@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/dispatch/reply.h"
+
+namespace kitbench {
+
+// The whole content of the regular file at `path` (links followed), or nullopt when it cannot be
+// read, is larger than `max_bytes` or is no regular file. Never blocks on a FIFO or a device.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::uintmax_t max_bytes);
+
+// Replaces the file at `path` with `bytes`; the OS error text on failure, with nothing changed.
+// A crash or a full disk leaves the old or the new content, never a torn file: the bytes go to a
+// sibling temporary file that is renamed over the target. Only regular files are written.
+MaybeError replace_file(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace kitbench
