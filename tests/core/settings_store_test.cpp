@@ -1,8 +1,11 @@
 #include "core/settings/settings_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "test_support.h"
 
@@ -180,6 +183,55 @@ TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
   EXPECT_EQ(loaded, Settings{});
   EXPECT_EQ(std::filesystem::status(config.settings_path()).type(),
             std::filesystem::file_type::fifo);
+}
+
+// The entries of `folder`: name, link target or file content, and kind.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = "file " + read_file(entry.path());
+    } else {
+      entries[name] = "other";
+    }
+  }
+  return entries;
+}
+
+TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  // Everything but our own stale temporaries stays: other names, a link, a folder, another
+  // user's file and the temporary of a save still running (it holds a lock on it).
+  write_file(temp / "victim", "keep");
+  for (const char* name : {"settings.json.abc12", "settings.json.abc1234", "settings.json.ab-123",
+                           "settings.jsonXabc123", "other.json.abc123", "settings.json.LIVE12"}) {
+    write_file(temp / name, "keep");
+  }
+  std::filesystem::create_symlink(temp / "victim", temp / "settings.json.LINK12");
+  std::filesystem::create_directory(temp / "settings.json.DIR123");
+  if (::geteuid() == 0) {
+    write_file(temp / "settings.json.OTHER1", "keep");
+    ASSERT_EQ(::chown((temp / "settings.json.OTHER1").c_str(), 65534, 65534), 0);
+  }
+  const int live = ::open((temp / "settings.json.LIVE12").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  const auto kept = snapshot(temp.path());
+  // What saves killed mid-way leave: mkstemp's six letters and digits after the name.
+  for (const char* suffix : {"a1B2c3", "ZZZZZZ", "000000", "qwErTy", "x9x9x9", "AbCdEf", "123abc",
+                             "k0k0k0", "Mnopqr", "s7T8u9", "vWxYz0", "Q1w2E3"}) {
+    write_file(temp / (std::string("settings.json.") + suffix), "{\"shortcut\":\"ctrl+");
+  }
+  ASSERT_EQ(snapshot(temp.path()).size(), kept.size() + 12);
+
+  ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
+  ::close(live);
+  auto after = snapshot(temp.path());
+  EXPECT_EQ(after.extract("settings.json").mapped(), "file " + serialize_settings(Settings{}));
+  EXPECT_EQ(after, kept);
 }
 
 TEST(SettingsStore, ReadOnlyFileFailsWithThePermissionErrorAndStaysUnchanged) {

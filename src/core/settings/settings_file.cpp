@@ -1,9 +1,11 @@
 #include "core/settings/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/errors/os_error.h"
@@ -14,6 +16,9 @@ namespace kitbench {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The six characters that mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kTemporarySuffix = 6;
 
 int write_all(int fd, std::string_view bytes) {
   for (std::size_t written = 0; written < bytes.size();) {
@@ -58,12 +63,51 @@ int open_existing(const fs::path& target, ExistingFile& existing) {
   return 0;
 }
 
+bool is_temporary_name(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 1 + kTemporarySuffix || !name.starts_with(base) ||
+      name[base.size()] != '.') {
+    return false;
+  }
+  return std::all_of(name.end() - kTemporarySuffix, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes `candidate` when it is a temporary that an interrupted save of ours left: a regular
+// file (not a link) owned by the user we run as and not locked by a save still running.
+void remove_if_stale(const fs::path& candidate) {
+  const FileDescriptor fd(
+      ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (!fd || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    return;
+  }
+  // Only while the name still leads to the file just checked.
+  struct stat named {};
+  if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    ::unlink(candidate.c_str());
+  }
+}
+
+void remove_stale_temporaries(const fs::path& target) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string base = target.filename().native();
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_temporary_name(it->path().filename().native(), base)) remove_if_stale(it->path());
+  }
+}
+
 // Writes a sibling temporary, flushes it and renames it over `target`. Answers -1 when no
 // temporary can be created there (the caller then writes in place), else 0 or the errno.
 int write_through_temporary(const fs::path& target, std::string_view bytes, mode_t mode) {
   std::string name = target.native() + ".XXXXXX";
   FileDescriptor fd(::mkstemp(name.data()));
   if (!fd) return -1;
+  // Held until the rename, so another save's clean-up never takes this file for a stale one.
+  ::flock(fd.get(), LOCK_EX | LOCK_NB);
   int code = write_all(fd.get(), bytes);
   if (code == 0 && (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)) code = errno;
   if (code == 0 && ::rename(name.c_str(), target.c_str()) != 0) code = errno;
@@ -110,6 +154,7 @@ MaybeError replace_file(const fs::path& path, std::string_view bytes) {
   if (const int code = resolve_target(path, target)) return os_error_text(code);
   ExistingFile existing;
   if (const int code = open_existing(target, existing)) return os_error_text(code);
+  remove_stale_temporaries(target);
   int code = write_through_temporary(target, bytes, existing.mode);
   if (code < 0) code = write_in_place(target, existing, bytes);
   if (code != 0) return os_error_text(code);
