@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include "test_support.h"
@@ -156,16 +157,111 @@ TEST(SettingsStore, SaveReplacesACorruptFileWithAValidOne) {
 }
 
 TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
+  // Run as an ordinary user: root never writes through a link.
   TempFolder temp;
-  std::filesystem::create_directories(temp / "real");
-  write_file(temp / "real" / "settings.json", "{}");
-  std::filesystem::create_directories(temp / "config");
-  std::filesystem::create_symlink(temp / "real" / "settings.json",
-                                  temp / "config" / "settings.json");
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
   const ConfigFolder config{temp / "config"};
-  ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
-  EXPECT_TRUE(std::filesystem::is_symlink(temp / "config" / "settings.json"));
+  const int status = testing::run_without_root([&] {
+    std::filesystem::create_directories(temp / "real");
+    write_file(temp / "real" / "settings.json", "{}");
+    std::filesystem::create_directories(temp / "config");
+    std::filesystem::create_symlink(temp / "real" / "settings.json", config.settings_path());
+    return save_settings(config, Settings{}) ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(config.settings_path()));
   EXPECT_EQ(read_file(temp / "real" / "settings.json"), serialize_settings(Settings{}));
+}
+
+// A link at the settings path and what it leads to, laid out by the test as root; give_away
+// hands an entry to the ordinary user who then saves.
+struct RefusedLink {
+  const char* why;
+  std::function<void(const std::filesystem::path& folder)> make;
+};
+
+class RefusedSettingsLink : public ::testing::TestWithParam<RefusedLink> {};
+
+// The entries of `folder`: name, link target or file content, and kind.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = "file " + read_file(entry.path());
+    } else {
+      entries[name] = "other";
+    }
+  }
+  return entries;
+}
+
+TEST_P(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of two users needs root";
+  TempFolder temp;
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+  GetParam().make(temp.path());
+  const auto before = snapshot(temp.path());
+  const int status = testing::run_without_root([&] {
+    ::alarm(60);  // a save blocked on a FIFO ends the child instead of the test run
+    const MaybeError error = save_settings(ConfigFolder{temp.path()}, Settings{});
+    return error == std::optional<std::string>("Permission denied (os error 13)") ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << GetParam().why;
+  EXPECT_EQ(snapshot(temp.path()), before) << GetParam().why;
+}
+
+// Hands `path` (not what it leads to) to the user run_without_root switches to.
+void give_away(const std::filesystem::path& path) {
+  ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSettingsLink,
+    ::testing::Values(
+        RefusedLink{"a file of another user, even a writable one",
+                    [](const std::filesystem::path& folder) {
+                      write_file(folder / "passwd", "root:x:0:0");
+                      std::filesystem::permissions(folder / "passwd", std::filesystem::perms::all);
+                      std::filesystem::create_symlink("passwd", folder / "settings.json");
+                      give_away(folder / "settings.json");
+                    }},
+        RefusedLink{"a link of another user to our own file",
+                    [](const std::filesystem::path& folder) {
+                      write_file(folder / "mine.json", "{}");
+                      give_away(folder / "mine.json");
+                      std::filesystem::create_symlink("mine.json", folder / "settings.json");
+                    }},
+        RefusedLink{"a FIFO of our own",
+                    [](const std::filesystem::path& folder) {
+                      ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0666), 0);
+                      give_away(folder / "fifo");
+                      std::filesystem::create_symlink("fifo", folder / "settings.json");
+                      give_away(folder / "settings.json");
+                    }},
+        RefusedLink{"a folder of our own",
+                    [](const std::filesystem::path& folder) {
+                      std::filesystem::create_directory(folder / "folder");
+                      give_away(folder / "folder");
+                      std::filesystem::create_symlink("folder", folder / "settings.json");
+                      give_away(folder / "settings.json");
+                    }},
+        RefusedLink{"a link that leads nowhere", [](const std::filesystem::path& folder) {
+                      std::filesystem::create_symlink("missing.json", folder / "settings.json");
+                      give_away(folder / "settings.json");
+                    }}));
+
+TEST(SettingsStore, RootNeverWritesThroughALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root owns the system's files";
+  TempFolder temp;
+  write_file(temp / "passwd", "root:x:0:0:root:/root:/bin/bash\n");  // root's, like /etc/passwd
+  std::filesystem::create_symlink(temp / "passwd", temp / "settings.json");
+  const MaybeError error = save_settings(ConfigFolder{temp.path()}, Settings{});
+  EXPECT_EQ(error, std::optional<std::string>("Permission denied (os error 13)"));
+  EXPECT_EQ(read_file(temp / "passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "settings.json"));
 }
 
 TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
@@ -183,22 +279,6 @@ TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
   EXPECT_EQ(loaded, Settings{});
   EXPECT_EQ(std::filesystem::status(config.settings_path()).type(),
             std::filesystem::file_type::fifo);
-}
-
-// The entries of `folder`: name, link target or file content, and kind.
-std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      entries[name] = "file " + read_file(entry.path());
-    } else {
-      entries[name] = "other";
-    }
-  }
-  return entries;
 }
 
 TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {

@@ -30,12 +30,24 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-// The file a save replaces: `path` itself, or the file a symbolic link there leads to, so that
-// the link survives the rename.
+// The file a save replaces: `path` itself, or the file a symbolic link there leads to. A link is
+// followed only when the link and that file both belong to the user we run as and that file is
+// a regular one, and never when we run as root: root owns every system file, so there the owner
+// cannot tell a settings file from /etc/passwd. Any other link is refused with EACCES, so a
+// planted link cannot turn a save into a write to somebody else's file. Answers 0 or the errno.
 int resolve_target(const fs::path& path, fs::path& target) {
-  std::error_code ignored;
-  target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : path;
-  return 0;
+  target = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
+  const uid_t self = ::geteuid();
+  struct stat file {};
+  if (self == 0 || link.st_uid != self || ::stat(path.c_str(), &file) != 0 ||
+      !S_ISREG(file.st_mode) || file.st_uid != self) {
+    return EACCES;
+  }
+  std::error_code error;
+  target = fs::canonical(path, error);  // the rename must replace the file, not the link
+  return error.value();
 }
 
 // The file about to be replaced, if there is one, opened for writing.

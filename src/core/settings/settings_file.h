@@ -18,7 +18,8 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
 // Replaces the file at `path` with `bytes`; the OS error text on failure, with nothing changed.
 // A crash or a full disk leaves the old or the new content, never a torn file: the bytes go to a
 // sibling temporary file that is renamed over the target. Temporaries that an interrupted save
-// left behind are removed. Only regular files are written.
+// left behind are removed. Only regular files are written; a symbolic link is followed only to a
+// regular file of our own (see the rule in the implementation).
 MaybeError replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace kitbench

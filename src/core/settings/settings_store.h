@@ -44,7 +44,8 @@ std::optional<Settings> parse_settings(std::string_view bytes);
 // Reads the settings file; any problem gives the default record, silently.
 Settings load_settings(const ConfigFolder& config);
 // Writes the whole record; the OS error text on failure. The file never holds a torn record:
-// the bytes are written to a sibling file and renamed over the old one.
+// the bytes are written to a sibling file and renamed over the old one. Only a regular file is
+// written, through a link only when it leads to one of our own (replace_file has the rule).
 MaybeError save_settings(const ConfigFolder& config, const Settings& settings);
 
 // The answer of get_settings as compact JSON; `database` is the file whose path and size it
