@@ -19,9 +19,10 @@ export const env = { origin: '', browser: null };
  * A fresh browser context with the page loaded and started (its grid drawn). With `host`, a
  * fake desktop host is injected first, answering from `host.answers`; `beforeLoad` runs before
  * the page is opened (to install a fake clock, say).
+ * @param {PageOptions} [options]
+ * @returns {Promise<{ page: Page, context: BrowserContext, errors: Error[] }>}
  */
-/** @returns {Promise<{ page: Page, context: BrowserContext, errors: Error[] }>} */
-export async function openPage(/** @type {PageOptions} */ { host, path = '/', beforeLoad } = {}) {
+export async function openPage({ host, path = '/', beforeLoad } = {}) {
   if (!env.browser) throw new Error('no browser: run the browser tests through e2e/run.mjs');
   const context = await env.browser.newContext({ viewport: { width: 1100, height: 760 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.origin });
