@@ -46,6 +46,9 @@ fuzz_dispatcher() {
 }
 
 suite "C++ format" cpp_format
+if [ -f page/package.json ]; then
+  suite "page type check (page and browser tests)" npm --prefix page run typecheck --silent
+fi
 suite "core (release)" core_release
 suite "core (address and UB sanitizers)" core_sanitized
 suite "dispatcher fuzzing" fuzz_dispatcher
