@@ -59,6 +59,10 @@ struct UnusableFile {
   std::string bytes;
 };
 
+void PrintTo(const UnusableFile& file, std::ostream* out) {
+  *out << file.why;
+}
+
 class UnusableSettingsFile : public ::testing::TestWithParam<UnusableFile> {};
 
 TEST_P(UnusableSettingsFile, FallsBackToTheWholeDefaultRecord) {
@@ -173,12 +177,17 @@ TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
   EXPECT_EQ(read_file(temp / "real" / "settings.json"), serialize_settings(Settings{}));
 }
 
-// A link at the settings path and what it leads to, laid out by the test as root; give_away
+// A link at the settings path and what it leads to, laid out by the test; give_away
 // hands an entry to the ordinary user who then saves.
 struct RefusedLink {
   const char* why;
+  bool needs_two_users;
   std::function<void(const std::filesystem::path& folder)> make;
 };
+
+void PrintTo(const RefusedLink& link, std::ostream* out) {
+  *out << link.why;
+}
 
 class RefusedSettingsLink : public ::testing::TestWithParam<RefusedLink> {};
 
@@ -199,7 +208,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
 }
 
 TEST_P(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making files of two users needs root";
+  if (GetParam().needs_two_users && ::geteuid() != 0)
+    GTEST_SKIP() << "files of two users need root";
   TempFolder temp;
   std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
   GetParam().make(temp.path());
@@ -213,42 +223,45 @@ TEST_P(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
   EXPECT_EQ(snapshot(temp.path()), before) << GetParam().why;
 }
 
-// Hands `path` (not what it leads to) to the user run_without_root switches to.
+// Hands `path` (not what it leads to) to the user run_without_root switches to; without root
+// that user is the one who made it.
 void give_away(const std::filesystem::path& path) {
-  ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSettingsLink,
     ::testing::Values(
-        RefusedLink{"a file of another user, even a writable one",
+        RefusedLink{"a file of another user, even a writable one", true,
                     [](const std::filesystem::path& folder) {
                       write_file(folder / "passwd", "root:x:0:0");
                       std::filesystem::permissions(folder / "passwd", std::filesystem::perms::all);
                       std::filesystem::create_symlink("passwd", folder / "settings.json");
                       give_away(folder / "settings.json");
                     }},
-        RefusedLink{"a link of another user to our own file",
+        RefusedLink{"a link of another user to our own file", true,
                     [](const std::filesystem::path& folder) {
                       write_file(folder / "mine.json", "{}");
                       give_away(folder / "mine.json");
                       std::filesystem::create_symlink("mine.json", folder / "settings.json");
                     }},
-        RefusedLink{"a FIFO of our own",
+        RefusedLink{"a FIFO of our own", false,
                     [](const std::filesystem::path& folder) {
                       ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0666), 0);
                       give_away(folder / "fifo");
                       std::filesystem::create_symlink("fifo", folder / "settings.json");
                       give_away(folder / "settings.json");
                     }},
-        RefusedLink{"a folder of our own",
+        RefusedLink{"a folder of our own", false,
                     [](const std::filesystem::path& folder) {
                       std::filesystem::create_directory(folder / "folder");
                       give_away(folder / "folder");
                       std::filesystem::create_symlink("folder", folder / "settings.json");
                       give_away(folder / "settings.json");
                     }},
-        RefusedLink{"a link that leads nowhere", [](const std::filesystem::path& folder) {
+        RefusedLink{"a link that leads nowhere", false, [](const std::filesystem::path& folder) {
                       std::filesystem::create_symlink("missing.json", folder / "settings.json");
                       give_away(folder / "settings.json");
                     }}));
