@@ -54,14 +54,19 @@ TEST(FileCopy, RefusesWhatIsNotARegularFileWithoutBlocking) {
   write_file(temp / "file", "data");
   ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
   fs::create_directory(temp / "folder");
-  for (const auto& [from, to] : {std::pair{"file", "fifo"}, std::pair{"fifo", "copy"},
-                                 std::pair{"file", "folder"}, std::pair{"folder", "copy"}}) {
+  struct Copy {
+    const char* from;
+    const char* to;
+  };
+  for (const Copy copy : {Copy{"file", "fifo"}, Copy{"fifo", "copy"}, Copy{"file", "folder"},
+                          Copy{"folder", "copy"}}) {
     std::error_code error;
-    EXPECT_TRUE(
-        testing::finishes_within(std::chrono::seconds(30), temp / "fifo",
-                                 [&] { error = copy_regular_file(temp / from, temp / to); }))
-        << from << " to " << to;
-    EXPECT_EQ(os_error_text(error), "Invalid argument (os error 22)") << from << " to " << to;
+    EXPECT_TRUE(testing::finishes_within(
+        std::chrono::seconds(30), temp / "fifo",
+        [&] { error = copy_regular_file(temp / copy.from, temp / copy.to); }))
+        << copy.from << " to " << copy.to;
+    EXPECT_EQ(os_error_text(error), "Invalid argument (os error 22)")
+        << copy.from << " to " << copy.to;
   }
   EXPECT_FALSE(fs::exists(temp / "copy"));
 }
