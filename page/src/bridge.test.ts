@@ -24,6 +24,8 @@ describe('bridge in browser preview', () => {
     await expect(preview.callBackend('get_settings')).resolves.toBeNull();
     await expect(preview.pickDirectory()).resolves.toBeNull();
     await expect(preview.revealInFolder('/x')).resolves.toBeUndefined();
+    await expect(preview.registeredShortcuts()).resolves.toBeNull();
+    await expect(preview.holdKeyboard(true)).resolves.toBeUndefined();
     const unlisten = await preview.onBackendEvent('clipboard-change', () => {
       throw new Error('must not be called');
     });
@@ -57,6 +59,41 @@ describe('bridge on the desktop', () => {
   ])('pickDirectory of %j gives %j', async (answer, expected) => {
     const desktop = createBridge(fakeHost({ 'dialog.pickFolder': answer }));
     await expect(desktop.pickDirectory()).resolves.toBe(expected);
+  });
+
+  it('asks the picker to start in a given folder, and only then', async () => {
+    const calls: unknown[][] = [];
+    const desktop = createBridge(fakeHost({ 'dialog.pickFolder': '/d' }, calls));
+    await desktop.pickDirectory('/home/u/data');
+    await desktop.pickDirectory('');
+    await desktop.pickDirectory();
+    expect(calls).toEqual([
+      ['dialog.pickFolder', { startFolder: '/home/u/data' }],
+      ['dialog.pickFolder', undefined],
+      ['dialog.pickFolder', undefined],
+    ]);
+  });
+
+  it.each([
+    [['alt+shift+space'], ['alt+shift+space']],
+    [[], []],
+    [null, null],
+    [['a', 7], null],
+    ['alt+shift+s', null],
+  ])('registeredShortcuts of %j gives %j', async (answer, expected) => {
+    const desktop = createBridge(fakeHost({ 'shortcut.registered': answer }));
+    await expect(desktop.registeredShortcuts()).resolves.toEqual(expected);
+  });
+
+  it('holds and releases the keyboard through the host', async () => {
+    const calls: unknown[][] = [];
+    const desktop = createBridge(fakeHost({ 'keyboard.hold': new Error('AlreadyGrabbed') }, calls));
+    await expect(desktop.holdKeyboard(true)).rejects.toBe('AlreadyGrabbed');
+    await desktop.holdKeyboard(false);
+    expect(calls).toEqual([
+      ['keyboard.hold', undefined],
+      ['keyboard.release', undefined],
+    ]);
   });
 
   it('hands event payloads to the handler and returns the unlisten operation', async () => {

@@ -35,9 +35,17 @@ export interface Bridge {
   readonly isDesktop: boolean;
   callBackend(command: BackendCommand, args?: Record<string, unknown>): Promise<unknown>;
   onBackendEvent(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
-  pickDirectory(): Promise<string | null>;
+  /** The native folder picker, opened in `startFolder` when that is an existing folder. */
+  pickDirectory(startFolder?: string): Promise<string | null>;
   revealInFolder(path: string): Promise<void>;
   windowOperation(op: WindowOperation): Promise<void>;
+  /** The shortcut notations the host holds as global shortcuts now; null when it cannot say. */
+  registeredShortcuts(): Promise<string[] | null>;
+  /**
+   * While on, every key press goes to this window, also the ones another program holds as its
+   * global shortcut, so that a shortcut being recorded reaches the page.
+   */
+  holdKeyboard(on: boolean): Promise<void>;
 }
 
 /** Host rejections carry the message string; anything else is turned into one. */
@@ -62,14 +70,16 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       pickDirectory: () => Promise.resolve(null),
       revealInFolder: () => Promise.resolve(),
       windowOperation: () => Promise.resolve(),
+      registeredShortcuts: () => Promise.resolve(null),
+      holdKeyboard: () => Promise.resolve(),
     };
   }
   return {
     isDesktop: true,
     callBackend: (command, args) => viaHost(host.invoke(command, args ?? {})),
     onBackendEvent: (event, handler) => viaHost(host.listen(event, handler)),
-    async pickDirectory() {
-      const chosen = await viaHost(host.invoke('dialog.pickFolder'));
+    async pickDirectory(startFolder) {
+      const chosen = await viaHost(host.invoke('dialog.pickFolder', startFolder ? { startFolder } : undefined));
       return typeof chosen === 'string' ? chosen : null;
     },
     async revealInFolder(path) {
@@ -77,6 +87,13 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     },
     async windowOperation(op) {
       await viaHost(host.invoke(op));
+    },
+    async registeredShortcuts() {
+      const held = await viaHost(host.invoke('shortcut.registered'));
+      return Array.isArray(held) && held.every((n) => typeof n === 'string') ? (held as string[]) : null;
+    },
+    async holdKeyboard(on) {
+      await viaHost(host.invoke(on ? 'keyboard.hold' : 'keyboard.release'));
     },
   };
 }
@@ -89,3 +106,5 @@ export const onBackendEvent = bridge.onBackendEvent;
 export const pickDirectory = bridge.pickDirectory;
 export const revealInFolder = bridge.revealInFolder;
 export const windowOperation = bridge.windowOperation;
+export const registeredShortcuts = bridge.registeredShortcuts;
+export const holdKeyboard = bridge.holdKeyboard;

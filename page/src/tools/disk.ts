@@ -46,6 +46,9 @@ function iconMasks(): string {
   return `--du-folder:${url(icons.folder)};--du-file:${url(icons.file)}`;
 }
 
+/** The folder picked for the last scan, where the picker opens the next time. */
+let lastPicked: string | undefined;
+
 function looksLikeNode(value: unknown): value is ScanNode {
   return typeof value === 'object' && value !== null && typeof (value as ScanNode).name === 'string';
 }
@@ -138,8 +141,9 @@ class DiskView {
     }
     let result: unknown;
     try {
-      const chosen = await pickDirectory();
+      const chosen = await pickDirectory(lastPicked);
       if (chosen === null) return;
+      lastPicked = chosen;
       this.el('duInfo').textContent = '扫描中…';
       result = await callBackend('scan_directory', { path: chosen });
     } catch (message) {
