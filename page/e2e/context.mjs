@@ -13,6 +13,7 @@ export const env = { origin: '', browser: null };
  * @property {{ answers?: HostAnswers }} [host]
  * @property {string} [path]
  * @property {(page: Page) => Promise<void>} [beforeLoad]
+ * @property {string} [locale] the browser's locale (its language and number formats)
  */
 
 /**
@@ -22,9 +23,9 @@ export const env = { origin: '', browser: null };
  * @param {PageOptions} [options]
  * @returns {Promise<{ page: Page, context: BrowserContext, errors: Error[] }>}
  */
-export async function openPage({ host, path = '/', beforeLoad } = {}) {
+export async function openPage({ host, path = '/', beforeLoad, locale } = {}) {
   if (!env.browser) throw new Error('no browser: run the browser tests through e2e/run.mjs');
-  const context = await env.browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const context = await env.browser.newContext({ viewport: { width: 1100, height: 760 }, ...(locale ? { locale } : {}) });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.origin });
   const page = await context.newPage();
   /** @type {Error[]} */

@@ -352,7 +352,7 @@ test('clipboard: 200 entries at most, long previews, a 50 MB text kept whole but
     assert.equal(await page.textContent('.clip-item:first-child .clip-badge'), '文本');
     assert.equal(await page.$eval('.clip-item:first-child pre', (p) => p.textContent.length), 100_000);
     assert.match(await textOf(page, '.clip-item:first-child .clip-more'), /共 52,428,807 字符/);
-    assert.equal(await page.textContent('.clip-item:first-child .meta'), '52428807 字符', 'the entry keeps the whole text');
+    assert.equal(await page.textContent('.clip-item:first-child .meta'), '52,428,807 字符', 'the entry keeps the whole text');
   }));
 
 test('clipboard capture button: captured, blank, refused and unsupported', () =>
@@ -470,6 +470,22 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data']);
     assert.equal(await page.$$eval('img', (i) => i.length), 0);
   }));
+
+test('disk on the desktop: file and folder counts read 1,234 under a locale that groups otherwise', () => {
+  const wide = dir('/wide', Array.from({ length: 1234 }, (_, i) => dir(`d${i}`, [file('f', 1)])));
+  return withPage(
+    { locale: 'de-DE', host: { answers: { 'dialog.pickFolder': '/wide', scan_directory: wide } } },
+    async (page) => {
+      assert.equal(await page.evaluate(() => (1234).toLocaleString()), '1.234', 'the browser groups with points');
+      await openCard(page, 'disk');
+      await page.evaluate(() => window.__hostListeners['scan-progress'].forEach((h) => h(300000)));
+      assert.equal(await page.textContent('#duInfo'), '扫描中… 已处理 300,000 个文件');
+      await page.click('#duPick');
+      await toast(page, '扫描完成：1.2 KB · 1,234 个文件');
+      assert.equal(await page.textContent('#duInfo'), '/wide · 总计 1.2 KB · 1,234 个文件 · 1,234 个目录');
+    },
+  );
+});
 
 test('disk on the desktop: a failed scan clears the info line and keeps the last tree; cancel does nothing', () =>
   withPage(

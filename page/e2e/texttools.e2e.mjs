@@ -64,7 +64,7 @@ test('MyBatis: sample, gaps, errors, copy and the hand-over to the snippet tool'
     const hostile = '(,'.repeat(250_000) + '),'.repeat(250_000);
     await page.fill('#mbIn', `Preparing: ${'?'.repeat(1000)}\nParameters: ${hostile}`);
     await withDeadline(page.click('#mbRun'), 120_000, 'the fill-in of a megabyte of commas and parentheses did not finish');
-    assert.match(await text(page, '#mbInfo'), /^已回填 0 个参数 · 剩余 1000 个/);
+    assert.match(await text(page, '#mbInfo'), /^已回填 0 个参数 · 剩余 1,000 个/);
 
     await page.fill('#mbIn', 'Preparing: UPDATE t SET a = ?\nParameters: 5(Long)');
     await page.click('#mbRun');
@@ -89,7 +89,7 @@ test('JSON toolbox: format with indents, minify, validate and their errors', () 
     await page.click('#jfmtEx');
     const two = await text(page, '#jfmtOut');
     assert.match(two, /\n {8}"price": 31500\n/);
-    assert.equal(await text(page, '#jfmtInfo'), `有效 JSON · ${two.length} 字符`);
+    assert.equal(await text(page, '#jfmtInfo'), `有效 JSON · ${two.length.toLocaleString('en-US')} 字符`);
     await page.click('[data-indent="tab"]');
     assert.match(await text(page, '#jfmtOut'), /\n\t\t\t\t"price": 65000\n/);
     assert.deepEqual(await page.$$eval('[data-indent].primary', (b) => b.map((e) => e.dataset.indent)), ['tab']);

@@ -1,4 +1,5 @@
 import { classifyClip, type ClipType } from './classifyClip';
+import { grouped } from './format';
 import { isJsWhiteSpace } from './whitespace';
 
 export interface ClipboardEntry {
@@ -90,5 +91,5 @@ export function clipPreview(text: string): string {
 /** "共 N 条", with " · 筛出 M 条" under a filter; empty for an empty history. */
 export function historyInfo(total: number, filter: ClipFilter, shown: number): string {
   if (total === 0) return '';
-  return filter === 'all' ? `共 ${total} 条` : `共 ${total} 条 · 筛出 ${shown} 条`;
+  return filter === 'all' ? `共 ${grouped(total)} 条` : `共 ${grouped(total)} 条 · 筛出 ${grouped(shown)} 条`;
 }

@@ -4,7 +4,6 @@ import {
   buildTreeFromFiles,
   countFolders,
   folderAt,
-  grouped,
   largestFiles,
   shareOf,
   sortedChildren,
@@ -102,6 +101,5 @@ describe('largestFiles', () => {
 
   it('gives shares of the folder total', () => {
     expect([shareOf(300, 400), shareOf(100, 400), shareOf(0, 0)]).toEqual(['75.0%', '25.0%', '0.0%']);
-    expect(grouped(12345)).toMatch(/^12.345$/);
   });
 });

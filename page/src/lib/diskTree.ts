@@ -138,10 +138,3 @@ export function largestFiles(dir: ScanNode, limit = 10): LargeFile[] {
 export function shareOf(size: number, total: number): string {
   return `${((size / Math.max(total, 1)) * 100).toFixed(1)}%`;
 }
-
-const grouping = new Intl.NumberFormat();
-
-/** A count in the web view's default number format (12,345). */
-export function grouped(n: number): string {
-  return grouping.format(n);
-}

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { formatClock, formatDate, formatRelativeTime, formatSize } from './format';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { formatClock, formatDate, formatRelativeTime, formatSize, grouped } from './format';
 
 describe('formatSize', () => {
   it.each([
@@ -53,5 +53,48 @@ describe('formatDate and formatClock', () => {
   it('writes the clock without leading zeros in the date and with two-digit time', () => {
     expect(formatClock(new Date(2025, 2, 7, 9, 5, 3))).toBe('2025/3/7 09:05:03');
     expect(formatClock(new Date(2025, 11, 31, 0, 0, 0))).toBe('2025/12/31 00:00:00');
+  });
+});
+
+describe('grouped', () => {
+  it.each([
+    [0, '0'],
+    [7, '7'],
+    [999, '999'],
+    [1000, '1,000'],
+    [12345, '12,345'],
+    [300000, '300,000'],
+    [1234567, '1,234,567'],
+    [52428807, '52,428,807'],
+    [9007199254740991, '9,007,199,254,740,991'],
+    [-1234, '-1,234'],
+    [-0.4, '0'],
+    [999.5, '1,000'],
+    [Number.NaN, 'NaN'],
+  ])('%d -> %s', (n, text) => {
+    expect(grouped(n)).toBe(text);
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.resetModules();
+  });
+
+  it('reads the same when the page runs under a locale that groups with points or spaces', async () => {
+    // The engine's own number formatting follows the locale; ours must not.
+    for (const locale of ['de-DE', 'fr-FR', 'hi-IN']) {
+      const NativeFormat = Intl.NumberFormat;
+      vi.spyOn(Intl, 'NumberFormat').mockImplementation(
+        (_locales?: Intl.LocalesArgument, options?: Intl.NumberFormatOptions) => new NativeFormat(locale, options),
+      );
+      const nativeToLocale = Number.prototype.toLocaleString;
+      vi.spyOn(Number.prototype, 'toLocaleString').mockImplementation(function (this: number) {
+        return nativeToLocale.call(this, locale);
+      });
+      vi.resetModules();
+      const fresh = await import('./format');
+      expect([fresh.grouped(300000), fresh.grouped(1234567)]).toEqual(['300,000', '1,234,567']);
+      vi.restoreAllMocks();
+    }
   });
 });

@@ -14,6 +14,20 @@ export function formatSize(bytes: number): string {
   return `${digits} ${SIZE_UNITS[unit]}`;
 }
 
+/**
+ * A count with a comma between every three digits ("300,000"), whatever the locale the page runs
+ * under: every count the page shows goes through here, so they all read alike.
+ */
+export function grouped(n: number): string {
+  const whole = Math.round(n);
+  // Beyond 1e21 numbers print in exponent form; no count comes near that.
+  if (!Number.isFinite(whole) || Math.abs(whole) >= 1e21) return String(n);
+  const digits = Math.abs(whole).toFixed(0);
+  let out = digits.slice(0, ((digits.length - 1) % 3) + 1);
+  for (let at = out.length; at < digits.length; at += 3) out += `,${digits.slice(at, at + 3)}`;
+  return whole < 0 ? `-${out}` : out;
+}
+
 function pad2(n: number): string {
   return n < 10 ? `0${n}` : String(n);
 }

@@ -6,6 +6,7 @@
  * but commas and parentheses must still be read in linear time.
  */
 
+import { grouped } from './format';
 import { isJsWhiteSpace } from './whitespace';
 
 export interface MyBatisParameter {
@@ -169,8 +170,8 @@ export function fillMyBatisSql(log: string): MyBatisResult {
 
 /** The information line of a successful run. */
 export function fillInfo(result: MyBatisResult): string {
-  let info = `已回填 ${result.replaced} 个参数`;
-  if (result.leftQ !== 0) info += ` · 剩余 ${result.leftQ} 个 ? 未匹配到参数`;
-  if (result.unmatched.length !== 0) info += ` · 多余参数 ${result.unmatched.length} 个`;
+  let info = `已回填 ${grouped(result.replaced)} 个参数`;
+  if (result.leftQ !== 0) info += ` · 剩余 ${grouped(result.leftQ)} 个 ? 未匹配到参数`;
+  if (result.unmatched.length !== 0) info += ` · 多余参数 ${grouped(result.unmatched.length)} 个`;
   return info;
 }

@@ -3,6 +3,8 @@
  * the browser's local storage (preview) is handed in, so the rules here run without either.
  */
 
+import { grouped } from './format';
+
 export interface Snippet {
   /** 0 = not stored yet. */
   id: number;
@@ -86,7 +88,7 @@ export function visibleSnippets(list: readonly Snippet[], query: string): Snippe
 export function libraryInfo(list: readonly Snippet[]): string {
   if (list.length === 0) return '';
   const uses = list.reduce((sum, s) => sum + (s.useCount || 0), 0);
-  return `本地已存 ${list.length} 条 · 累计复制 ${uses} 次`;
+  return `本地已存 ${grouped(list.length)} 条 · 累计复制 ${grouped(uses)} 次`;
 }
 
 function asText(v: unknown): string {

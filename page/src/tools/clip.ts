@@ -3,7 +3,7 @@ import { isDesktop, onBackendEvent } from '../bridge';
 import { icons } from '../icons';
 import { clipPreview, createClipHistory, historyInfo, visibleEntries, type ClipboardEntry, type ClipFilter } from '../lib/clipHistory';
 import { escapeHtml } from '../lib/escapeHtml';
-import { formatRelativeTime } from '../lib/format';
+import { formatRelativeTime, grouped } from '../lib/format';
 import { openTool } from '../shell/navigation';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
@@ -81,7 +81,7 @@ function itemMarkup(entry: ClipboardEntry, now: number): string {
     '<button type="button" class="btn sm" data-act="snip">存为 Snippet</button>' +
     `<button type="button" class="btn sm" data-act="pin">${entry.pinned ? '取消置顶' : '置顶'}</button>` +
     '<button type="button" class="btn sm" data-act="del">删除</button>' +
-    `<span class="meta">${entry.text.length} 字符</span></div></div>`
+    `<span class="meta">${grouped(entry.text.length)} 字符</span></div></div>`
   );
 }
 
@@ -97,7 +97,7 @@ function fillBody(item: HTMLElement, entry: ClipboardEntry): void {
   pre.textContent = entry.text.slice(0, BODY_LIMIT);
   const more = document.createElement('div');
   more.className = 'clip-more';
-  more.textContent = `…… 仅显示前 ${BODY_LIMIT.toLocaleString()} 字符（共 ${entry.text.length.toLocaleString()} 字符），「复制」可取回全文`;
+  more.textContent = `…… 仅显示前 ${grouped(BODY_LIMIT)} 字符（共 ${grouped(entry.text.length)} 字符），「复制」可取回全文`;
   pre.after(more);
 }
 

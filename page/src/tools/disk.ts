@@ -6,7 +6,6 @@ import {
   buildTreeFromFiles,
   countFolders,
   folderAt,
-  grouped,
   largestFiles,
   shareOf,
   sortedChildren,
@@ -14,7 +13,7 @@ import {
   type ScanNode,
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
-import { formatDate, formatSize } from '../lib/format';
+import { formatDate, formatSize, grouped } from '../lib/format';
 import { copyText } from '../ui/copyText';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
@@ -210,7 +209,7 @@ class DiskView {
     this.drawRows();
 
     this.el('duInfo').textContent =
-      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${this.folders} 个目录`;
+      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
     this.drawLargest(dir, root);
   }
 

@@ -1,5 +1,6 @@
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
+import { grouped } from '../lib/format';
 import { diffJson, differenceListText, type JsonDifference } from '../lib/jsonDiff';
 import { compactJson, indentUnit, parseChecked, sampleJson, writeJson } from '../lib/jsonFormat';
 import '../styles/tools-text.css';
@@ -146,7 +147,7 @@ function mountFormat(root: HTMLElement): (text: string) => void {
   const pane = writePane(root, 'jfmt');
   let indent = '2';
   const run = (): void =>
-    runWrite(pane, indentUnit(indent), true, () => `有效 JSON · ${pane.last.length} 字符`);
+    runWrite(pane, indentUnit(indent), true, () => `有效 JSON · ${grouped(pane.last.length)} 字符`);
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
     button.addEventListener('click', () => {
@@ -165,7 +166,7 @@ function mountFormat(root: HTMLElement): (text: string) => void {
 
 function mountMinify(root: HTMLElement): void {
   const pane = writePane(root, 'jmin');
-  const run = (): void => runWrite(pane, '', false, (text) => `${text.length} → ${pane.last.length} 字符`);
+  const run = (): void => runWrite(pane, '', false, (text) => `${grouped(text.length)} → ${grouped(pane.last.length)} 字符`);
   wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
 }
 
@@ -264,7 +265,7 @@ function mountDiff(root: HTMLElement): void {
       return;
     }
     out.innerHTML = diffRowsMarkup(list);
-    info.textContent = `共 ${list.length} 处差异`;
+    info.textContent = `共 ${grouped(list.length)} 处差异`;
   };
 
   el('jdRun').addEventListener('click', compare);

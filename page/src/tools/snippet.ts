@@ -2,7 +2,7 @@ import '../styles/tools-data.css';
 import { callBackend, isDesktop, type BackendCommand } from '../bridge';
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
-import { formatRelativeTime } from '../lib/format';
+import { formatRelativeTime, grouped } from '../lib/format';
 import { highlightSql } from '../lib/highlightSql';
 import {
   createSnippetCache,
@@ -56,7 +56,7 @@ const VIEW_MARKUP =
   '<div class="snip-list" id="snList"></div>';
 
 function metaText(s: Snippet, now: number): string {
-  return `${s.useCount || 0} 次 · ${formatRelativeTime(s.lastUsed ?? s.created, now)}`;
+  return `${grouped(s.useCount || 0)} 次 · ${formatRelativeTime(s.lastUsed ?? s.created, now)}`;
 }
 
 /** The head of a row; the body is built only when the row is opened. */
@@ -167,7 +167,7 @@ class SnippetView {
     const all = snippetCache.list;
     const list = this.el('snList');
     const shown = all.filter((s) => snippetMatches(s, this.query));
-    this.el('snCnt').textContent = shown.length ? `${shown.length} 条` : '';
+    this.el('snCnt').textContent = shown.length ? `${grouped(shown.length)} 条` : '';
     this.el('snInfo').textContent = libraryInfo(all);
     if (shown.length === 0) {
       list.innerHTML = `<div class="clip-empty">${all.length ? NO_MATCH : EMPTY_LIBRARY}</div>`;

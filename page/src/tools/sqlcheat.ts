@@ -1,6 +1,7 @@
 import { icons } from '../icons';
 import { type CheatCategory, type CheatItem, cheatSheet, filterCheatSheet, normalizeQuery } from '../lib/cheatsheet';
 import { escapeHtml } from '../lib/escapeHtml';
+import { grouped } from '../lib/format';
 import { highlightSql } from '../lib/highlightSql';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
@@ -55,7 +56,7 @@ function cardBuilder(): (item: CheatItem) => Element {
 function sectionTitle(category: CheatCategory): Element {
   const title = document.createElement('div');
   title.className = 'section-title cheat-section';
-  title.innerHTML = `${escapeHtml(category.cat)}<span class="cheat-count">${category.items.length} 条</span>`;
+  title.innerHTML = `${escapeHtml(category.cat)}<span class="cheat-count">${grouped(category.items.length)} 条</span>`;
   return title;
 }
 
@@ -72,7 +73,7 @@ function mount(root: HTMLElement): void {
   const render = (): void => {
     const shown = filterCheatSheet(query, category);
     const total = shown.reduce((n, c) => n + c.items.length, 0);
-    count.textContent = total === 0 ? '' : `${total} 条`;
+    count.textContent = total === 0 ? '' : `${grouped(total)} 条`;
     if (total === 0) {
       list.innerHTML = '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>';
       return;
