@@ -6,6 +6,7 @@ import { installHome, loadSavedOrder } from './shell/home';
 import { installEscapeKey, setRegistry } from './shell/navigation';
 import { installSettingsButton, installWindowControls, startClock } from './shell/statusbar';
 import { TOOLS } from './tools/registry';
+import { installKeyActivation } from './ui/keyActivation';
 
 /** Page-wide work of the tools (snippet cache, clipboard capture), side by side; none blocks the rest. */
 async function startTools(): Promise<void> {
@@ -25,6 +26,7 @@ async function start(): Promise<void> {
   await loadSavedOrder(TOOLS);
   installHome(TOOLS);
   installEscapeKey();
+  installKeyActivation();
   startClock();
 }
 

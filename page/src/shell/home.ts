@@ -17,7 +17,7 @@ function cardMarkup(tool: ToolDescriptor): string {
     .map((k) => `<span>${escapeHtml(k)}</span>`)
     .join('');
   return (
-    `<div class="tool-card" data-id="${escapeHtml(tool.id)}" style="--tc:${escapeHtml(tool.color)}" draggable="true">` +
+    `<div class="tool-card" role="button" tabindex="0" data-id="${escapeHtml(tool.id)}" style="--tc:${escapeHtml(tool.color)}" draggable="true">` +
     `<div class="t-icon">${tool.icon}</div>` +
     '<div class="t-info">' +
     `<div class="t-name">${escapeHtml(tool.name)}</div>` +

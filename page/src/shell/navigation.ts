@@ -1,7 +1,7 @@
 import { escapeHtml } from '../lib/escapeHtml';
 import { icons } from '../icons';
 import type { ToolDescriptor, ToolPayload } from '../tools/types';
-import { requireElement } from '../ui/query';
+import { queryAll, requireElement } from '../ui/query';
 
 let registry: readonly ToolDescriptor[] = [];
 let current: ToolDescriptor | null = null;
@@ -47,9 +47,24 @@ export function openTool(id: string, payload: ToolPayload = null): void {
   const page = requireElement('toolPage');
   page.innerHTML = toolPageMarkup(tool);
   requireElement('backBtn').addEventListener('click', goHome);
-  tool.mount(requireElement('toolRoot'), payload);
+  const root = requireElement('toolRoot');
+  tool.mount(root, payload);
   showView('view-tool');
   requireElement('view-tool').scrollTop = 0;
+  focusFirstField(root);
+}
+
+/**
+ * Puts the focus where work in a freshly opened tool starts: its search box or first input, else
+ * its first button. A tool that has already placed the focus itself (an editor opened by the
+ * payload) keeps it.
+ */
+function focusFirstField(root: HTMLElement): void {
+  if (root.contains(document.activeElement)) return;
+  const visible = (el: HTMLElement): boolean => el.getClientRects().length > 0;
+  const fields = queryAll('input:not([type="hidden"]), textarea', root).filter(visible);
+  const target = fields[0] ?? queryAll('button, [tabindex="0"]', root).find(visible);
+  target?.focus({ preventScroll: true });
 }
 
 /** Back to the home view; the tool's elements stay, hidden, until the next openTool. */
@@ -57,15 +72,18 @@ export function goHome(): void {
   current = null;
   showView('view-home');
   for (const listener of homeListeners) listener();
-  setTimeout(() => requireElement('globalSearch').focus(), 30);
+  setTimeout(() => {
+    if (current === null) requireElement('globalSearch').focus();
+  }, 30);
 }
 
 /** The page-wide Escape: home from any open tool, except inside the shortcut capture box. */
 export function installEscapeKey(): void {
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape' || current === null) return;
-    const focused = document.activeElement;
-    if (focused instanceof HTMLElement && focused.closest('#stCapBox, .cap-box')) return;
+    // The element the key was pressed in: by now the box may have handed the focus back.
+    const focused = event.target;
+    if (focused instanceof Element && focused.closest('#stCapBox, .cap-box')) return;
     goHome();
   });
 }

@@ -15,6 +15,7 @@ import {
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatDate, formatSize, grouped } from '../lib/format';
 import { copyText } from '../ui/copyText';
+import { canTakeFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import type { ToolDescriptor } from './types';
@@ -64,7 +65,7 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
       : '—'
     : `${grouped(node.files)} 个文件`;
   return (
-    `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" data-name="${name}" data-i="${index}">` +
+    `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" role="button" tabindex="0" data-name="${name}" data-i="${index}">` +
     `<span class="du-arrow">${node.isFile ? '' : '▶'}</span>` +
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
@@ -192,16 +193,19 @@ class DiskView {
     if (!root) return;
     const dir = folderAt(root, this.path);
     if (!dir) return;
+    // A row, crumb or the up button that had the focus is replaced or hidden by the new level.
+    const focused = document.activeElement;
+    const hadFocus = focused !== this.el('duPick') && this.host.contains(focused);
     const crumbs = this.el('duCrumbs');
     crumbs.hidden = false;
     this.el('duUp').hidden = this.path.length === 0;
     crumbs.innerHTML =
-      `<span class="crumb" data-index="-1">${escapeHtml(root.name)}</span>` +
+      `<span class="crumb" role="button" tabindex="0" data-index="-1">${escapeHtml(root.name)}</span>` +
       this.path
         .map((name, i) =>
           i === this.path.length - 1
             ? `<span class="sep">›</span><span class="cur">${escapeHtml(name)}</span>`
-            : `<span class="sep">›</span><span class="crumb" data-index="${i}">${escapeHtml(name)}</span>`,
+            : `<span class="sep">›</span><span class="crumb" role="button" tabindex="0" data-index="${i}">${escapeHtml(name)}</span>`,
         )
         .join('');
 
@@ -211,6 +215,10 @@ class DiskView {
     this.el('duInfo').textContent =
       `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
     this.drawLargest(dir, root);
+    if (hadFocus && !canTakeFocus(document.activeElement)) {
+      const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
+      next?.focus();
+    }
   }
 
   /**
@@ -256,7 +264,7 @@ class DiskView {
           .map((f, i) => {
             const path = escapeHtml(f.path);
             return (
-              `<div class="du-top-row" title="点击复制路径" data-path="${path}" data-i="${i}">` +
+              `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
               `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span></div>`
             );

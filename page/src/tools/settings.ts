@@ -3,6 +3,7 @@ import { callBackend, isDesktop, pickDirectory, revealInFolder } from '../bridge
 import { icons } from '../icons';
 import { formatSize } from '../lib/format';
 import { captureShortcut, formatShortcut } from '../lib/shortcutFormat';
+import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import { loadSnippets } from './snippet';
@@ -45,6 +46,8 @@ class SettingsView {
   private dbPath = '';
   /** The captured notation; empty while none has been captured. */
   private candidate = '';
+  /** Puts the focus back where it was when the capture started. */
+  private restoreFocus: ReturnType<typeof rememberFocus> | null = null;
 
   constructor(private readonly root: HTMLElement) {
     root.innerHTML = VIEW_MARKUP;
@@ -90,6 +93,7 @@ class SettingsView {
     this.el('stScErr').textContent = '';
     this.el('stCapBox').textContent = CAPTURE_PROMPT;
     this.saveButton.disabled = true;
+    this.restoreFocus ??= rememberFocus();
     this.el('stScRow').hidden = true;
     this.el('stScCap').hidden = false;
     this.el('stCapBox').focus();
@@ -98,6 +102,8 @@ class SettingsView {
   private endCapture(): void {
     this.el('stScCap').hidden = true;
     this.el('stScRow').hidden = false;
+    this.restoreFocus?.(() => this.el('stScEdit'));
+    this.restoreFocus = null;
   }
 
   private onCaptureKey(event: KeyboardEvent): void {

@@ -1,0 +1,171 @@
+// Browser tests driven by the keyboard alone: cards, row heads and rows reached with Tab and used
+// with Enter or Space, where the focus lands when a tool opens, and where it goes back to when
+// an editor or the shortcut capture closes.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { nextToast, openPage } from './context.mjs';
+
+/** @typedef {import('./context.mjs').Page} Page */
+
+/**
+ * Opens a fresh page and runs body on it; no script error may happen meanwhile.
+ * @param {import('./context.mjs').PageOptions} options
+ * @param {(page: Page) => Promise<void>} body
+ */
+async function withPage(options, body) {
+  const { page, context, errors } = await openPage(options);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'no script errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+/**
+ * A short description of the focused element, for checks and failure messages.
+ * @param {Page} page
+ */
+function focused(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return 'body';
+    const id = el.id ? `#${el.id}` : '';
+    const data = el instanceof HTMLElement ? Object.entries(el.dataset).map(([k, v]) => `[${k}=${v}]`).join('') : '';
+    return `${el.tagName.toLowerCase()}${id}.${[...el.classList].join('.')}${data}`;
+  });
+}
+
+/**
+ * Presses Tab (or Shift+Tab) until the focused element matches selector; fails naming every
+ * element the focus passed when it never gets there.
+ * @param {Page} page
+ * @param {string} selector
+ * @param {{ back?: boolean, max?: number }} [options]
+ */
+async function tabTo(page, selector, { back = false, max = 60 } = {}) {
+  const passed = [];
+  for (let i = 0; i < max; i++) {
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+    passed.push(await focused(page));
+  }
+  assert.fail(`Tab never reached ${selector}; the focus went ${passed.join(' → ')}`);
+}
+
+/**
+ * Waits until the focused element matches selector.
+ * @param {Page} page
+ * @param {string} selector
+ * @param {string} what
+ */
+async function focusLandsOn(page, selector, what) {
+  try {
+    await page.waitForFunction((s) => document.activeElement?.matches(s) ?? false, selector, { timeout: 30_000 });
+  } catch {
+    assert.fail(`${what}: the focus should be on ${selector} but is on ${await focused(page)}`);
+  }
+}
+
+/**
+ * Whether the focused element shows the keyboard focus ring.
+ * @param {Page} page
+ */
+function showsRing(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    return el instanceof HTMLElement && el.matches(':focus-visible') && getComputedStyle(el).outlineStyle === 'solid';
+  });
+}
+
+test('keyboard: tool cards open with Enter and Space, and a tool starts in its search box or first input', () =>
+  withPage({}, async (page) => {
+    await tabTo(page, '#toolsGrid [data-id="mybatis"]');
+    assert.equal(await showsRing(page), true, 'the focused card shows a ring');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('.tool-header h2'), 'MyBatis SQL 回填');
+    await focusLandsOn(page, '#mbIn', 'the MyBatis tool opened');
+
+    await page.keyboard.press('Escape');
+    await focusLandsOn(page, '#globalSearch', 'back home');
+    await tabTo(page, '#toolsGrid [data-id="snippet"]');
+    await page.keyboard.press(' ');
+    assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库');
+    await focusLandsOn(page, '#snQ', 'the snippet library opened');
+
+    for (const [id, first] of [['json', '#jfmtIn'], ['sqlcheat', '#csQ'], ['clip', '#cpCap'], ['disk', '#duPick']]) {
+      await page.keyboard.press('Escape');
+      await focusLandsOn(page, '#globalSearch', 'back home');
+      await tabTo(page, `#toolsGrid [data-id="${id}"]`);
+      await page.keyboard.press('Enter');
+      await focusLandsOn(page, first, `the ${id} tool opened`);
+    }
+  }));
+
+/**
+ * A node of a scan answer, as the desktop host sends it.
+ * @typedef {{ name: string, isFile: boolean, size: number, files: number, children: ScanNode[] }} ScanNode
+ */
+
+/** @type {(name: string, size: number) => ScanNode} */
+const file = (name, size) => ({ name, isFile: true, size, files: 0, children: [] });
+/** @type {(name: string, children: ScanNode[]) => ScanNode} */
+const dir = (name, children) => ({
+  name,
+  isFile: false,
+  size: children.reduce((s, c) => s + c.size, 0),
+  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
+  children,
+});
+const TREE = dir('/data', [dir('big', [file('a.bin', 600), dir('deep', [file('b.bin', 200)])]), file('small', 1)]);
+
+test('keyboard: disk rows and crumbs are reached with Tab and used with Enter; the focus follows the level', () =>
+  withPage({ host: { answers: { 'dialog.pickFolder': '/data', scan_directory: TREE } } }, async (page) => {
+    await tabTo(page, '#toolsGrid [data-id="disk"]');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#duPick', 'the disk tool opened');
+    await page.keyboard.press('Enter');
+    await nextToast(page, '扫描完成：801 B · 3 个文件');
+
+    await tabTo(page, '#duRows .du-row[data-name="small"]');
+    assert.equal(await showsRing(page), true, 'the focused row shows a ring');
+    await page.keyboard.press('Enter');
+    await nextToast(page, 'small · 1 B');
+    await tabTo(page, '#duRows .du-row[data-name="big"]', { back: true });
+    await page.keyboard.press(' ');
+    assert.deepEqual(await page.$$eval('#duCrumbs > *', (c) => c.map((e) => e.textContent)), ['/data', '›', 'big']);
+    await focusLandsOn(page, '#duRows .du-row[data-name="a.bin"]', 'a folder entered from the keyboard');
+
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#duRows .du-row[data-name="b.bin"]', 'a second folder entered');
+    await tabTo(page, '#duCrumbs .crumb[data-index="-1"]', { back: true });
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await page.$$eval('#duCrumbs > *', (c) => c.map((e) => e.textContent)), ['/data']);
+    await focusLandsOn(page, '#duRows .du-row[data-name="big"]', 'back at the root through the crumb');
+
+    await tabTo(page, '#duTop .du-top-row[data-i="1"]');
+    await page.keyboard.press('Enter');
+    await nextToast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'big/deep/b.bin');
+  }));
+
+test('keyboard: the shortcut capture hands the focus back to the button that opened it', () =>
+  withPage({ host: { answers: { get_settings: { shortcut: 'alt+shift+space', toolOrder: [] } } } }, async (page) => {
+    await tabTo(page, '#settingsBtn');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#stScEdit', 'the settings opened');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#stCapBox', 'the capture started');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isHidden('#stScCap'), true, 'Escape ended the capture');
+    assert.equal(await page.textContent('.tool-header h2'), '应用设置', 'and stayed in the settings');
+    await focusLandsOn(page, '#stScEdit', 'the capture cancelled with Escape');
+
+    await page.keyboard.press(' ');
+    await focusLandsOn(page, '#stCapBox', 'the capture started again');
+    await page.keyboard.press('Control+Alt+K');
+    await page.keyboard.press('Enter');
+    await nextToast(page, '快捷键已更新：Ctrl + Alt + K');
+    await focusLandsOn(page, '#stScEdit', 'the shortcut saved');
+  }));
