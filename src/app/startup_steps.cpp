@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_identity.h"
+#include "core/shortcut/shortcut_notation.h"
 #include "platform/linux/clipboard_watcher.h"
 #include "platform/linux/tray_icon.h"
 #include "platform/linux/window_toggle.h"
@@ -38,7 +39,11 @@ void quit_from_tray() {
 }  // namespace
 
 MaybeError register_startup_shortcut(HotkeyService& hotkeys, const std::string& configured) {
-  if (!hotkeys.register_combination(configured)) return std::nullopt;
+  // A lone key written by hand, or saved before such keys were refused, is not taken from every
+  // program for this run either.
+  if (!lone_key_refusal(configured) && !hotkeys.register_combination(configured)) {
+    return std::nullopt;
+  }
   const auto fallback_error = hotkeys.register_combination(kFallbackShortcut);
   if (!fallback_error) return std::nullopt;
   return std::string("全局快捷键注册失败：配置值与降级组合均不可用: ") + *fallback_error;

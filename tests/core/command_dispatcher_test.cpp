@@ -203,6 +203,18 @@ TEST_F(Dispatcher, SetShortcutFailureKeepsEverything) {
   EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
 }
 
+TEST_F(Dispatcher, SetShortcutRefusesAKeyWithoutModifiersButNotAFunctionKey) {
+  EXPECT_EQ(failure("set_shortcut", R"({"shortcut":"s"})"),
+            "快捷键注册失败：单独一个按键不能作为全局快捷键，否则所有程序都收不到这个键；请加上 "
+            "Ctrl、Alt、Shift 或 Super（只有功能键可以单独使用）：s");
+  EXPECT_TRUE(hotkeys.calls.empty());
+  EXPECT_EQ(ok("get_settings")["shortcut"], "alt+shift+s");
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
+
+  EXPECT_TRUE(ok("set_shortcut", R"({"shortcut":"f5"})").is_null());
+  EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"register f5", "unregister alt+shift+s"}));
+}
+
 TEST_F(Dispatcher, ScanOfANonFolderFailsWithThePathAsSent) {
   EXPECT_EQ(failure("scan_directory", R"({"path":""})"), "不是有效目录：");
   EXPECT_EQ(failure("scan_directory", R"({"path":"/no/such/路径"})"),

@@ -70,6 +70,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "Couldn't recognize \"f25\" as a valid key for hotkey, if you feel like "
                  "it should be, please report this key"}));
 
+struct LoneKey {
+  const char* notation;
+  bool refused;
+};
+
+class LoneKeyRefusal : public ::testing::TestWithParam<LoneKey> {};
+
+TEST_P(LoneKeyRefusal, OnlyFunctionKeysStandAlone) {
+  const auto refusal = lone_key_refusal(GetParam().notation);
+  EXPECT_EQ(refusal.has_value(), GetParam().refused) << GetParam().notation;
+  if (refusal) {
+    EXPECT_EQ(*refusal,
+              "快捷键注册失败：单独一个按键不能作为全局快捷键，否则所有程序都收不到这个键；请加上 "
+              "Ctrl、Alt、Shift 或 Super（只有功能键可以单独使用）：" +
+                  std::string(GetParam().notation));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoneKeyRefusal,
+    ::testing::Values(LoneKey{"s", true}, LoneKey{"S", true}, LoneKey{"7", true},
+                      LoneKey{"space", true}, LoneKey{"Up", true}, LoneKey{"enter", true},
+                      LoneKey{"comma", true}, LoneKey{"KeyQ", true}, LoneKey{"f1", false},
+                      LoneKey{"F12", false}, LoneKey{"f24", false}, LoneKey{"super+s", false},
+                      LoneKey{"shift+7", false}, LoneKey{"Ctrl + Alt + K", false},
+                      // Malformed notations keep the parser's own description.
+                      LoneKey{"alt+shift", false}, LoneKey{" s", false}, LoneKey{"s+", false},
+                      LoneKey{"", false}));
+
 TEST(DescribeCombination, NamesModifiersInOrder) {
   EXPECT_EQ(describe({.ctrl = true, .alt = true, .shift = true, .super = true, .key = "k"}),
             "Ctrl+Alt+Shift+Super+K");

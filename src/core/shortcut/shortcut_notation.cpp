@@ -164,6 +164,22 @@ std::variant<KeyCombination, std::string> parse_shortcut(std::string_view notati
   return combination;
 }
 
+std::optional<std::string> lone_key_refusal(std::string_view notation) {
+  const auto parsed = parse_shortcut(notation);
+  const auto* combination = std::get_if<KeyCombination>(&parsed);
+  if (!combination || combination->ctrl || combination->alt || combination->shift ||
+      combination->super) {
+    return std::nullopt;
+  }
+  const std::string& key = combination->key;
+  if (key.size() >= 2 && key[0] == 'f' && std::isdigit(static_cast<unsigned char>(key[1]))) {
+    return std::nullopt;  // f1 to f24, the only keys a parsed notation starts with "f" + digit
+  }
+  return "快捷键注册失败：单独一个按键不能作为全局快捷键，否则所有程序都收不到这个键；请加上 "
+         "Ctrl、Alt、Shift 或 Super（只有功能键可以单独使用）：" +
+         std::string(notation);
+}
+
 std::string describe(const KeyCombination& combination) {
   std::string text;
   if (combination.ctrl) text += "Ctrl+";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,6 +23,12 @@ struct KeyCombination {
 // trimmed when there are several, modifiers first and exactly one main key last. Answers the
 // combination or the error description.
 std::variant<KeyCombination, std::string> parse_shortcut(std::string_view notation);
+
+// The refusal of a notation that names one key without any modifier, unless that key is a
+// function key: as a global shortcut such a key would no longer reach any program (a plain S
+// would type an S nowhere). nullopt for every other notation, malformed ones included: their
+// registration says what is wrong with them.
+std::optional<std::string> lone_key_refusal(std::string_view notation);
 
 // A readable description such as "Ctrl+Alt+K", for messages.
 std::string describe(const KeyCombination& combination);
