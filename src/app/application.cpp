@@ -69,7 +69,7 @@ class Application {
     window_ = std::make_unique<linux_shell::MainWindow>(kMainWindow, view, icon_pngs());
     events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
     shell_ = std::make_unique<linux_shell::ShellOperations>(
-        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier});
+        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, hotkeys_);
     router_ = std::make_unique<linux_shell::CommandRouter>(
         worker_,
         [this](std::string_view command, std::string_view args) {

@@ -38,16 +38,33 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   return TRUE;
 }
 
+// The folder in the file name encoding where the picker opens: `start` when it names an existing
+// folder by an absolute path, else the home folder. Without one GTK opens on its list of recent
+// files, where Open stays disabled until the user has gone to a folder.
+std::string opening_folder(const std::string& start) {
+  if (!start.empty() && g_path_is_absolute(start.c_str())) {
+    if (gchar* name = g_filename_from_utf8(start.c_str(), -1, nullptr, nullptr, nullptr)) {
+      std::string folder(name);
+      g_free(name);
+      if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return folder;
+    }
+  }
+  return g_get_home_dir();
+}
+
 }  // namespace
 
 void use_native_script_dialogs(WebKitWebView* view) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
 }
 
-void pick_folder(GtkWindow* parent, std::function<void(std::optional<std::string>)> done) {
+void pick_folder(GtkWindow* parent, const std::string& start_folder,
+                 std::function<void(std::optional<std::string>)> done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       "选择文件夹", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                      opening_folder(start_folder).c_str());
   auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
   g_object_set_data_full(G_OBJECT(chooser), "kitbench-done", callback, [](gpointer data) {
     delete static_cast<std::function<void(std::optional<std::string>)>*>(data);

@@ -13,8 +13,11 @@ namespace kitbench::linux_shell {
 // confirm answers when the user closes its box (true for OK).
 void use_native_script_dialogs(WebKitWebView* view);
 
-// The native folder picker; `done` receives the chosen folder, or nullopt when cancelled.
-void pick_folder(GtkWindow* parent, std::function<void(std::optional<std::string>)> done);
+// The native folder picker, showing `start_folder` (UTF-8) when that is an absolute path of an
+// existing folder, else the home folder; `done` receives the chosen folder, or nullopt when
+// cancelled.
+void pick_folder(GtkWindow* parent, const std::string& start_folder,
+                 std::function<void(std::optional<std::string>)> done);
 
 // A message box that leaves the window usable.
 void show_notice(GtkWindow* parent, const std::string& title, const std::string& text);

@@ -11,9 +11,10 @@ constexpr std::array<std::string_view, 9> kCommands{
     "get_settings",  "set_shortcut", "set_tool_order", "migrate_db",
 };
 
-constexpr std::array<std::string_view, 8> kShellOperations{
-    "window.minimize",   "window.toggleMaximize", "window.close",   "window.startDragging",
-    "dialog.pickFolder", "opener.reveal",         "opener.openUrl", "app.info",
+constexpr std::array<std::string_view, 11> kShellOperations{
+    "window.minimize",     "window.toggleMaximize", "window.close",     "window.startDragging",
+    "dialog.pickFolder",   "opener.reveal",         "opener.openUrl",   "app.info",
+    "shortcut.registered", "keyboard.hold",         "keyboard.release",
 };
 
 template <std::size_t N>

@@ -24,6 +24,13 @@ std::variant<std::string, BridgeAnswer> string_argument(const std::string& opera
   return args[key].get<std::string>();
 }
 
+// The optional string member `key` of the argument object; empty when missing or not a string.
+std::string optional_string(const std::string& args_json, const char* key) {
+  const auto args = nlohmann::json::parse(args_json, nullptr, false);
+  if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return {};
+  return args[key].get<std::string>();
+}
+
 OpenDone to_open_done(AnswerCallback done) {
   return [done = std::move(done)](MaybeError error) {
     done(error ? BridgeAnswer{500, *error} : kNull);
@@ -49,11 +56,14 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
     MainWindow* window = &window_;
     run_on_main([window] { window->close(); });
   } else if (operation == "dialog.pickFolder") {
-    pick_folder(window_.window(), [done = std::move(done)](std::optional<std::string> folder) {
-      // A folder name need not be UTF-8 on Linux; its stray bytes become U+FFFD, as in every
-      // other path the back end answers, instead of failing the JSON writer.
-      done(BridgeAnswer{200, folder ? nlohmann::json(path_to_utf8(*folder)).dump() : "null"});
-    });
+    // The folder the picker opens in is a convenience: a missing or unusable one is no error.
+    const std::string start = optional_string(args_json, "startFolder");
+    pick_folder(
+        window_.window(), start, [done = std::move(done)](std::optional<std::string> folder) {
+          // A folder name need not be UTF-8 on Linux; its stray bytes become U+FFFD, as in every
+          // other path the back end answers, instead of failing the JSON writer.
+          done(BridgeAnswer{200, folder ? nlohmann::json(path_to_utf8(*folder)).dump() : "null"});
+        });
   } else if (operation == "opener.reveal" || operation == "opener.openUrl") {
     const bool reveal = operation == "opener.reveal";
     auto value = string_argument(operation, args_json, reveal ? "path" : "url");
@@ -64,6 +74,14 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
     } else {
       open_url(std::get<std::string>(value), to_open_done(std::move(done)));
     }
+  } else if (operation == "shortcut.registered") {
+    done(BridgeAnswer{200, nlohmann::json(hotkeys_.registered()).dump()});
+  } else if (operation == "keyboard.hold") {
+    const MaybeError error = keyboard_.hold();
+    done(error ? BridgeAnswer{500, *error} : kNull);
+  } else if (operation == "keyboard.release") {
+    keyboard_.release();
+    done(kNull);
   } else if (operation == "app.info") {
     nlohmann::ordered_json info{
         {"name", info_.name}, {"version", info_.version}, {"identifier", info_.identifier}};

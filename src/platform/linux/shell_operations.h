@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/linux/bridge_answer.h"
+#include "platform/linux/keyboard_hold.h"
 #include "platform/linux/main_window.h"
+#include "platform/linux/x11_hotkey_service.h"
 
 namespace kitbench::linux_shell {
 
@@ -14,17 +16,21 @@ struct AppInfo {
   std::string identifier;
 };
 
-// The shell's own bridge operations (window, dialog, opener, app information), run on the main
-// thread where the window lives.
+// The shell's own bridge operations (window, dialog, opener, app information, and for the
+// settings view the global shortcuts held and the keyboard), run on the main thread where the
+// window lives.
 class ShellOperations {
  public:
-  ShellOperations(MainWindow& window, AppInfo info) : window_(window), info_(std::move(info)) {}
+  ShellOperations(MainWindow& window, AppInfo info, const X11HotkeyService& hotkeys)
+      : window_(window), info_(std::move(info)), hotkeys_(hotkeys), keyboard_(window) {}
 
   void run(const std::string& operation, const std::string& args_json, AnswerCallback done);
 
  private:
   MainWindow& window_;
   AppInfo info_;
+  const X11HotkeyService& hotkeys_;
+  KeyboardHold keyboard_;
 };
 
 }  // namespace kitbench::linux_shell

@@ -116,6 +116,12 @@ MaybeError X11HotkeyService::unregister_combination(const std::string& notation)
   return on_main_thread([this, &notation] { return ungrab(notation); });
 }
 
+std::vector<std::string> X11HotkeyService::registered() const {
+  std::vector<std::string> notations;
+  for (const Grab& held : grabs_) notations.push_back(held.notation);
+  return notations;
+}
+
 MaybeError X11HotkeyService::on_main_thread(const std::function<MaybeError()>& work) {
   GMainContext* main_context = g_main_context_default();
   if (g_main_context_is_owner(main_context)) return work();
@@ -168,7 +174,7 @@ MaybeError X11HotkeyService::resolve(const std::string& notation, Grab& out) con
   const KeyCode keycode =
       keysym == NoSymbol ? 0 : XKeysymToKeycode(GDK_DISPLAY_XDISPLAY(display_), keysym);
   if (keycode == 0) return "Unable to register hotkey: Unknown VKCode for " + combination.key;
-  out = Grab{keycode, modifier_bits(combination), std::move(combination)};
+  out = Grab{keycode, modifier_bits(combination), std::move(combination), notation};
   return std::nullopt;
 }
 

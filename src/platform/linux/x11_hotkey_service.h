@@ -30,12 +30,17 @@ class X11HotkeyService final : public HotkeyService {
   MaybeError register_combination(const std::string& notation) override;
   MaybeError unregister_combination(const std::string& notation) override;
 
+  // The notations of the combinations held now, as they were registered, oldest first. Main
+  // thread only.
+  std::vector<std::string> registered() const;
+
  private:
   // One grabbed combination: the key code and the modifier bits without the lock keys.
   struct Grab {
     unsigned keycode;
     unsigned modifiers;
     KeyCombination combination;
+    std::string notation;
   };
 
   MaybeError on_main_thread(const std::function<MaybeError()>& work);
