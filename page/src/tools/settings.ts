@@ -1,8 +1,8 @@
 import '../styles/tools-data.css';
-import { callBackend, isDesktop, pickDirectory, revealInFolder } from '../bridge';
+import { callBackend, holdKeyboard, isDesktop, pickDirectory, registeredShortcuts, revealInFolder } from '../bridge';
 import { icons } from '../icons';
 import { formatSize } from '../lib/format';
-import { captureShortcut, formatShortcut } from '../lib/shortcutFormat';
+import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
@@ -11,10 +11,13 @@ import type { ToolDescriptor } from './types';
 
 const CAPTURE_PROMPT = '按下新的快捷键组合…（Enter 确认，Esc 取消）';
 const NOT_IN_PREVIEW = '浏览器预览无此功能';
+/** What start-up registers when the configured combination cannot be registered. */
+const FALLBACK_SHORTCUT = 'alt+shift+space';
 
 const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
   '<div class="set-row"><span class="set-label">当前组合</span><span class="set-value set-kbd" id="stSc">—</span></div>' +
+  '<div class="set-note" id="stScNote" hidden></div>' +
   '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit">修改快捷键</button></div>' +
   '<div class="set-capture" id="stScCap" hidden>' +
   `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
@@ -41,11 +44,22 @@ interface SettingsInfo {
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
 
+/** The folder that holds a file, by its path: "/a/b/kitbench.db" → "/a/b". */
+function folderOf(path: string): string {
+  const slash = path.lastIndexOf('/');
+  return slash > 0 ? path.slice(0, slash) : slash === 0 ? '/' : '';
+}
+
 class SettingsView {
   /** The database path from the last settings read or move. */
   private dbPath = '';
   /** The captured notation; empty while none has been captured. */
   private candidate = '';
+  private readonly recorder = new ShortcutRecorder();
+  /** Whether the capture row is open. */
+  private capturing = false;
+  /** The last keyboard hold or release asked of the host: each waits for the one before. */
+  private keyHold: Promise<void> = Promise.resolve();
   /** Puts the focus back where it was when the capture started. */
   private restoreFocus: ReturnType<typeof rememberFocus> | null = null;
 
@@ -54,7 +68,18 @@ class SettingsView {
     this.el('stScEdit').addEventListener('click', () => this.startCapture());
     this.el('stScCancel').addEventListener('click', () => this.endCapture());
     this.el('stScSave').addEventListener('click', () => void this.saveShortcut());
-    this.el('stCapBox').addEventListener('keydown', (event) => this.onCaptureKey(event));
+    const box = this.el('stCapBox');
+    box.addEventListener('keydown', (event) => this.onCaptureKey(event));
+    box.addEventListener('keyup', (event) => this.recorder.keyUp(event));
+    // While the box has the focus every key press comes to this window, also the ones another
+    // program holds as its global shortcut; otherwise such a press never reaches the page.
+    box.addEventListener('focus', () => {
+      if (this.capturing) this.holdKeys(true);
+    });
+    box.addEventListener('blur', () => {
+      this.recorder.reset(); // the key-ups go elsewhere from now on
+      this.holdKeys(false);
+    });
     this.el('stOpenDir').addEventListener('click', () => void this.openDir());
     this.el('stMigrate').addEventListener('click', () => void this.migrate());
   }
@@ -86,6 +111,29 @@ class SettingsView {
     this.el('stDb').textContent = this.dbPath;
     this.el('stDbSize').textContent = formatSize(typeof info.dbSize === 'number' ? info.dbSize : 0);
     this.el('stCfg').textContent = text(info.configPath);
+    void this.showFallbackNote(text(info.shortcut));
+  }
+
+  /** Says so when start-up could not register the configured combination and fell back. */
+  private async showFallbackNote(configured: string): Promise<void> {
+    let held: string[] | null;
+    try {
+      held = await registeredShortcuts();
+    } catch {
+      return;
+    }
+    const note = this.el('stScNote');
+    const fellBack = held !== null && !held.includes(configured) && held.includes(FALLBACK_SHORTCUT);
+    note.textContent = fellBack
+      ? `${formatShortcut(configured)} 未能注册（可能被其他程序占用），当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`
+      : '';
+    note.hidden = !fellBack;
+  }
+
+  private holdKeys(on: boolean): void {
+    this.keyHold = this.keyHold
+      .then(() => holdKeyboard(on))
+      .catch((message: unknown) => console.warn('键盘独占失败：', message));
   }
 
   private startCapture(): void {
@@ -96,10 +144,14 @@ class SettingsView {
     this.restoreFocus ??= rememberFocus();
     this.el('stScRow').hidden = true;
     this.el('stScCap').hidden = false;
+    this.capturing = true;
+    this.recorder.reset();
     this.el('stCapBox').focus();
   }
 
   private endCapture(): void {
+    this.capturing = false;
+    this.holdKeys(false);
     this.el('stScCap').hidden = true;
     this.el('stScRow').hidden = false;
     this.restoreFocus?.(() => this.el('stScEdit'));
@@ -116,12 +168,13 @@ class SettingsView {
       if (this.candidate) void this.saveShortcut();
       return;
     }
-    const notation = captureShortcut(event);
+    const notation = this.recorder.keyDown(event);
     if (notation === null) return;
-    this.candidate = notation;
     this.el('stCapBox').textContent = formatShortcut(notation);
-    this.saveButton.disabled = false;
-    this.el('stScErr').textContent = '';
+    const refusal = shortcutRefusal(notation);
+    this.candidate = refusal ? '' : notation;
+    this.saveButton.disabled = refusal !== null;
+    this.el('stScErr').textContent = refusal ?? '';
   }
 
   private async saveShortcut(): Promise<void> {
@@ -143,6 +196,7 @@ class SettingsView {
     }
     showToast(`快捷键已更新：${formatShortcut(candidate)}`);
     this.el('stSc').textContent = formatShortcut(candidate);
+    this.el('stScNote').hidden = true; // the configured combination is the one in effect now
     this.endCapture();
   }
 
@@ -165,7 +219,7 @@ class SettingsView {
     }
     let moved: unknown;
     try {
-      const folder = await pickDirectory();
+      const folder = await pickDirectory(folderOf(this.dbPath));
       if (folder === null) return;
       moved = await callBackend('migrate_db', { newDir: folder });
     } catch (message) {
