@@ -125,7 +125,7 @@ class SettingsView {
     const note = this.el('stScNote');
     const fellBack = held !== null && !held.includes(configured) && held.includes(FALLBACK_SHORTCUT);
     note.textContent = fellBack
-      ? `${formatShortcut(configured)} 未能注册（可能被其他程序占用），当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`
+      ? `${formatShortcut(configured)} 未能注册，当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`
       : '';
     note.hidden = !fellBack;
   }
