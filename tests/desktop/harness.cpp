@@ -10,6 +10,9 @@
 //   {"id":6,"cmd":"choose-folder","path":"/a/b"}  answers the open folder picker with a folder,
 //       as going there and pressing its Open button does; the UTF-8 path is put into the file
 //       name encoding (G_FILENAME_ENCODING) the way the picker's location entry does it
+//   {"id":7,"cmd":"folder-picker"}  the open folder picker as the user sees it: {"folder": the
+//       folder it shows, or null while it shows none (its list of recent files), "accept" and
+//       "cancel": the labels of its two buttons}; null when no picker is open
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -128,6 +131,27 @@ void choose_folder(const json& id, const std::string& path) {
                 new FolderChoice{id, GTK_WIDGET(g_object_ref(picker)), folder});
 }
 
+json button_label(GtkWidget* picker, GtkResponseType response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(picker), response);
+  const char* label = GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+  return label ? json(label) : json();
+}
+
+json folder_picker_state() {
+  GtkWidget* picker = open_folder_picker();
+  if (!picker) return nullptr;
+  json folder;
+  if (gchar* name = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(picker))) {
+    gchar* text = g_filename_display_name(name);
+    folder = text;
+    g_free(text);
+    g_free(name);
+  }
+  return {{"folder", folder},
+          {"accept", button_label(picker, GTK_RESPONSE_ACCEPT)},
+          {"cancel", button_label(picker, GTK_RESPONSE_CANCEL)}};
+}
+
 void handle(const json& request) {
   const json id = request.value("id", json());
   const std::string cmd = request.value("cmd", "");
@@ -147,6 +171,8 @@ void handle(const json& request) {
     answer(id, true, nullptr);
   } else if (cmd == "choose-folder") {
     choose_folder(id, request.value("path", ""));
+  } else if (cmd == "folder-picker") {
+    answer(id, true, folder_picker_state());
   } else if (cmd == "uri") {
     const char* uri = webkit_web_view_get_uri(harness.window->view());
     answer(id, true, uri ? json(uri) : json());

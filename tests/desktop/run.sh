@@ -37,5 +37,6 @@ run_suite() {
 run_suite 1200 "$here/desktop_tests.py" "$build" "$filter"
 run_suite 1200 "$here/host_extras_test.py" "$build" "$filter"
 run_suite 1200 "$here/datatools_test.py" "$build" "$filter"
+run_suite 1200 "$here/shortcut_capture_test.py" "$build" "$filter"
 echo "desktop: $passed passed, $failed failed"
 exit "$status"

@@ -1,6 +1,7 @@
 """X11 primitives for the desktop tests and benchmarks: window lookup and geometry through xdotool
 and xwininfo, and through libX11 (ctypes) the close request a window manager sends, window state,
-key grabs held the way another program holds them, and selection ownership.
+key grabs held the way another program holds them, whether the whole keyboard is held, and
+selection ownership.
 
 Nothing here waits; harness.py builds its waits on top of these.
 """
@@ -32,6 +33,9 @@ _lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _lib.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
                                     ctypes.c_ulong]
 _lib.XFree.argtypes = [ctypes.c_void_p]
+_lib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_ulong]
+_lib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
                             ctypes.POINTER(ctypes.c_ulong),
                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
@@ -185,6 +189,15 @@ class X:
         free = self.grab(modifiers, key)
         self.ungrab(modifiers, key)
         return free
+
+    def keyboard_held_by_other(self):
+        """Tells whether another client holds the whole keyboard, by trying to take it for a
+        moment (a key pressed in that moment would come here: press none while asking)."""
+        status = _lib.XGrabKeyboard(self.display, self.root, 0, 1, 1, 0)  # async, CurrentTime
+        if status == 0:  # GrabSuccess
+            _lib.XUngrabKeyboard(self.display, 0)
+        _lib.XSync(self.display, 0)
+        return status == 1  # AlreadyGrabbed
 
     def selection_owner(self, name):
         return _lib.XGetSelectionOwner(self.display, self.atom(name))
