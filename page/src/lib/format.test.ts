@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { formatClock, formatDate, formatRelativeTime, formatSize, grouped } from './format';
+import { formatClock, formatDate, formatRelativeTime, formatSize, grouped, relativeTimeChangesAt } from './format';
 
 describe('formatSize', () => {
   it.each([
@@ -96,5 +96,26 @@ describe('grouped', () => {
       expect([fresh.grouped(300000), fresh.grouped(1234567)]).toEqual(['300,000', '1,234,567']);
       vi.restoreAllMocks();
     }
+  });
+});
+
+describe('relativeTimeChangesAt', () => {
+  const stamp = 1_700_000_000_000;
+  it.each([
+    [-30_000, 60],
+    [0, 60],
+    [59_999, 60],
+    [60_000, 120],
+    [3_599_000, 3600],
+    [3_600_000, 7200],
+    [86_399_999, 86_400],
+    [86_400_000, 172_800],
+    [200_000_000, 259_200],
+  ])('%d ms after the stamp: the text holds until %d s after it', (elapsed, seconds) => {
+    const now = stamp + elapsed;
+    const at = relativeTimeChangesAt(stamp, now);
+    expect(at).toBe(stamp + seconds * 1000);
+    expect(formatRelativeTime(stamp, at - 1)).toBe(formatRelativeTime(stamp, now));
+    expect(formatRelativeTime(stamp, at)).not.toBe(formatRelativeTime(stamp, now));
   });
 });

@@ -49,6 +49,16 @@ export function formatRelativeTime(timestamp: number, now: number = Date.now()):
 }
 
 /**
+ * The moment from which formatRelativeTime(timestamp) reads differently than it does at now, so
+ * that a list can leave a text alone until then.
+ */
+export function relativeTimeChangesAt(timestamp: number, now: number = Date.now()): number {
+  const s = Math.max(0, Math.floor((now - timestamp) / 1000));
+  const unit = s < 3600 ? 60 : s < 86400 ? 3600 : 86400;
+  return timestamp + (Math.floor(s / unit) + 1) * unit * 1000;
+}
+
+/**
  * The status-bar clock: local date without leading zeros, 24-hour time with two digits each,
  * e.g. "2025/3/7 09:05:03". Built by hand so that it reads the same in every engine and locale data.
  */

@@ -1,11 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
+import { countStringWork } from '../testing/stringWork';
 import {
   STORAGE_KEY,
   createSnippetCache,
   emptySnippet,
   libraryInfo,
   normalizeTags,
+  orderKeyChanged,
   parseStoredSnippets,
+  snippetMatches,
   splitTags,
   visibleSnippets,
   type BackendCall,
@@ -72,6 +75,20 @@ describe('search and order', () => {
     expect(libraryInfo([snip(1, { useCount: 3 }), { ...snip(2), useCount: undefined as unknown as number }])).toBe(
       '本地已存 2 条 · 累计复制 3 次',
     );
+  });
+});
+
+describe('order key', () => {
+  const base = snip(1, { created: 100 });
+  it.each([
+    [{ title: 'renamed', sql: 'SELECT 2', updated: 5 }, false],
+    [{ useCount: 9 }, false],
+    [{ lastUsed: 100 }, false], // the time it sorts by is the same
+    [{ pinned: true }, true],
+    [{ lastUsed: 200 }, true],
+    [{ created: 101 }, true],
+  ])('%j moves the row: %s', (change, moves) => {
+    expect(orderKeyChanged(base, { ...base, ...change })).toBe(moves);
   });
 });
 
@@ -213,6 +230,26 @@ describe('desktop cache', () => {
     expect(await refused.cache.deleteSnippet(1)).toBe(false);
     expect(refused.cache.list.map((s) => s.id)).toEqual([1]);
     expect(refused.log).toHaveBeenCalledWith('删除失败', 'locked');
+  });
+
+  it('searches a copied or pinned snippet without lower-casing its text again', async () => {
+    const big = snip(1, { sql: 'SELECT x FROM t;\n'.repeat(50_000) });
+    const { cache } = desktop({
+      list_snippets: () => [big],
+      save_snippet: (args) => ({ ...(args as { snippet: Snippet }).snippet }),
+    });
+    await cache.loadSnippets();
+    const search = () => countStringWork(() => snippetMatches(cache.list[0] as Snippet, 'no such text')).work;
+    // The first search lower-cases the text and reads it; later ones only read it.
+    const first = search();
+    expect(first).toBeGreaterThan(2 * big.sql.length);
+    expect(search()).toBeLessThan(0.6 * first);
+    await cache.markSnippetUsed(1);
+    expect(search()).toBeLessThan(0.6 * first);
+    await cache.saveSnippet({ ...(cache.list[0] as Snippet), pinned: true });
+    expect(search()).toBeLessThan(0.6 * first);
+    await cache.saveSnippet({ ...(cache.list[0] as Snippet), title: 'renamed' });
+    expect(search()).toBeGreaterThan(2 * big.sql.length);
   });
 
   it('counts a use at once and keeps it when the back end fails', async () => {

@@ -62,8 +62,25 @@ export function sortSnippets(list: readonly Snippet[]): Snippet[] {
   return [...list].sort((a, b) => Number(b.pinned) - Number(a.pinned) || timeKey(b) - timeKey(a));
 }
 
+/** Whether a new version of a record may stand elsewhere in the display order than the old one. */
+export function orderKeyChanged(before: Snippet, after: Snippet): boolean {
+  return before.pinned !== after.pinned || timeKey(before) !== timeKey(after);
+}
+
 // Records are replaced, never changed in place, so the lower-cased search text of one can be kept.
 const haystacks = new WeakMap<Snippet, string>();
+
+/**
+ * Hands the search text of a record on to its new version when the searched fields are the same
+ * (a copy or a pin), so that a snippet of many megabytes is not lower-cased again.
+ */
+function keepSearchText(before: Snippet | undefined, after: Snippet): void {
+  const text = before && haystacks.get(before);
+  if (text === undefined || !before) return;
+  if (before.title === after.title && before.sql === after.sql && before.note === after.note && before.tags === after.tags) {
+    haystacks.set(after, text);
+  }
+}
 
 function haystackOf(s: Snippet): string {
   let text = haystacks.get(s);
@@ -185,6 +202,7 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
 
   function replaceOrFront(record: Snippet): void {
     const at = list.findIndex((s) => s.id === record.id);
+    keepSearchText(list[at], record);
     list = at >= 0 ? list.map((s, i) => (i === at ? record : s)) : [record, ...list];
   }
 
@@ -192,6 +210,7 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
     const now = deps.now();
     if (record.id > 0) {
       const stored = { ...record, updated: now };
+      keepSearchText(list.find((s) => s.id === record.id), stored);
       list = list.map((s) => (s.id === record.id ? stored : s));
       writeStorage();
       return stored;
@@ -258,6 +277,7 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
       const cached = list.find((s) => s.id === id);
       if (!cached) return;
       const used = { ...cached, useCount: (cached.useCount || 0) + 1, lastUsed: deps.now() };
+      keepSearchText(cached, used);
       list = list.map((s) => (s === cached ? used : s));
       if (!deps.backend) {
         writeStorage();
