@@ -1,5 +1,8 @@
 #include "platform/linux/xembed_tray.h"
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 // GtkStatusIcon is deprecated in favour of StatusNotifierItem, which is used whenever a host
 // for it runs; the XEmbed icon stays the way to reach the classic trays.
 #pragma GCC diagnostic push
@@ -23,6 +26,25 @@ GdkPixbuf* tray_image(const std::vector<GdkPixbuf*>& icons) {
   return best;
 }
 
+// Names the icon's window by the tray id (its WM_CLASS), by which trays order icons and tools
+// find them. gtk_status_icon_set_name would do it by unrealizing the icon and realizing a new
+// window; when a tray is running, it has already embedded the first one by then, and mapping the
+// second one trips GDK's frame bookkeeping (a Gdk-CRITICAL about
+// gdk_window_thaw_toplevel_updates at every start). The property is set on the window the tray
+// holds instead.
+void name_icon_window(GtkStatusIcon* icon, const std::string& name) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  const auto window = static_cast<Window>(gtk_status_icon_get_x11_window_id(icon));
+  if (window == None) return;
+  std::string res_name = name;
+  std::string res_class = name;
+  XClassHint hint{res_name.data(), res_class.data()};
+  gdk_x11_display_error_trap_push(display);
+  XSetClassHint(GDK_DISPLAY_XDISPLAY(display), window, &hint);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 GtkWidget* menu_item(const std::string& label, GCallback handler, gpointer data) {
   GtkWidget* item = gtk_menu_item_new_with_label(label.c_str());
   g_signal_connect_swapped(item, "activate", handler, data);
@@ -36,9 +58,9 @@ XembedTray::XembedTray(const TrayLook& look, TrayActions actions) : actions_(std
   GdkPixbuf* image = tray_image(look.icons);
   GtkStatusIcon* icon = image ? gtk_status_icon_new_from_pixbuf(image) : gtk_status_icon_new();
   icon_ = G_OBJECT(icon);
-  gtk_status_icon_set_name(icon, look.id.c_str());
   gtk_status_icon_set_title(icon, look.title.c_str());
   gtk_status_icon_set_tooltip_text(icon, look.tooltip.c_str());
+  name_icon_window(icon, look.id);
 
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
