@@ -240,12 +240,20 @@ def capture(desk, *keys):
     return page(desk, CAPTURE % json.dumps(list(keys)))
 
 
+def keyboard_given_back(desk):
+    """While the capture row is open the window holds the whole keyboard, so that presses are
+    recorded instead of reaching their global shortcuts; waits until it has let go."""
+    wait_for(lambda: not desk.x.keyboard_held_by_other(), 30,
+             "the window to give the keyboard back once the capture row closed")
+
+
 def test_shortcut_from_the_page_toggles_the_window_and_a_taken_one_is_refused():
     with Desk() as desk:
         shown = capture(desk, {"key": "Control", "ctrlKey": True},
                         {"key": "k", "ctrlKey": True, "altKey": True})
         expect(shown == ["Ctrl + Alt + K", "", "Ctrl + Alt + K"], "saved: %r" % shown)
         expect(desk.home.read_settings()["shortcut"] == "ctrl+alt+k", "the settings file")
+        keyboard_given_back(desk)
         desk.press_toggles("ctrl+alt+k", "the new combination")
         desk.press_toggles("ctrl+alt+k", "the new combination, again")
 
@@ -255,6 +263,8 @@ def test_shortcut_from_the_page_toggles_the_window_and_a_taken_one_is_refused():
         expect(refused[1].startswith("快捷键注册失败（可能被其他程序占用）：")
                and refused[1].endswith(" —— 请重新录入"), "the error line: %r" % refused[1])
         expect(refused[2] == "注册失败，重新按下组合…", refused[2])
+        page(desk, "click('#stScCancel'); return true")
+        keyboard_given_back(desk)
         desk.press_toggles("ctrl+alt+k", "the old combination, still working")
 
 

@@ -102,6 +102,7 @@ def test_a_lone_key_is_refused_in_the_view_and_by_the_back_end_but_f5_is_not():
         desk.key("Return")
         wait_for(lambda: current(desk) == "F5", 30, "F5 saved")
         expect(desk.home.read_settings()["shortcut"] == "f5", "the settings file names f5")
+        wait_keyboard_free(desk, "once F5 is saved")
         desk.press_toggles("F5", "F5 without modifiers")
 
 
@@ -129,7 +130,7 @@ def test_a_combination_another_program_holds_is_recorded_and_refused_with_the_re
         click_at(desk, "#stScCancel")
         wait_keyboard_free(desk, "after a click on Cancel")
         start_capture(desk)
-        click_at(desk, "#stOpenDir")  # the box loses the focus; the capture row stays open
+        click_at(desk, "#stDb")  # the box loses the focus; the capture row stays open
         wait_keyboard_free(desk, "once the capture box lost the focus")
         desk.press_toggles("alt+shift+s", "the shortcut, working again")
 
