@@ -1,15 +1,18 @@
 // Times the data views of the built page in Debian's Chromium: snippet search keystrokes with 5,000
-// snippets, the first drawn level of a 300,000-file scan answer and entering its folders, the
+// snippets, copying, pinning and deleting one of 5,000 snippets, opening and searching a 100 MB
+// snippet, the first drawn level of a 300,000-file scan answer and entering its folders, the
 // redraw of 200 clipboard entries of 1 MB each, and one paste of 50 MB recorded and opened.
 // Prints each figure beside its budget.
 //
 // usage: node bench/page-data/run.mjs        (builds page/dist first when it is missing)
 //   KITBENCH_BENCH_FILES  files in the synthetic scan answer (default 300000)
+//   KITBENCH_BENCH_ONLY   run only the parts whose name holds this word (snippet, disk, clipboard)
 import { createServer } from 'node:http';
 import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
 import { median, rng } from '../page-stats.mjs';
 
 const FILES = Number(process.env.KITBENCH_BENCH_FILES ?? 300_000);
+const ONLY = process.env.KITBENCH_BENCH_ONLY ?? '';
 
 
 const max = (xs) => Math.max(...xs);
@@ -152,6 +155,116 @@ async function benchSnippets(browser, origin) {
   await context.close();
 }
 
+/**
+ * A fake desktop host for the snippet library: list_snippets answers `list` (with one snippet of
+ * `bigMB` megabytes of SQL in front when asked, made in the page), save_snippet answers the record
+ * as stored, the other commands null. Answers come at once, so what is timed is the page's work.
+ */
+function snippetHost({ list, bigMB }) {
+  let snippets = list;
+  if (bigMB) {
+    const block =
+      "INSERT INTO orders (id, name, amount, note) VALUES (1024, 'O''Neil', 3.14, NULL);\n" +
+      "SELECT o.id, COUNT(*) AS c FROM orders o WHERE o.status = 'open' GROUP BY o.id ORDER BY c DESC;\n";
+    const sql = block.repeat(Math.ceil((bigMB * 1024 * 1024) / block.length));
+    sql.charCodeAt(sql.length - 1); // flattened before the page starts
+    window.__bigLength = sql.length;
+    const big = { id: 900001, title: 'huge', sql, note: '', tags: '', pinned: true, useCount: 0, lastUsed: null, created: Date.now(), updated: null };
+    snippets = [big, ...list];
+  }
+  let nextId = 1_000_000;
+  const host = {
+    async invoke(op, args) {
+      if (op === 'list_snippets') return snippets;
+      if (op === 'save_snippet') {
+        const r = args.snippet;
+        return { ...r, id: r.id > 0 ? r.id : nextId++, updated: Date.now() };
+      }
+      return null;
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  Object.defineProperty(window, '__KITBENCH__', { value: Object.freeze(host) });
+}
+
+/**
+ * Runs an action in the page and returns the time until `done` holds (the answers of the fake
+ * host arrive as microtasks) and the layout the action caused is done.
+ */
+function timedUntil(page, action, done, arg) {
+  return page.evaluate(
+    async ([source, check, a]) => {
+      const run = new Function('a', source);
+      const finished = new Function('a', check);
+      const t0 = performance.now();
+      run(a);
+      for (let i = 0; !finished(a); i++) {
+        if (performance.now() - t0 > 60_000) throw new Error(`never finished: ${check}`);
+        await (i < 1000 ? null : new Promise((r) => setTimeout(r, 0)));
+      }
+      void document.body.offsetHeight;
+      return performance.now() - t0;
+    },
+    [action, done, arg],
+  );
+}
+
+async function benchSnippetChanges(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  await page.addInitScript(snippetHost, { list: makeSnippets(5000) });
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="snippet"]');
+  await page.waitForSelector('.snip-item');
+  // Rows from the middle of the list, opened first so that their buttons exist.
+  const ids = await page.$$eval('.snip-item', (rows) => rows.slice(2000, 2030).map((r) => Number(r.dataset.id)));
+  await page.evaluate((list) => list.forEach((id) => document.querySelector(`.snip-item[data-id="${id}"] .snip-head`).click()), ids);
+  const act = "document.querySelector(`.snip-item[data-id=\"${a.id}\"] [data-act=\"${a.act}\"]`).click();";
+  const copies = [];
+  const pins = [];
+  const deletes = [];
+  for (const id of ids.slice(0, 10)) {
+    const before = await page.$eval(`.snip-item[data-id="${id}"] .snip-meta`, (m) => parseInt(m.textContent.replace(/,/g, ''), 10));
+    const done = `return document.querySelector('.snip-item[data-id="' + a.id + '"] .snip-meta').textContent.startsWith('${before + 1} 次');`;
+    copies.push(await timedUntil(page, act, done, { id, act: 'copy' }));
+  }
+  for (const id of ids.slice(10, 20)) {
+    const done = "return document.querySelector('.snip-item[data-id=\"' + a.id + '\"]').classList.contains('pinned');";
+    pins.push(await timedUntil(page, act, done, { id, act: 'pin' }));
+  }
+  for (const id of ids.slice(20, 30)) {
+    const done = "return !document.querySelector('.snip-item[data-id=\"' + a.id + '\"]');";
+    deletes.push(await timedUntil(page, act, done, { id, act: 'del' }));
+  }
+  report('snippets 5,000: copy one (count, move, redraw), median', median(copies), 50);
+  report('snippets 5,000: copy one, slowest', max(copies), 50);
+  report('snippets 5,000: pin one, median', median(pins), 50);
+  report('snippets 5,000: delete one, median', median(deletes), 50);
+  report('snippets 5,000: pin or delete, slowest', max([...pins, ...deletes]), 50);
+  await context.close();
+}
+
+async function benchHugeSnippet(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  await page.addInitScript(snippetHost, { list: makeSnippets(200), bigMB: 100 });
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="snippet"]', { timeout: 120_000 });
+  await page.waitForSelector('.snip-item[data-id="900001"]', { timeout: 120_000 });
+  const open = "document.querySelector('.snip-item[data-id=\"900001\"] .snip-head').click();";
+  report('snippet of 100 MB: opening its row', await timed(page, open), 1000);
+  const shown = await page.$eval('.snip-item[data-id="900001"] pre', (p) => p.textContent.length);
+  const total = await page.evaluate(() => window.__bigLength);
+  console.log(`   characters in its row once open: ${shown.toLocaleString('en-US')} of ${total.toLocaleString('en-US')}`);
+  const type = "const q = document.getElementById('snQ'); q.value = a; q.dispatchEvent(new Event('input'));";
+  const keys = [];
+  for (const q of ['o', "o'", "o'n", 'orders', 'huge', '']) keys.push(await timed(page, type, q));
+  report('snippet of 100 MB: search keystroke, first', keys[0], 1000);
+  report('snippet of 100 MB: search keystroke, slowest of the rest', max(keys.slice(1)), 1000);
+  report('snippet of 100 MB: closing and opening its row again', await timed(page, open + open), 1000);
+  await context.close();
+}
+
 async function benchDisk(browser, origin) {
   const t = Date.now();
   const { json, widestPath, widestCount } = makeScanTree(FILES);
@@ -260,10 +373,15 @@ ensureBuilds();
 const { server, origin } = await startServer();
 const browser = await launchBrowser();
 try {
-  await benchSnippets(browser, origin);
-  await benchDisk(browser, origin);
-  await benchClipboard(browser, origin);
-  await benchHugePaste(browser, origin);
+  const parts = [
+    ['snippet search', benchSnippets],
+    ['snippet changes', benchSnippetChanges],
+    ['snippet huge', benchHugeSnippet],
+    ['disk', benchDisk],
+    ['clipboard', benchClipboard],
+    ['clipboard paste', benchHugePaste],
+  ];
+  for (const [name, part] of parts) if (name.includes(ONLY)) await part(browser, origin);
 } finally {
   await browser.close();
   server.close();

@@ -256,6 +256,135 @@ test('snippets on the desktop: commands with whole records; failures keep the ca
     },
   ));
 
+/**
+ * Starts counting which snippet rows the page changes: every change inside #snList is put down to
+ * the row it happened in (a row added, removed or moved counts as that row).
+ * @param {Page} page
+ */
+function watchRows(page) {
+  return page.evaluate(() => {
+    const list = /** @type {HTMLElement} */ (document.getElementById('snList'));
+    /** @type {Set<string>} */
+    const touched = new Set();
+    /** @param {MutationRecord[]} records */
+    const note = (records) => {
+      for (const r of records) {
+        if (r.target === list) {
+          for (const n of [...r.addedNodes, ...r.removedNodes]) touched.add(n instanceof HTMLElement ? n.dataset.id ?? '?' : '?');
+          continue;
+        }
+        const el = r.target instanceof Element ? r.target : r.target.parentElement;
+        touched.add(el?.closest('.snip-item')?.getAttribute('data-id') ?? '?');
+      }
+    };
+    const observer = new MutationObserver(note);
+    observer.observe(list, { subtree: true, childList: true, characterData: true, attributes: true });
+    window.__rowsTouched = () => {
+      note(observer.takeRecords());
+      observer.disconnect();
+      return [...touched].sort();
+    };
+  });
+}
+
+/**
+ * The ids of the snippet rows in the list, and the order the stored records should show in:
+ * pinned first, then by last use (creation when never used), newest first, ties in stored order.
+ * @param {Page} page
+ */
+async function rowOrder(page) {
+  const shown = await page.$$eval('#snList .snip-item', (rows) => rows.map((r) => Number(r.dataset.id)));
+  const key = (/** @type {Snippet} */ s) => s.lastUsed ?? s.created;
+  const expected = [...(await storedSnippets(page))]
+    .sort((a, b) => Number(b.pinned) - Number(a.pinned) || key(b) - key(a))
+    .map((s) => s.id);
+  return { shown, expected };
+}
+
+test('snippets: a copy, a pin or a delete among 400 changes only its own row and keeps the order', () =>
+  withPage(
+    {
+      beforeLoad: async (page) => {
+        await page.clock.setFixedTime(NOW);
+        await page.addInitScript(
+          ({ count, now }) => {
+            const list = Array.from({ length: count }, (_, i) => ({
+              id: i + 1, title: `s${i + 1}`, sql: `SELECT ${i + 1}`, note: '', tags: '', pinned: i % 10 === 0, useCount: i % 3,
+              lastUsed: i % 4 ? now - (i + 1) * 60_000 : null, created: now - (i + 1) * 120_000, updated: null,
+            }));
+            localStorage.setItem('kitbench_snippets', JSON.stringify(list));
+          },
+          { count: 400, now: NOW },
+        );
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      for (const id of [202, 250, 300]) await page.click(`.snip-item[data-id="${id}"] .snip-head`);
+      const before = await rowOrder(page);
+      assert.deepEqual(before.shown, before.expected);
+
+      await watchRows(page);
+      await page.click('.snip-item[data-id="202"] [data-act="copy"]');
+      await toast(page, '已复制到剪贴板');
+      assert.equal(await page.textContent('.snip-item[data-id="202"] .snip-meta'), '1 次 · 刚刚');
+      assert.deepEqual(await page.evaluate(() => window.__rowsTouched?.()), ['202'], 'a copy redraws its own row only');
+      const copied = await rowOrder(page);
+      assert.deepEqual(copied.shown, copied.expected);
+      assert.equal(copied.shown.indexOf(202), 40, 'first after the 40 pinned rows');
+
+      await watchRows(page);
+      await page.click('.snip-item[data-id="250"] [data-act="pin"]');
+      await page.waitForSelector('.snip-item[data-id="250"].pinned');
+      assert.deepEqual(await page.evaluate(() => window.__rowsTouched?.()), ['250'], 'a pin redraws its own row only');
+      assert.equal(await page.textContent('.snip-item[data-id="250"] [data-act="pin"]'), '取消置顶');
+      const pinned = await rowOrder(page);
+      assert.deepEqual(pinned.shown, pinned.expected);
+
+      await watchRows(page);
+      await page.click('.snip-item[data-id="300"] [data-act="del"]');
+      await toast(page, '已删除');
+      assert.deepEqual(await page.evaluate(() => window.__rowsTouched?.()), ['300'], 'a delete removes its own row only');
+      const deleted = await rowOrder(page);
+      assert.deepEqual(deleted.shown, deleted.expected);
+      assert.equal(deleted.shown.length, 399);
+      const uses = (await storedSnippets(page)).reduce((n, r) => n + r.useCount, 0);
+      assert.equal(await page.textContent('#snInfo'), `本地已存 399 条 · 累计复制 ${uses} 次`);
+    },
+  ));
+
+const BLOCK = "SELECT o.id, 'it''s' AS q FROM orders o WHERE o.n = 42;\n";
+const HUGE_SQL = BLOCK.repeat(Math.ceil(3_000_000 / BLOCK.length));
+const HUGE = { id: 9, title: 'huge', sql: HUGE_SQL, note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: NOW, updated: null };
+
+test('snippets: a 3 MB snippet opens with one highlighted piece, more as it is scrolled to; copy and edit take it all', () =>
+  withPage({ host: { answers: { list_snippets: [HUGE] } } }, async (page) => {
+    await openCard(page, 'snippet');
+    await page.click('.snip-item[data-id="9"] .snip-head');
+    const shownLength = () => page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent?.length ?? 0);
+    const first = await shownLength();
+    assert.ok(first >= 16_384 && first < 16_384 + BLOCK.length, `the opened row shows ${first} characters of ${HUGE_SQL.length}`);
+    assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, first));
+    assert.ok((await page.$$eval('.snip-item[data-id="9"] pre .tok-kw', (k) => k.length)) > 100, 'the piece is highlighted');
+
+    await page.$eval('.snip-more', (more) => more.scrollIntoView({ block: 'end' }));
+    await page.waitForFunction((n) => (document.querySelector('.snip-item[data-id="9"] pre')?.textContent?.length ?? 0) > n, first, {
+      timeout: 30_000,
+    });
+    const second = await shownLength();
+    assert.ok(second < 2 * first + BLOCK.length, `after one scroll to its end the row shows ${second} characters`);
+    assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, second));
+
+    await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.setAttribute('data-probe', ''));
+    await page.click('.snip-item[data-id="9"] [data-act="copy"]');
+    await toast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText().then((t) => t.length)), HUGE_SQL.length);
+    assert.equal(await page.$$eval('.snip-item[data-id="9"] pre[data-probe]', (p) => p.length), 1, 'a copy keeps the SQL shown');
+    assert.ok((await shownLength()) >= second);
+    await page.click('.snip-item[data-id="9"] [data-act="edit"]');
+    assert.equal(await page.$eval('#snSql', (t) => /** @type {HTMLTextAreaElement} */ (t).value.length), HUGE_SQL.length);
+  }));
+
 // ---- Clipboard history ----
 
 test('clipboard in preview: pastes recorded and classified, filters, pin, delete, clear, hand-over', () =>

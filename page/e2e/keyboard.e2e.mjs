@@ -169,3 +169,63 @@ test('keyboard: the shortcut capture hands the focus back to the button that ope
     await nextToast(page, '快捷键已更新：Ctrl + Alt + K');
     await focusLandsOn(page, '#stScEdit', 'the shortcut saved');
   }));
+
+test('keyboard: snippet rows open, copy, edit and delete from the keyboard; the editor hands the focus back', () =>
+  withPage(
+    {
+      beforeLoad: async (page) => {
+        await page.addInitScript(() => {
+          if (localStorage.getItem('kitbench_snippets')) return;
+          const rec = (/** @type {number} */ id) => ({
+            id, title: `t${id}`, sql: `SELECT ${id}`, note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: id * 1000, updated: null,
+          });
+          localStorage.setItem('kitbench_snippets', JSON.stringify([rec(1), rec(2), rec(3)]));
+        });
+      },
+    },
+    async (page) => {
+      await tabTo(page, '#toolsGrid [data-id="snippet"]');
+      await page.keyboard.press('Enter');
+      await focusLandsOn(page, '#snQ', 'the snippet library opened');
+
+      await tabTo(page, '#snNew');
+      await page.keyboard.press('Enter');
+      await focusLandsOn(page, '#snTitle', 'the editor opened');
+      await page.keyboard.type('from keys');
+      await page.keyboard.press('Tab');
+      await page.keyboard.type('SELECT 4');
+      await tabTo(page, '#snSave');
+      await page.keyboard.press('Enter');
+      await nextToast(page, '已新建 Snippet');
+      await focusLandsOn(page, '#snNew', 'the new snippet saved');
+
+      // Rows in display order: 4 (new), 3, 2, 1.
+      await tabTo(page, '.snip-item[data-id="1"] .snip-head');
+      assert.equal(await showsRing(page), true, 'the focused row head shows a ring');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.getAttribute('.snip-item[data-id="1"] .snip-head', 'aria-expanded'), 'true');
+      await page.keyboard.press('Tab');
+      await focusLandsOn(page, '.snip-item[data-id="1"] [data-act="copy"]', 'Tab from an open head');
+      await page.keyboard.press('Enter');
+      await nextToast(page, '已复制到剪贴板');
+      assert.equal(await page.getAttribute('#snList > :first-child', 'data-id'), '1', 'the copied row moved to the top');
+      await focusLandsOn(page, '.snip-item[data-id="1"] [data-act="copy"]', 'the copied row moved');
+
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await focusLandsOn(page, '#snTitle', 'the editor opened on the row');
+      await tabTo(page, '#snCancel');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.isHidden('#snForm'), true);
+      await focusLandsOn(page, '.snip-item[data-id="1"] [data-act="edit"]', 'the editor cancelled');
+
+      await tabTo(page, '.snip-item[data-id="1"] [data-act="del"]');
+      await page.keyboard.press('Enter');
+      await nextToast(page, '已删除');
+      await focusLandsOn(page, '.snip-item[data-id="4"] .snip-head', 'the row deleted');
+      await page.keyboard.press(' ');
+      assert.equal(await page.getAttribute('.snip-item[data-id="4"] .snip-head', 'aria-expanded'), 'true');
+      await page.keyboard.press(' ');
+      assert.equal(await page.getAttribute('.snip-item[data-id="4"] .snip-head', 'aria-expanded'), 'false');
+    },
+  ));

@@ -4,6 +4,8 @@
 
 interface Window {
   __xss?: unknown;
+  /** The ids of the snippet rows changed since a browser test started watching (sorted). */
+  __rowsTouched?: () => string[];
   /** Every host call as [operation] or [operation, arguments], in order. */
   __hostCalls: [op: string, args?: any][];
   /** The page's listeners of each host event. */

@@ -2,19 +2,21 @@ import '../styles/tools-data.css';
 import { callBackend, isDesktop, type BackendCommand } from '../bridge';
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
-import { formatRelativeTime, grouped } from '../lib/format';
-import { highlightSql } from '../lib/highlightSql';
+import { formatRelativeTime, grouped, relativeTimeChangesAt } from '../lib/format';
+import { createSqlHighlighter, type SqlHighlighter } from '../lib/highlightSql';
 import {
   createSnippetCache,
   emptySnippet,
   libraryInfo,
   normalizeTags,
+  orderKeyChanged,
   snippetMatches,
   sortSnippets,
   splitTags,
   type Snippet,
 } from '../lib/snippetCache';
 import { copyText } from '../ui/copyText';
+import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import type { ToolDescriptor, ToolPayload } from './types';
@@ -59,36 +61,58 @@ function metaText(s: Snippet, now: number): string {
   return `${grouped(s.useCount || 0)} 次 · ${formatRelativeTime(s.lastUsed ?? s.created, now)}`;
 }
 
+/**
+ * Characters of SQL an opened row shows at first. The rest is highlighted and added piece by
+ * piece as the reader scrolls to the end of what is shown, so that a snippet of a hundred
+ * megabytes opens (and lays out) as fast as a short one; copy and edit always take the whole text.
+ */
+export const SQL_PIECE = 16_384;
+
+const PIN = '<span class="snip-pin">★</span>';
+
 /** The head of a row; the body is built only when the row is opened. */
 function rowMarkup(s: Snippet, now: number): string {
-  const pin = s.pinned ? '<span class="snip-pin">★</span>' : '';
   return (
     `<div class="snip-item${s.pinned ? ' pinned' : ''}" data-id="${s.id}">` +
-    `<div class="snip-head">${pin}<span class="snip-title">${escapeHtml(s.title)}</span>` +
+    `<div class="snip-head" role="button" tabindex="0" aria-expanded="false">${s.pinned ? PIN : ''}` +
+    `<span class="snip-title">${escapeHtml(s.title)}</span>` +
     `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span></div>` +
     '<div class="snip-body"></div></div>'
   );
 }
 
-function bodyMarkup(s: Snippet): string {
+/** Note and tags of an opened row, after its SQL. */
+function extrasMarkup(s: Snippet): string {
   const note = s.note ? `<div class="snip-note">${escapeHtml(s.note)}</div>` : '';
   const tags = splitTags(s.tags);
   const chips = tags.length ? `<div class="snip-tags">${tags.map((t) => `<span>${escapeHtml(t)}</span>`).join('')}</div>` : '';
+  return note + chips;
+}
+
+const pinLabel = (s: Snippet): string => (s.pinned ? '取消置顶' : '置顶');
+
+function actionsMarkup(s: Snippet): string {
   return (
-    `<pre>${highlightSql(s.sql)}</pre>${note}${chips}` +
     '<div class="snip-actions">' +
     '<button type="button" class="btn sm primary" data-act="copy">复制</button>' +
     '<button type="button" class="btn sm" data-act="edit">编辑</button>' +
-    `<button type="button" class="btn sm" data-act="pin">${s.pinned ? '取消置顶' : '置顶'}</button>` +
+    `<button type="button" class="btn sm" data-act="pin">${pinLabel(s)}</button>` +
     '<button type="button" class="btn sm" data-act="del">删除</button></div>'
   );
 }
 
+/** One list row, kept for the whole mount and changed in place when its record changes. */
 interface Row {
+  record: Snippet;
   el: HTMLElement;
+  head: HTMLElement;
+  title: HTMLElement;
   meta: HTMLElement;
   body: HTMLElement;
   metaText: string;
+  /** When the relative time in the meta text next reads differently. */
+  metaUntil: number;
+  /** Whether the body has been filled (the first time the row opened). */
   built: boolean;
 }
 
@@ -97,16 +121,18 @@ class SnippetView {
   private query = '';
   /** Id of the snippet in the editor; null while it holds a new one. */
   private editingId: number | null = null;
+  /** Gives the focus back to where it was when the editor opened. */
+  private restoreFocus: ReturnType<typeof rememberFocus> | null = null;
   private readonly expanded = new Set<number>();
-  /**
-   * Rows kept per record for this mount. Records are replaced on every change, so a kept row is
-   * always current, and a keystroke only re-orders existing rows instead of rebuilding them.
-   */
-  private readonly rows = new WeakMap<Snippet, Row>();
+  /** Rows by snippet id, for this mount. */
+  private readonly rows = new Map<number, Row>();
   private readonly template = document.createElement('template');
   /** The records whose rows are in the list, in display order, and the cache list they came from. */
   private attached: Snippet[] = [];
   private attachedCache: readonly Snippet[] | null = null;
+  /** The SQL still to be shown of each opened row, by the marker at the end of what is shown. */
+  private readonly pending = new Map<Element, SqlHighlighter>();
+  private readonly pieces: IntersectionObserver;
 
   constructor(private readonly root: HTMLElement) {
     root.innerHTML = VIEW_MARKUP;
@@ -118,6 +144,10 @@ class SnippetView {
     this.el('snCancel').addEventListener('click', () => this.closeEditor());
     this.el('snSave').addEventListener('click', () => void this.save());
     this.el('snList').addEventListener('click', (event) => this.onListClick(event));
+    this.pieces = new IntersectionObserver((entries) => this.showMore(entries), {
+      root: root.closest('.tool-body'),
+      rootMargin: '0px 0px 400px 0px',
+    });
   }
 
   private el(id: string): HTMLElement {
@@ -128,76 +158,209 @@ class SnippetView {
     return this.el(id) as HTMLInputElement;
   }
 
-  private rowFor(s: Snippet): Row | undefined {
-    return this.rows.get(s);
-  }
-
   /** Makes the rows of records that have none yet, parsing their markup in one go. */
   private buildRows(records: readonly Snippet[], now: number): void {
-    const missing = records.filter((s) => !this.rows.has(s));
-    if (missing.length === 0) return;
-    this.template.innerHTML = missing.map((s) => rowMarkup(s, now)).join('');
+    if (records.length === 0) return;
+    this.template.innerHTML = records.map((s) => rowMarkup(s, now)).join('');
     const made = Array.from(this.template.content.children) as HTMLElement[];
-    missing.forEach((s, i) => {
+    records.forEach((s, i) => {
       const el = made[i] as HTMLElement;
-      this.rows.set(s, {
+      const head = el.firstElementChild as HTMLElement;
+      this.rows.set(s.id, {
+        record: s,
         el,
-        meta: el.querySelector('.snip-meta') as HTMLElement,
-        body: el.querySelector('.snip-body') as HTMLElement,
+        head,
+        title: head.querySelector('.snip-title') as HTMLElement,
+        meta: head.querySelector('.snip-meta') as HTMLElement,
+        body: el.lastElementChild as HTMLElement,
         metaText: metaText(s, now),
+        metaUntil: relativeTimeChangesAt(s.lastUsed ?? s.created, now),
         built: false,
       });
     });
   }
 
-  private setOpen(s: Snippet, row: Row, open: boolean): void {
+  private refreshMeta(row: Row, now: number): void {
+    const s = row.record;
+    const text = metaText(s, now);
+    row.metaUntil = relativeTimeChangesAt(s.lastUsed ?? s.created, now);
+    if (text === row.metaText) return;
+    row.meta.textContent = text;
+    row.metaText = text;
+  }
+
+  /** Brings a kept row up to a new version of its record, touching only what differs. */
+  private updateRow(row: Row, s: Snippet, now: number): void {
+    const before = row.record;
+    row.record = s;
+    if (before.pinned !== s.pinned) {
+      row.el.classList.toggle('pinned', s.pinned);
+      if (s.pinned) row.head.insertAdjacentHTML('afterbegin', PIN);
+      else row.head.querySelector('.snip-pin')?.remove();
+      const pin = row.body.querySelector('[data-act="pin"]');
+      if (pin) pin.textContent = pinLabel(s);
+    }
+    if (before.title !== s.title) row.title.textContent = s.title;
+    if (row.built && (before.sql !== s.sql || before.note !== s.note || before.tags !== s.tags)) this.fillContent(row);
+    this.refreshMeta(row, now);
+  }
+
+  /** The SQL, note and tags of an opened row, before its buttons (which keep the focus). */
+  private fillContent(row: Row): void {
+    const actions = row.body.querySelector('.snip-actions');
+    for (const child of Array.from(row.body.children)) {
+      if (child === actions) continue;
+      this.forgetPieces(child);
+      child.remove();
+    }
+    const s = row.record;
+    const pre = document.createElement('pre');
+    const sql = createSqlHighlighter(s.sql);
+    pre.innerHTML = sql.next(SQL_PIECE);
+    if (!sql.done) {
+      const more = document.createElement('span');
+      more.className = 'snip-more';
+      more.setAttribute('aria-hidden', 'true');
+      pre.append(more);
+      this.pending.set(more, sql);
+      this.pieces.observe(more);
+    }
+    row.body.prepend(pre);
+    pre.insertAdjacentHTML('afterend', extrasMarkup(s));
+  }
+
+  /** Adds the next piece of SQL to each row whose end came into view. */
+  private showMore(entries: IntersectionObserverEntry[]): void {
+    for (const entry of entries) {
+      const more = entry.target;
+      const sql = this.pending.get(more);
+      if (!entry.isIntersecting || !sql) continue;
+      more.insertAdjacentHTML('beforebegin', sql.next(SQL_PIECE));
+      this.pieces.unobserve(more);
+      if (sql.done) {
+        this.pending.delete(more);
+        more.remove();
+      } else {
+        this.pieces.observe(more); // asks again: the end may still be in view after this piece
+      }
+    }
+  }
+
+  private forgetPieces(container: Element): void {
+    for (const more of Array.from(container.querySelectorAll('.snip-more'))) {
+      this.pieces.unobserve(more);
+      this.pending.delete(more);
+    }
+  }
+
+  private setOpen(row: Row, open: boolean): void {
     if (open && !row.built) {
-      row.body.innerHTML = bodyMarkup(s);
+      row.body.innerHTML = actionsMarkup(row.record);
+      this.fillContent(row);
       row.built = true;
     }
+    if (row.el.classList.contains('open') === open) return;
     row.el.classList.toggle('open', open);
+    row.head.setAttribute('aria-expanded', String(open));
   }
 
   /**
    * Draws the list. The display order does not depend on the query, so the rows of every snippet
-   * stay in the list in that order and a keystroke only hides or shows rows; the list is
-   * re-ordered only after the cache changed.
+   * stay in the list in that order and a keystroke only hides or shows rows; after the cache
+   * changed only the rows of changed records are touched.
    */
   render(): void {
     const all = snippetCache.list;
     const list = this.el('snList');
-    const shown = all.filter((s) => snippetMatches(s, this.query));
-    this.el('snCnt').textContent = shown.length ? `${grouped(shown.length)} 条` : '';
+    const shown = new Set(this.query === '' ? all : all.filter((s) => snippetMatches(s, this.query)));
+    this.el('snCnt').textContent = shown.size ? `${grouped(shown.size)} 条` : '';
     this.el('snInfo').textContent = libraryInfo(all);
-    if (shown.length === 0) {
+    if (shown.size === 0) {
       list.innerHTML = `<div class="clip-empty">${all.length ? NO_MATCH : EMPTY_LIBRARY}</div>`;
       this.attached = [];
       return;
     }
     const now = Date.now();
-    if (this.attachedCache !== all || this.attached.length === 0) this.attach(sortSnippets(all), now);
+    if (this.attachedCache !== all || this.attached.length === 0) this.sync(all, now);
     for (const s of this.attached) {
-      const row = this.rowFor(s) as Row;
-      const hide = !snippetMatches(s, this.query);
+      const row = this.rows.get(s.id) as Row;
+      const hide = !shown.has(s);
       if (row.el.hidden !== hide) row.el.hidden = hide;
       if (hide) continue;
-      const meta = metaText(s, now);
-      if (meta !== row.metaText) {
-        row.meta.textContent = meta;
-        row.metaText = meta;
-      }
-      this.setOpen(s, row, this.expanded.has(s.id));
+      if (now >= row.metaUntil) this.refreshMeta(row, now);
+      this.setOpen(row, this.expanded.has(s.id));
     }
   }
 
-  /** Puts the rows of every snippet into the list in display order. */
-  private attach(sorted: Snippet[], now: number): void {
-    this.buildRows(sorted, now);
-    const fragment = document.createDocumentFragment();
-    for (const s of sorted) fragment.appendChild((this.rowFor(s) as Row).el);
-    this.el('snList').replaceChildren(fragment);
+  /** Makes the list hold a row for every cached record, in display order. */
+  private sync(all: readonly Snippet[], now: number): void {
+    const sorted = sortSnippets(all);
+    const list = this.el('snList');
+    const present = new Set(sorted.map((s) => s.id));
+    for (const [id, row] of this.rows) {
+      if (present.has(id)) continue;
+      this.forgetPieces(row.el);
+      row.el.remove();
+      this.rows.delete(id);
+    }
+    const fresh: Snippet[] = [];
+    const placed = new Set<number>();
+    for (const s of sorted) {
+      const row = this.rows.get(s.id);
+      if (!row) {
+        fresh.push(s);
+        placed.add(s.id);
+      } else if (row.record !== s) {
+        if (orderKeyChanged(row.record, s)) placed.add(s.id);
+        this.updateRow(row, s, now);
+      }
+    }
+    this.buildRows(fresh, now);
+    if (this.attached.length === 0 || !list.contains(this.rows.get(sorted[0]?.id ?? -1)?.el ?? null)) {
+      this.attachAll(sorted);
+    } else {
+      this.place(sorted, placed);
+    }
     this.attached = sorted;
-    this.attachedCache = snippetCache.list;
+    this.attachedCache = all;
+  }
+
+  /** Puts the rows of every snippet into the list in display order. */
+  private attachAll(sorted: readonly Snippet[]): void {
+    const fragment = document.createDocumentFragment();
+    for (const s of sorted) fragment.appendChild((this.rows.get(s.id) as Row).el);
+    this.el('snList').replaceChildren(fragment);
+  }
+
+  /**
+   * Moves only the rows of new or re-ordered records. The others keep their order among
+   * themselves (their keys and cache order did not change), so each moved row goes right before
+   * the row that follows it, working from the end. A row that had the focus gets it back.
+   */
+  private place(sorted: readonly Snippet[], placed: ReadonlySet<number>): void {
+    if (placed.size === 0) return;
+    const list = this.el('snList');
+    const focused = document.activeElement;
+    const byKeyboard = focused instanceof HTMLElement && focused.matches(':focus-visible');
+    let next: HTMLElement | null = null;
+    for (let i = sorted.length - 1; i >= 0; i--) {
+      const row = this.rows.get((sorted[i] as Snippet).id) as Row;
+      const inPlace = row.el.parentNode === list && row.el.nextElementSibling === next;
+      if (placed.has(row.record.id) && !inPlace) list.insertBefore(row.el, next);
+      next = row.el;
+    }
+    // Should the kept rows not have been in order after all, the list is rebuilt in full.
+    let el = list.firstElementChild;
+    for (const s of sorted) {
+      if (el !== (this.rows.get(s.id) as Row).el) {
+        this.attachAll(sorted);
+        break;
+      }
+      el = el.nextElementSibling;
+    }
+    if (focused instanceof HTMLElement && focused !== document.activeElement && focused.isConnected) {
+      focused.focus({ preventScroll: !byKeyboard });
+    }
   }
 
   private find(id: number): Snippet | undefined {
@@ -218,8 +381,8 @@ class SnippetView {
     const open = !this.expanded.has(s.id);
     if (open) this.expanded.add(s.id);
     else this.expanded.delete(s.id);
-    const row = this.rowFor(s);
-    if (row) this.setOpen(s, row, open);
+    const row = this.rows.get(s.id);
+    if (row) this.setOpen(row, open);
   }
 
   private async act(action: string, s: Snippet): Promise<void> {
@@ -240,19 +403,39 @@ class SnippetView {
         else showToast('保存失败，请重试');
         return;
       }
-      case 'del':
+      case 'del': {
+        const row = this.rows.get(s.id);
+        const hadFocus = row !== undefined && row.el.contains(document.activeElement);
+        const after = this.visibleNeighbour(s.id);
         if (await snippetCache.deleteSnippet(s.id)) {
           this.expanded.delete(s.id);
           this.render();
+          // The focus goes on to the row that took this one's place (or the one before it).
+          if (hadFocus) (after ? this.rows.get(after)?.head : this.field('snQ'))?.focus();
           showToast('已删除');
         }
         return;
+      }
     }
   }
 
+  /** The id of the shown row after the given one, else the one before it, else null. */
+  private visibleNeighbour(id: number): number | null {
+    const row = this.rows.get(id);
+    if (!row) return null;
+    const shown = (el: Element | null): el is HTMLElement => el instanceof HTMLElement && !el.hidden;
+    let el = row.el.nextElementSibling;
+    while (el && !shown(el)) el = el.nextElementSibling;
+    if (!el) for (el = row.el.previousElementSibling; el && !shown(el); ) el = el.previousElementSibling;
+    return el instanceof HTMLElement ? Number(el.dataset.id) : null;
+  }
+
   openEditor(s: Snippet | null, sql = ''): void {
-    this.editingId = s ? s.id : null;
+    // Opening again while open keeps the first place to return to, unless the focus came from
+    // outside the editor (the "编辑" of another row).
     const form = this.el('snForm');
+    if (!form.contains(document.activeElement)) this.restoreFocus = rememberFocus();
+    this.editingId = s ? s.id : null;
     form.hidden = false;
     this.el('snFormTitle').textContent = s ? '编辑 Snippet' : '新建 Snippet';
     this.field('snTitle').value = s?.title ?? '';
@@ -263,9 +446,18 @@ class SnippetView {
     this.field('snTitle').focus();
   }
 
+  /** Hides the editor and gives the focus back to where it was when it opened. */
   private closeEditor(): void {
+    const id = this.editingId;
     this.editingId = null;
     this.el('snForm').hidden = true;
+    const restore = this.restoreFocus;
+    this.restoreFocus = null;
+    restore?.(() => {
+      const row = id === null ? undefined : this.rows.get(id);
+      if (!row) return this.el('snNew');
+      return row.el.classList.contains('open') ? row.body.querySelector<HTMLElement>('[data-act="edit"]') : row.head;
+    });
   }
 
   private async save(): Promise<void> {
@@ -291,8 +483,8 @@ class SnippetView {
       return;
     }
     showToast(editingId === null ? '已新建 Snippet' : '已保存修改');
-    this.closeEditor();
     this.render();
+    this.closeEditor();
   }
 }
 
