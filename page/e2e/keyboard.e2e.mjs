@@ -229,3 +229,35 @@ test('keyboard: snippet rows open, copy, edit and delete from the keyboard; the 
       assert.equal(await page.getAttribute('.snip-item[data-id="4"] .snip-head', 'aria-expanded'), 'false');
     },
   ));
+
+test('keyboard: clipboard entries open with Enter; pin and delete keep the focus in the list', () =>
+  withPage({}, async (page) => {
+    await tabTo(page, '#toolsGrid [data-id="clip"]');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#cpCap', 'the clipboard history opened');
+    await page.evaluate(() => {
+      for (const text of ['oldest', 'middle', 'newest']) {
+        const data = new DataTransfer();
+        data.setData('text/plain', text);
+        document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+      }
+    });
+    const ids = await page.$$eval('.clip-item', (items) => items.map((i) => i.getAttribute('data-id')));
+    const [newest, middle, oldest] = ids;
+
+    await tabTo(page, `.clip-item[data-id="${middle}"] .clip-head`);
+    assert.equal(await showsRing(page), true, 'the focused entry head shows a ring');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute(`.clip-item[data-id="${middle}"] .clip-head`, 'aria-expanded'), 'true');
+    assert.equal(await page.isVisible(`.clip-item[data-id="${middle}"] .clip-body pre`), true);
+
+    await tabTo(page, `.clip-item[data-id="${middle}"] [data-act="pin"]`);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('.clip-item:first-child', 'data-id'), middle, 'the pinned entry leads');
+    await focusLandsOn(page, `.clip-item[data-id="${middle}"] [data-act="pin"]`, 'the entry pinned');
+    assert.equal(await page.textContent(`.clip-item[data-id="${middle}"] [data-act="pin"]`), '取消置顶');
+
+    await tabTo(page, `.clip-item[data-id="${newest}"] [data-act="del"]`);
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, `.clip-item[data-id="${oldest}"] .clip-head`, 'the entry deleted');
+  }));

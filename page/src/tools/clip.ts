@@ -72,7 +72,7 @@ function itemMarkup(entry: ClipboardEntry, now: number): string {
   const pinTag = entry.pinned ? '<span class="clip-pin-tag">置顶</span>' : '';
   return (
     `<div class="clip-item${entry.pinned ? ' pinned' : ''}" data-id="${entry.id}">` +
-    `<div class="clip-head" title="点击展开完整内容"><span class="clip-badge ${entry.type.key}">${escapeHtml(entry.type.label)}</span>` +
+    `<div class="clip-head" role="button" tabindex="0" aria-expanded="false" title="点击展开完整内容"><span class="clip-badge ${entry.type.key}">${escapeHtml(entry.type.label)}</span>` +
     `${pinTag}<span class="clip-preview">${previewOf(entry)}</span>` +
     `<span class="clip-time">${formatRelativeTime(entry.time, now)}</span></div>` +
     '<div class="clip-body"><pre></pre></div>' +
@@ -101,6 +101,28 @@ function fillBody(item: HTMLElement, entry: ClipboardEntry): void {
   pre.after(more);
 }
 
+/**
+ * Drawing replaces every item. When the focus is on one, this notes which (and which of its
+ * buttons) so that the returned function can put it on the same control of the new item, or,
+ * when that entry is gone, on the head of the item now at its place, else on `fallback`.
+ */
+function focusInList(list: HTMLElement): ((fallback: HTMLElement) => void) | null {
+  const focused = document.activeElement;
+  const item = focused instanceof HTMLElement && list.contains(focused) ? focused.closest<HTMLElement>('.clip-item') : null;
+  if (!item || !(focused instanceof HTMLElement)) return null;
+  const id = item.dataset.id;
+  const act = focused.dataset.act;
+  const index = Array.from(list.children).indexOf(item);
+  return (fallback) => {
+    const again = queryAll<HTMLElement>('.clip-item', list).find((i) => i.dataset.id === id);
+    const near = list.children[Math.min(index, list.children.length - 1)];
+    const target = again
+      ? (act ? queryOne(`[data-act="${act}"]`, again) : queryOne('.clip-head', again))
+      : near && queryOne('.clip-head', near);
+    (target ?? fallback).focus();
+  };
+}
+
 function mountClip(root: HTMLElement): void {
   root.innerHTML = VIEW_MARKUP;
   let filter: ClipFilter = 'all';
@@ -111,14 +133,16 @@ function mountClip(root: HTMLElement): void {
     const shown = visibleEntries(entries, filter);
     el('cpInfo').textContent = historyInfo(entries.length, filter, shown.length);
     const list = el('cpList');
+    const focus = focusInList(list);
     if (shown.length === 0) {
       list.innerHTML = entries.length
         ? '<div class="clip-empty">当前筛选下没有记录</div>'
         : '<div class="clip-empty">暂无记录 —— 复制任何内容都会自动收录（全局监听）<br>或点上方「捕获当前剪贴板」</div>';
-      return;
+    } else {
+      const now = Date.now();
+      list.innerHTML = shown.map((e) => itemMarkup(e, now)).join('');
     }
-    const now = Date.now();
-    list.innerHTML = shown.map((e) => itemMarkup(e, now)).join('');
+    focus?.(el('cpCap'));
   };
 
   const entryOf = (item: HTMLElement): ClipboardEntry | undefined =>
@@ -140,7 +164,8 @@ function mountClip(root: HTMLElement): void {
       draw();
     } else if (target.closest('.clip-head')) {
       fillBody(item, entry);
-      item.classList.toggle('open');
+      const open = item.classList.toggle('open');
+      item.querySelector('.clip-head')?.setAttribute('aria-expanded', String(open));
     }
   });
 
