@@ -22,6 +22,7 @@
 #include "platform/linux/dialogs.h"
 #include "platform/linux/permission_grant.h"
 #include "platform/linux/shell_operations.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/web_view.h"
 #include "platform/linux/web_view_event_sink.h"
 #include "platform/linux/window_toggle.h"
@@ -43,6 +44,9 @@ std::vector<std::string> icon_pngs() {
 class Application {
  public:
   explicit Application(const AppHooks& hooks) : hooks_(hooks) {}
+
+  // A later launch of the app, forwarded by it to this running copy.
+  void on_later_launch() { linux_shell::answer_later_launch(window_.get()); }
 
   int run() {
     g_idle_add_once([](gpointer self) { static_cast<Application*>(self)->on_loop_ready(); }, this);
@@ -174,8 +178,31 @@ int run_application(const AppHooks& hooks) {
                  "无法连接图形显示 (cannot open display)");
     return EXIT_FAILURE;
   }
+  // Only one copy per session: two would each write the settings from their own memory. A later
+  // launch hands over to the running copy here, before anything of the user's is read.
+  Application* running = nullptr;
+  linux_shell::SingleInstance instance(kIdentifier, [&running] {
+    if (running) running->on_later_launch();
+  });
+  switch (instance.claim()) {
+    case linux_shell::SingleInstance::Role::kFirst:
+      break;
+    case linux_shell::SingleInstance::Role::kForwarded:
+      return EXIT_SUCCESS;
+    case linux_shell::SingleInstance::Role::kNoAnswer:
+      std::fprintf(stderr, "%s: %s\n", kStartupFailurePrefix,
+                   ("已有一个 Kitbench 在运行，但它没有响应 (" + instance.problem() + ")").c_str());
+      return EXIT_FAILURE;
+    case linux_shell::SingleInstance::Role::kUnchecked:
+      std::fprintf(stderr, "Kitbench: %s; running without the one-copy check\n",
+                   instance.problem().c_str());
+      break;
+  }
   Application application(hooks);
-  return application.run();
+  running = &application;
+  const int status = application.run();
+  running = nullptr;
+  return status;
 }
 
 }  // namespace kitbench

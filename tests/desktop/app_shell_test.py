@@ -14,7 +14,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
-from harness import Desk, expect, stays, wait_for, wait_for_window  # noqa: E402
+from harness import (TITLE, Desk, Home, Process, close_window, expect, stays,  # noqa: E402
+                     wait_for, wait_for_window)
 from suite import run_suite  # noqa: E402
 
 PICKER = "选择文件夹"
@@ -23,6 +24,80 @@ PICKER = "选择文件夹"
 def criticals(app):
     """The lines of GLib's CRITICAL messages the process has written to its stderr."""
     return [line for line in app.stderr().splitlines() if "CRITICAL" in line]
+
+
+# ---- one running copy per session -----------------------------------------------------------
+
+def launch_again(home):
+    """Starts the executable again in `home` (same display and session bus) and returns its exit
+    status once it has ended."""
+    return Process(home, [harness.BUILD.kitbench]).wait_exit(60)
+
+
+def page_has_focus(desk):
+    return desk.app.js("return document.hasFocus()")
+
+
+def file_state(path):
+    with open(path, "rb") as source:
+        return source.read(), os.stat(path).st_mtime_ns
+
+
+def test_a_second_launch_brings_the_running_window_back_and_ends():
+    with Desk(settings={"shortcut": "alt+shift+s", "toolOrder": ["json"]}) as desk:
+        settings = desk.home.path("settings.json")
+        before = file_state(settings)
+        desk.press_toggles("alt+shift+s", "the global shortcut")
+        expect(launch_again(desk.home) == 0, "the second launch ends with status 0")
+        wait_for(desk.visible, 30, "the second launch to show the hidden window")
+        wait_for(lambda: page_has_focus(desk), 30, "the shown window to have the focus")
+        expect(x11.find_windows(TITLE) == [desk.window],
+               lambda: "one window on screen: %r" % x11.find_windows(TITLE))
+        expect(file_state(settings) == before, "the settings file untouched")
+
+        # Other folders but the same session: the launch still ends before its set-up, which
+        # would create the config folder with its database (and it toggles the focused window).
+        with Home() as other:
+            expect(launch_again(other) == 0, "a launch with other folders ends with status 0")
+            expect(not os.path.exists(other.app_dir), "it created no config folder")
+        wait_for(lambda: not desk.visible(), 30, "that launch to hide the focused window")
+        expect(x11.find_windows(TITLE) == [], lambda: "no other window: %r" % x11.find_windows(TITLE))
+        expect(desk.app.ok("get_settings")["toolOrder"] == ["json"], "the first copy answers")
+        expect(file_state(settings) == before, "the settings file still untouched")
+
+
+def test_a_second_launch_hides_a_focused_window_and_raises_an_unfocused_one():
+    with Desk() as desk:
+        wait_for(lambda: page_has_focus(desk), 30, "the window to have the focus at start")
+        expect(launch_again(desk.home) == 0, "status 0")
+        wait_for(lambda: not desk.visible(), 30, "a launch to hide the shown, focused window")
+        expect(launch_again(desk.home) == 0, "status 0")
+        wait_for(desk.visible, 30, "the next launch to show it again")
+        wait_for(lambda: page_has_focus(desk), 30, "with the focus")
+
+        # The focus goes elsewhere (to the root window, the pointer off the window): the window
+        # stays and takes it back.
+        desk.home.run(["xdotool", "mousemove", "0", "0"])
+        desk.home.run(["xdotool", "windowfocus", str(desk.x.root)])
+        wait_for(lambda: not page_has_focus(desk), 30, "the window to lose the focus")
+        expect(launch_again(desk.home) == 0, "status 0")
+        wait_for(lambda: page_has_focus(desk), 30, "a launch to give the shown window the focus")
+        expect(desk.visible(), "and leave it shown")
+
+
+def test_without_a_session_bus_each_launch_runs_and_says_so():
+    with Home() as home:
+        home.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home.root, "no-bus")
+        first = Process(home, [harness.BUILD.kitbench])
+        wait_for_window(TITLE, first.pid)
+        second = Process(home, [harness.BUILD.kitbench])
+        window = wait_for_window(TITLE, second.pid)
+        for app in (first, second):
+            wait_for(lambda: "no session bus; running without the one-copy check" in app.stderr(),
+                     30, lambda: "the log line, not %r" % app.stderr())
+        close_window(window, lambda: not second.running(), "the second copy to close")
+        expect(second.wait_exit() == 0, "it ends with status 0")
+        expect(first.running(), "the first runs on")
 
 
 # ---- a quiet stderr --------------------------------------------------------------------------

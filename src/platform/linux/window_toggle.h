@@ -12,4 +12,11 @@ namespace kitbench::linux_shell {
 // which lets the window manager grant the focus. Never fails.
 void toggle_main_window(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
 
+// What a later launch of the app does: a window that is shown, not minimised and has the focus
+// is hidden, like toggle_main_window (so a desktop key binding that starts the app toggles it
+// where no global shortcut can be held); any other window is shown, restored when minimised and
+// brought to the foreground. `time` is the launch's time stamp when it brought one; without it,
+// the present moment. `window` may be null: then nothing happens.
+void answer_later_launch(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
+
 }  // namespace kitbench::linux_shell
