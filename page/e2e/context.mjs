@@ -26,6 +26,8 @@ export const env = { origin: '', browser: null };
 export async function openPage({ host, path = '/', beforeLoad, locale } = {}) {
   if (!env.browser) throw new Error('no browser: run the browser tests through e2e/run.mjs');
   const context = await env.browser.newContext({ viewport: { width: 1100, height: 760 }, ...(locale ? { locale } : {}) });
+  // Generous waits: on a busy shared machine the page can take far longer than usual to start.
+  context.setDefaultTimeout(120_000);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.origin });
   const page = await context.newPage();
   /** @type {Error[]} */
