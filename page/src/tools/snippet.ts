@@ -114,6 +114,9 @@ interface Row {
   metaUntil: number;
   /** Whether the body has been filled (the first time the row opened). */
   built: boolean;
+  /** The row's state as last set, kept here so that a redraw of thousands of rows reads no DOM. */
+  open: boolean;
+  hidden: boolean;
 }
 
 /** One mounted view: its elements, the query, the editor target and the open rows. */
@@ -176,6 +179,8 @@ class SnippetView {
         metaText: metaText(s, now),
         metaUntil: relativeTimeChangesAt(s.lastUsed ?? s.created, now),
         built: false,
+        open: false,
+        hidden: false,
       });
     });
   }
@@ -259,7 +264,8 @@ class SnippetView {
       this.fillContent(row);
       row.built = true;
     }
-    if (row.el.classList.contains('open') === open) return;
+    if (row.open === open) return;
+    row.open = open;
     row.el.classList.toggle('open', open);
     row.head.setAttribute('aria-expanded', String(open));
   }
@@ -285,7 +291,10 @@ class SnippetView {
     for (const s of this.attached) {
       const row = this.rows.get(s.id) as Row;
       const hide = !shown.has(s);
-      if (row.el.hidden !== hide) row.el.hidden = hide;
+      if (row.hidden !== hide) {
+        row.hidden = hide;
+        row.el.hidden = hide;
+      }
       if (hide) continue;
       if (now >= row.metaUntil) this.refreshMeta(row, now);
       this.setOpen(row, this.expanded.has(s.id));
@@ -456,7 +465,7 @@ class SnippetView {
     restore?.(() => {
       const row = id === null ? undefined : this.rows.get(id);
       if (!row) return this.el('snNew');
-      return row.el.classList.contains('open') ? row.body.querySelector<HTMLElement>('[data-act="edit"]') : row.head;
+      return row.open ? row.body.querySelector<HTMLElement>('[data-act="edit"]') : row.head;
     });
   }
 
