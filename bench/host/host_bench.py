@@ -212,7 +212,7 @@ ROUND_TRIPS = """
 BIG_ANSWER = """
   const t0 = performance.now();
   const response = await fetch('kitbench://app/__bridge/invoke/scan_directory',
-      {method: 'POST', body: JSON.stringify({path: %s})});
+      {method: 'POST', headers: {'X-Kitbench-Bridge': '1'}, body: JSON.stringify({path: %s})});
   const t1 = performance.now();
   const text = await response.text();
   const t2 = performance.now();

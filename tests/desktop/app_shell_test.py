@@ -6,6 +6,7 @@ home.
 
 usage: app_shell_test.py BUILD_DIR [NAME_SUBSTRING...]"""
 
+import json
 import os
 import subprocess
 import sys
@@ -14,8 +15,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
-from harness import (TITLE, Desk, Home, Process, close_window, expect, stays,  # noqa: E402
-                     wait_for, wait_for_window)
+from harness import (TITLE, Desk, Home, Lines, Process, close_window, expect,  # noqa: E402
+                     stays, wait_for, wait_for_window)
 from suite import run_suite  # noqa: E402
 
 PICKER = "选择文件夹"
@@ -98,6 +99,150 @@ def test_without_a_session_bus_each_launch_runs_and_says_so():
         close_window(window, lambda: not second.running(), "the second copy to close")
         expect(second.wait_exit() == 0, "it ends with status 0")
         expect(first.running(), "the first runs on")
+
+
+# ---- navigation inside the app's origin ------------------------------------------------------
+
+PAGE_URI = "kitbench://app/index.html"
+INVOKE = "kitbench://app/__bridge/invoke/"
+SNIPPET = {"snippet": {"id": 0, "title": "by a form", "sql": "SELECT 1", "tags": "",
+                       "pinned": False, "useCount": 0, "created": 0, "note": ""}}
+
+
+def stays_on_page(desk, what):
+    stays(lambda: desk.app.request("uri") == PAGE_URI, 1.5,
+          lambda: "%s: the view stays on the page, not on %r" % (what, desk.app.request("uri")))
+    expect(desk.app.js("return window.__marker") == "still here",
+           "%s: the page was not replaced" % what)
+
+
+def stored_titles(desk):
+    return [s["title"] for s in desk.app.ok("list_snippets")]
+
+
+# A form whose text/plain body is exactly the JSON arguments of save_snippet.
+FORM = """
+const form = document.createElement('form');
+form.method = 'post';
+form.enctype = 'text/plain';
+form.action = %s;
+if (%s) form.target = %s;
+const field = document.createElement('input');
+field.name = %s;
+field.value = %s;
+form.appendChild(field);
+document.body.appendChild(form);
+form.submit();
+return true;"""
+
+
+def post_form(desk, target=None):
+    # The body is name=value: the "=" falls inside the note, the last string of the JSON text.
+    text = json.dumps({"snippet": dict(SNIPPET["snippet"], note="a=b")})
+    name, value = text.split("=")
+    desk.app.js(FORM % (json.dumps(INVOKE + "save_snippet"), json.dumps(bool(target)),
+                        json.dumps(target or ""), json.dumps(name), json.dumps(value)))
+
+
+def test_the_page_is_not_replaced_by_addresses_of_its_own_origin():
+    with Desk() as desk:
+        desk.app.js("window.__marker = 'still here'; return true")
+        script = desk.app.js("return document.querySelector('script[src]').src")
+        expect(script.startswith("kitbench://app/assets/"), "the page script: %r" % script)
+        for address in [INVOKE + "app.info", script, "kitbench://app/no-such-file",
+                        PAGE_URI + "?again", "kitbench://app/"]:
+            desk.app.js("location.href = %s; return true" % json.dumps(address))
+            stays_on_page(desk, address)
+        desk.app.js("const a = document.createElement('a'); a.href = %s;"
+                    " document.body.appendChild(a); a.click(); return true" % json.dumps(script))
+        stays_on_page(desk, "a link to the script")
+
+        post_form(desk)
+        stays_on_page(desk, "a form posted to the bridge")
+        desk.app.js("const frame = document.createElement('iframe'); frame.name = 'sink';"
+                    " document.body.appendChild(frame); return true")
+        post_form(desk, "sink")
+        stays_on_page(desk, "a form posted to the bridge into a frame")
+        expect(stored_titles(desk) == [], "no form reached the back end")
+        wait_for(lambda: "refused navigation to " + INVOKE + "save_snippet" in desk.app.stderr(),
+                 30, "the refusals on stderr")
+
+        # A reload is still a reload: the page comes back and its bridge works.
+        desk.app.send({"cmd": "eval", "script": "location.reload()"})
+        desk.app.wait_event("load-finished")
+        expect(desk.app.js("return typeof window.__marker") == "undefined", "a fresh page")
+        expect(desk.app.ok("app.info")["identifier"] == "com.kitbench.app", "the bridge works")
+
+
+CALLS = """
+const url = %s + 'save_snippet';
+const body = JSON.stringify(%s);
+const plain = await fetch(url, {method: 'POST', body});
+const withHeader = await fetch(%s + 'list_snippets',
+                               {method: 'POST', headers: {'X-Kitbench-Bridge': '1'}, body: '{}'});
+return [plain.status, await plain.text(), withHeader.status, await withHeader.text()];"""
+
+
+def test_the_bridge_answers_only_the_calls_of_its_script():
+    with Desk() as desk:
+        plain_status, plain_text, header_status, header_text = desk.app.js(
+            CALLS % (json.dumps(INVOKE), json.dumps(SNIPPET), json.dumps(INVOKE)))
+        expect((plain_status, plain_text) ==
+               (403, "refused: bridge calls are made only by the page's bridge script"),
+               lambda: "a fetch without the bridge's header: %r" % [plain_status, plain_text])
+        expect((header_status, header_text) == (200, "[]"),
+               lambda: "with it: %r" % [header_status, header_text])
+        expect(desk.app.ok("save_snippet", {"snippet": dict(SNIPPET["snippet"], title="own")})
+               ["title"] == "own", "the bridge's own call")
+        expect(stored_titles(desk) == ["own"], lambda: "only the bridge's own call: %r"
+               % stored_titles(desk))
+
+
+def drag_source(desk, *uris):
+    """A window in the top left corner whose area carries `uris` when dragged."""
+    program = os.path.join(harness.BUILD.folder, "tests", "desktop", "kitbench_drag_source")
+    proc = desk.home.spawn([program, *uris], stdout=subprocess.PIPE, text=True)
+    ready = Lines(proc.stdout).next(30, "the drag source to show")
+    expect(ready == "ready", "the drag source's first line: %r" % ready)
+    return proc
+
+
+def drop_at(desk, x, y):
+    """Drags from the drag source's area to (x, y) on the screen with the first button."""
+    steps = [(60, 60), (70, 70), (120, 120), (x - 20, y - 20), (x, y), (x + 1, y)]
+    desk.home.run(["xdotool", "mousemove", "60", "50", "mousedown", "1"])
+    try:
+        for step in steps:
+            desk.home.run(["xdotool", "mousemove", "--sync", str(step[0]), str(step[1])])
+    finally:
+        desk.home.run(["xdotool", "mouseup", "1"])
+
+
+DROP_ZONE = """
+const zone = document.createElement('div');
+zone.style.cssText = 'position:fixed;left:300px;top:300px;width:300px;height:200px;'
+                   + 'z-index:2147483647;background:#0f0';
+document.body.appendChild(zone);
+return true"""
+
+
+def test_a_dropped_link_or_file_does_not_replace_the_page():
+    with Desk() as desk:
+        desk.app.js("window.__marker = 'still here'; return true")
+        # Somewhere the page takes no drop of its own (the home grid takes every drop).
+        desk.app.js(DROP_ZONE)
+        x, y = x11.geometry(desk.window)[:2]
+        dropped_file = os.path.join(desk.home.root, "notes.txt")
+        with open(dropped_file, "w", encoding="utf-8") as out:
+            out.write("dropped")
+        for uri in ["file://" + dropped_file, PAGE_URI]:
+            source = drag_source(desk, uri)
+            drop_at(desk, x + 450, y + 400)
+            wait_for(lambda: "refused navigation to " + uri in desk.app.stderr(), 30,
+                     lambda: "the drop of %s to be refused: %r" % (uri, desk.app.stderr()))
+            stays_on_page(desk, "a dropped " + uri)
+            source.terminate()
+            source.wait()
 
 
 # ---- a quiet stderr --------------------------------------------------------------------------

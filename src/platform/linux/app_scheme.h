@@ -20,8 +20,9 @@ class BridgeRouter {
 };
 
 // Registers the app's URI scheme on `context`: GET serves the embedded page files (decompressed,
-// with their MIME type); POST to the invoke path is a bridge call, checked against the caller's
-// origin and the permission grant before it reaches `router`. Both must outlive the context.
+// with their MIME type); POST to the invoke path carrying the bridge header is a bridge call,
+// checked against the caller's origin and the permission grant before it reaches `router`. Both
+// must outlive the context.
 void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedFile> files,
                          BridgeRouter& router);
 

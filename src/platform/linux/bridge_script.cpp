@@ -21,7 +21,8 @@ constexpr std::string_view kBridge = R"JS((() => {
     try {
       response = await fetchOriginal(endpoint + encodeURIComponent(op), {
         method: 'POST',
-        headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+        // The host answers only calls that carry this header, which no form can set.
+        headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' },
         body: stringify(args === undefined ? {} : args),
         cache: 'no-store',
         referrerPolicy: 'same-origin',

@@ -4,8 +4,9 @@
 
 namespace kitbench::linux_shell {
 
-// Keeps the view on the app's own origin: navigations elsewhere are ignored and the page cannot
-// open new windows.
+// Keeps the view on the app's page: it loads the page document once (and again only when
+// reloaded); every other navigation, inside the app's origin or out of it, by link, script, form
+// or a link or file dropped on the view, is ignored, and the page cannot open new windows.
 void confine_navigation(WebKitWebView* view);
 
 }  // namespace kitbench::linux_shell

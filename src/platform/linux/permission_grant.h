@@ -12,6 +12,9 @@ inline constexpr std::string_view kAppOrigin = "kitbench://app";
 inline constexpr std::string_view kStartPage = "kitbench://app/index.html";
 // Path prefix of the bridge's command endpoint; the operation name follows it.
 inline constexpr std::string_view kInvokePath = "/__bridge/invoke/";
+// The request header the injected bridge script puts on its calls (value "1"). Only a script's
+// fetch can set it: a navigation, a form or a beacon to the endpoint never carries it.
+inline constexpr std::string_view kBridgeHeader = "X-Kitbench-Bridge";
 
 enum class OperationKind { kCommand, kShell };
 
