@@ -213,13 +213,13 @@ def test_scan_progress_lines_show_while_a_big_scan_runs():
               .observe($('#duInfo'), {childList: true, characterData: true, subtree: true});
             click('#duPick'); return true""")
         pick_folder(desk, tree)
-        lines, grouped = page(desk, """
+        lines = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
-            const f = new Intl.NumberFormat();
-            return [window.__lines, [0, 5000, 10000].map(n => f.format(n))];""")
+            return window.__lines;""")
         progress = [line for line in lines if line.startswith("扫描中")]
+        grouped = ["0", "5,000", "10,000"]
         expect(progress == ["扫描中…"] + ["扫描中… 已处理 %s 个文件" % n for n in grouped],
-               "progress lines, counts in the view's number format: %r" % progress)
+               "progress lines, counts with grouped digits: %r" % progress)
 
 
 # ---- settings --------------------------------------------------------------------------------
