@@ -15,8 +15,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
-from harness import (TITLE, Desk, Home, Lines, Process, close_window, expect,  # noqa: E402
-                     stays, wait_for, wait_for_window)
+from harness import (TITLE, Desk, Home, Lines, Process, close_window, copy, expect,  # noqa: E402
+                     paste, stays, wait_for, wait_for_window)
 from suite import run_suite  # noqa: E402
 
 PICKER = "选择文件夹"
@@ -243,6 +243,106 @@ def test_a_dropped_link_or_file_does_not_replace_the_page():
             stays_on_page(desk, "a dropped " + uri)
             source.terminate()
             source.wait()
+
+
+# ---- the context menu ------------------------------------------------------------------------
+
+CONTEXT_PAGE = """
+const sheet = document.createElement('div');
+sheet.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;z-index:2147483646;'
+                    + 'background:#fff;font-size:20px';
+sheet.innerHTML = '<textarea id="ta" style="position:absolute;left:100px;top:100px;width:300px;'
+  + 'height:100px">hello world</textarea>'
+  + '<input id="in" style="position:absolute;left:100px;top:250px;width:300px">'
+  + '<p id="para" style="position:absolute;left:100px;top:330px;margin:0">some plain text</p>'
+  + '<a id="link" href="https://example.com/" style="position:absolute;left:100px;top:400px">'
+  + 'a link</a>';
+document.body.appendChild(sheet);
+window.__menus = 0;
+document.addEventListener('contextmenu', () => { window.__menus += 1; });
+return true"""
+
+EDITING = [{"label": "剪切", "enabled": True}, {"label": "复制", "enabled": True},
+           {"label": "粘贴", "enabled": True}, "-", {"label": "全选", "enabled": True}]
+
+
+def centre(desk, script):
+    """The screen point in the middle of the box `script` returns (a DOMRect)."""
+    left, top, width, height = desk.app.js(
+        "const b = (() => { %s })(); return [b.left, b.top, b.width, b.height]" % script)
+    x, y = x11.geometry(desk.window)[:2]
+    return x + round(left + width / 2), y + round(top + height / 2)
+
+
+def right_click(desk, point):
+    """A right click at `point`; returns once the page has seen it."""
+    before = desk.app.js("return window.__menus")
+    desk.home.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3"])
+    wait_for(lambda: desk.app.js("return window.__menus") > before, 30,
+             "the page to see the right click")
+
+
+def menu(desk):
+    return desk.app.request("popup-menu")
+
+
+def no_menu_opens(desk, what):
+    stays(lambda: menu(desk) is None, 1.5, lambda: "%s: no menu, not %r" % (what, menu(desk)))
+
+
+def choose(desk, keys, what):
+    """Picks an item of the open menu with the keyboard; returns once the menu has closed."""
+    for key in keys:
+        desk.key(key)
+    wait_for(lambda: menu(desk) is None, 30, "the menu to close after " + what)
+
+
+def test_the_context_menu_holds_only_the_editing_items():
+    with Desk() as desk:
+        desk.app.js(CONTEXT_PAGE)
+        right_click(desk, centre(desk, "return {left: 600, top: 500, width: 10, height: 10}"))
+        no_menu_opens(desk, "the page's background (no back, forward, stop or reload)")
+        right_click(desk, centre(desk, "return document.getElementById('link')"
+                                       ".getBoundingClientRect()"))
+        no_menu_opens(desk, "a link (nothing that opens it)")
+
+        copy(desk.home, b"from the clipboard")
+        desk.app.js("const t = document.getElementById('ta'); t.focus(); t.select(); return true")
+        area = centre(desk, "return document.getElementById('ta').getBoundingClientRect()")
+        right_click(desk, area)
+        wait_for(lambda: menu(desk) == EDITING, 30,
+                 lambda: "the editing items on a selection in a text field, not %r" % menu(desk))
+        choose(desk, ["Down", "Down", "Return"], "复制")
+        wait_for(lambda: paste(desk.home) == "hello world", 30, "复制 to copy the selection")
+
+        desk.app.js("document.getElementById('in').focus(); return true")
+        right_click(desk, centre(desk, "return document.getElementById('in')"
+                                       ".getBoundingClientRect()"))
+        empty = [dict(item, enabled=False) if i < 2 else item for i, item in enumerate(EDITING)]
+        wait_for(lambda: menu(desk) == empty, 30,
+                 lambda: "cut and copy disabled in an empty field, not %r" % menu(desk))
+        choose(desk, ["Down", "Return"], "粘贴")  # the first item that can be used
+        wait_for(lambda: desk.app.js("return document.getElementById('in').value")
+                 == "hello world", 30, "粘贴 to paste into the field")
+
+        desk.app.js("const t = document.getElementById('ta'); t.setSelectionRange(3, 3);"
+                    " t.focus(); return true")
+        right_click(desk, area)
+        wait_for(lambda: menu(desk) is not None, 30, "the menu in the text field")
+        choose(desk, ["Up", "Return"], "全选")  # the last item
+        wait_for(lambda: desk.app.js("const t = document.getElementById('ta');"
+                                     " return [t.selectionStart, t.selectionEnd]") == [0, 11],
+                 30, "全选 to select the whole text")
+
+        desk.app.js("document.activeElement.blur(); const r = document.createRange();"
+                    " r.selectNodeContents(document.getElementById('para'));"
+                    " getSelection().removeAllRanges(); getSelection().addRange(r); return true")
+        right_click(desk, centre(desk, "return getSelection().getRangeAt(0)"
+                                       ".getBoundingClientRect()"))
+        wait_for(lambda: menu(desk) == [{"label": "复制", "enabled": True}], 30,
+                 lambda: "copy alone on a selection of the page, not %r" % menu(desk))
+        choose(desk, ["Escape"], "Escape")
+        expect(desk.app.request("uri") == PAGE_URI, "the page stayed")
 
 
 # ---- a quiet stderr --------------------------------------------------------------------------

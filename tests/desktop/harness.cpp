@@ -13,6 +13,9 @@
 //   {"id":7,"cmd":"folder-picker"}  the open folder picker as the user sees it: {"folder": the
 //       folder it shows, or null while it shows none (its list of recent files), "accept" and
 //       "cancel": the labels of its two buttons}; null when no picker is open
+//   {"id":8,"cmd":"popup-menu"}  the menu popped up on screen (the web view's context menu) as
+//       a list of its items: {"label": text, "enabled": bool}, or "-" for a separator; null when
+//       no menu is open
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -152,6 +155,32 @@ json folder_picker_state() {
           {"cancel", button_label(picker, GTK_RESPONSE_CANCEL)}};
 }
 
+json popup_menu_items() {
+  GList* toplevels = gtk_window_list_toplevels();
+  json items;
+  for (GList* item = toplevels; item; item = item->next) {
+    auto* window = GTK_WIDGET(item->data);
+    GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (!gtk_widget_get_visible(window) || !child || !GTK_IS_MENU(child)) continue;
+    items = json::array();
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* entry = entries; entry; entry = entry->next) {
+      auto* widget = GTK_WIDGET(entry->data);
+      if (!gtk_widget_get_visible(widget)) continue;
+      if (GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
+        items.push_back("-");
+      } else if (GTK_IS_MENU_ITEM(widget)) {
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+        items.push_back({{"label", label ? label : ""},
+                         {"enabled", static_cast<bool>(gtk_widget_is_sensitive(widget))}});
+      }
+    }
+    g_list_free(entries);
+  }
+  g_list_free(toplevels);
+  return items;
+}
+
 void handle(const json& request) {
   const json id = request.value("id", json());
   const std::string cmd = request.value("cmd", "");
@@ -171,6 +200,8 @@ void handle(const json& request) {
     answer(id, true, nullptr);
   } else if (cmd == "choose-folder") {
     choose_folder(id, request.value("path", ""));
+  } else if (cmd == "popup-menu") {
+    answer(id, true, popup_menu_items());
   } else if (cmd == "folder-picker") {
     answer(id, true, folder_picker_state());
   } else if (cmd == "uri") {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/linux/bridge_script.h"
+#include "platform/linux/context_menu.h"
 #include "platform/linux/dialogs.h"
 #include "platform/linux/navigation_policy.h"
 
@@ -29,6 +30,7 @@ WebKitWebView* create_app_web_view(WebKitWebContext* context) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   confine_navigation(view);
+  use_editing_context_menu(view);
   use_native_script_dialogs(view);
   return view;
 }

@@ -5,7 +5,7 @@
 namespace kitbench::linux_shell {
 
 // A web view for the app's page: the bridge script injected at document start in the main frame,
-// navigation confined to the app's origin, native alert/confirm boxes.
+// navigation confined to the page, an editing-only context menu, native alert/confirm boxes.
 WebKitWebView* create_app_web_view(WebKitWebContext* context);
 
 }  // namespace kitbench::linux_shell
