@@ -358,32 +358,45 @@ const HUGE_SQL = BLOCK.repeat(Math.ceil(3_000_000 / BLOCK.length));
 const HUGE = { id: 9, title: 'huge', sql: HUGE_SQL, note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: NOW, updated: null };
 
 test('snippets: a 3 MB snippet opens with one highlighted piece, more as it is scrolled to; copy and edit take it all', () =>
-  withPage({ host: { answers: { list_snippets: [HUGE] } } }, async (page) => {
-    await openCard(page, 'snippet');
-    await page.click('.snip-item[data-id="9"] .snip-head');
-    const shownLength = () => page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent?.length ?? 0);
-    const first = await shownLength();
-    assert.ok(first >= 16_384 && first < 16_384 + BLOCK.length, `the opened row shows ${first} characters of ${HUGE_SQL.length}`);
-    assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, first));
-    assert.ok((await page.$$eval('.snip-item[data-id="9"] pre .tok-kw', (k) => k.length)) > 100, 'the piece is highlighted');
+  withPage(
+    {
+      host: { answers: { list_snippets: [HUGE] } },
+      // Notes the length of what the page hands to the clipboard, read back below.
+      beforeLoad: async (page) => {
+        await page.addInitScript(() => {
+          const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+          navigator.clipboard.writeText = (text) => {
+            document.documentElement.dataset.copiedLength = String(text.length);
+            return write(text);
+          };
+        });
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      await page.click('.snip-item[data-id="9"] .snip-head');
+      const shownLength = () => page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent?.length ?? 0);
+      const first = await shownLength();
+      assert.ok(first >= 16_384 && first < 16_384 + BLOCK.length, `the opened row shows ${first} characters of ${HUGE_SQL.length}`);
+      assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, first));
+      assert.ok((await page.$$eval('.snip-item[data-id="9"] pre .tok-kw', (k) => k.length)) > 100, 'the piece is highlighted');
 
-    await page.$eval('.snip-more', (more) => more.scrollIntoView({ block: 'end' }));
-    await page.waitForFunction((n) => (document.querySelector('.snip-item[data-id="9"] pre')?.textContent?.length ?? 0) > n, first, {
-      timeout: 30_000,
-    });
-    const second = await shownLength();
-    assert.ok(second < 2 * first + BLOCK.length, `after one scroll to its end the row shows ${second} characters`);
-    assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, second));
+      await page.$eval('.snip-more', (more) => more.scrollIntoView({ block: 'end' }));
+      await page.waitForFunction((n) => (document.querySelector('.snip-item[data-id="9"] pre')?.textContent?.length ?? 0) > n, first);
+      const second = await shownLength();
+      assert.ok(second < 2 * first + BLOCK.length, `after one scroll to its end the row shows ${second} characters`);
+      assert.equal(await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.textContent), HUGE_SQL.slice(0, second));
 
-    await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.setAttribute('data-probe', ''));
-    await page.click('.snip-item[data-id="9"] [data-act="copy"]');
-    await toast(page, '已复制到剪贴板');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText().then((t) => t.length)), HUGE_SQL.length);
-    assert.equal(await page.$$eval('.snip-item[data-id="9"] pre[data-probe]', (p) => p.length), 1, 'a copy keeps the SQL shown');
-    assert.ok((await shownLength()) >= second);
-    await page.click('.snip-item[data-id="9"] [data-act="edit"]');
-    assert.equal(await page.$eval('#snSql', (t) => /** @type {HTMLTextAreaElement} */ (t).value.length), HUGE_SQL.length);
-  }));
+      await page.$eval('.snip-item[data-id="9"] pre', (pre) => pre.setAttribute('data-probe', ''));
+      await page.click('.snip-item[data-id="9"] [data-act="copy"]');
+      await toast(page, '已复制到剪贴板');
+      assert.equal(await page.getAttribute('html', 'data-copied-length'), String(HUGE_SQL.length), 'the whole text was copied');
+      assert.equal(await page.$$eval('.snip-item[data-id="9"] pre[data-probe]', (p) => p.length), 1, 'a copy keeps the SQL shown');
+      assert.ok((await shownLength()) >= second);
+      await page.click('.snip-item[data-id="9"] [data-act="edit"]');
+      assert.equal(await page.$eval('#snSql', (t) => /** @type {HTMLTextAreaElement} */ (t).value.length), HUGE_SQL.length);
+    },
+  ));
 
 // ---- Clipboard history ----
 
