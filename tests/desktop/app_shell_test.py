@@ -208,12 +208,24 @@ def drag_source(desk, *uris):
 
 
 def drop_at(desk, x, y):
-    """Drags from the drag source's area to (x, y) on the screen with the first button."""
-    steps = [(60, 60), (70, 70), (120, 120), (x - 20, y - 20), (x, y), (x + 1, y)]
+    """Drags from the drag source's area to (x, y) on the screen with the first button and
+    drops there once the page sees the drag over it."""
+    desk.app.js("window.__over = 0; return true")
     desk.home.run(["xdotool", "mousemove", "60", "50", "mousedown", "1"])
     try:
-        for step in steps:
+        for step in [(60, 60), (70, 70), (120, 120), (x - 20, y - 20)]:
             desk.home.run(["xdotool", "mousemove", "--sync", str(step[0]), str(step[1])])
+        nudge = [0]
+
+        def over():
+            nudge[0] ^= 1  # the drag moves on with the pointer only
+            desk.home.run(["xdotool", "mousemove", str(x + nudge[0]), str(y)])
+            return desk.app.js("return window.__over") >= 3
+
+        # A drag source sends the next position only once the target has answered the one
+        # before: after three, the view has said what it would do with a drop (a release before
+        # that cancels the drag).
+        wait_for(over, 30, "the page to see the drag over it", step=0.1)
     finally:
         desk.home.run(["xdotool", "mouseup", "1"])
 
@@ -223,6 +235,7 @@ const zone = document.createElement('div');
 zone.style.cssText = 'position:fixed;left:300px;top:300px;width:300px;height:200px;'
                    + 'z-index:2147483647;background:#0f0';
 document.body.appendChild(zone);
+zone.addEventListener('dragover', () => { window.__over += 1; });
 return true"""
 
 
@@ -236,13 +249,20 @@ def test_a_dropped_link_or_file_does_not_replace_the_page():
         with open(dropped_file, "w", encoding="utf-8") as out:
             out.write("dropped")
         for uri in ["file://" + dropped_file, PAGE_URI]:
-            source = drag_source(desk, uri)
-            drop_at(desk, x + 450, y + 400)
-            wait_for(lambda: "refused navigation to " + uri in desk.app.stderr(), 30,
-                     lambda: "the drop of %s to be refused: %r" % (uri, desk.app.stderr()))
+            refused = lambda: "refused navigation to " + uri in desk.app.stderr()  # noqa: E731
+            # Now and then a drop under Xvfb comes to nothing (no navigation is even asked
+            # for); it is made again, and the page must have survived every one.
+            for _ in range(3):
+                source = drag_source(desk, uri)
+                try:
+                    drop_at(desk, x + 450, y + 400)
+                    if harness.wait_or_false(refused, 10):
+                        break
+                finally:
+                    source.terminate()
+                    source.wait()
+            expect(refused(), lambda: "the drop of %s refused: %r" % (uri, desk.app.stderr()))
             stays_on_page(desk, "a dropped " + uri)
-            source.terminate()
-            source.wait()
 
 
 # ---- the context menu ------------------------------------------------------------------------

@@ -116,16 +116,16 @@ void handle_invoke(WebKitURISchemeRequest* request, const SchemeState& state,
     finish_text(request, 405, "refused: bridge calls must be POST requests");
     return;
   }
-  if (header(request, std::string(kBridgeHeader).c_str()) != std::string_view("1")) {
-    const std::string refusal = "refused: bridge calls are made only by the page's bridge script";
-    g_printerr("Kitbench: %s\n", refusal.c_str());
-    finish_text(request, 403, refusal);
-    return;
-  }
   if (auto refusal = check_caller(header(request, "Origin"), header(request, "Referer"),
                                   page_uri_of(request))) {
     g_printerr("Kitbench: %s\n", refusal->c_str());
     finish_text(request, 403, std::move(*refusal));
+    return;
+  }
+  if (header(request, std::string(kBridgeHeader).c_str()) != std::string_view("1")) {
+    const std::string refusal = "refused: bridge calls are made only by the page's bridge script";
+    g_printerr("Kitbench: %s\n", refusal.c_str());
+    finish_text(request, 403, refusal);
     return;
   }
   gchar* decoded = g_uri_unescape_string(std::string(encoded_operation).c_str(), nullptr);
