@@ -62,7 +62,8 @@ def test_a_second_launch_brings_the_running_window_back_and_ends():
             expect(launch_again(other) == 0, "a launch with other folders ends with status 0")
             expect(not os.path.exists(other.app_dir), "it created no config folder")
         wait_for(lambda: not desk.visible(), 30, "that launch to hide the focused window")
-        expect(x11.find_windows(TITLE) == [], lambda: "no other window: %r" % x11.find_windows(TITLE))
+        expect(x11.find_windows(TITLE) == [],
+               lambda: "no other window: %r" % x11.find_windows(TITLE))
         expect(desk.app.ok("get_settings")["toolOrder"] == ["json"], "the first copy answers")
         expect(file_state(settings) == before, "the settings file still untouched")
 
@@ -418,7 +419,8 @@ def test_no_critical_lines_at_start_with_a_tray_nor_after_the_folder_picker():
             expect(picked(desk) == {"v": folder}, lambda: "the chosen folder: %r" % picked(desk))
             picker = open_picker(desk)
             # The picker takes the focus when it opens; Escape cancels it.
-            press_until(desk, "Escape", lambda: picker not in x11.find_windows(PICKER, desk.app.pid),
+            press_until(desk, "Escape",
+                        lambda: picker not in x11.find_windows(PICKER, desk.app.pid),
                         "Escape to close the picker")
             expect(picked(desk) == {"v": None}, lambda: "cancelled: %r" % picked(desk))
             expect(desk.app.js("return 6 * 7") == 42, "the page answers after the picker")
