@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/main_window.h"
+#include "platform/linux/window/main_window.h"
 
 namespace kitbench {
 

@@ -15,18 +15,19 @@
 #include "core/dispatch/command_dispatcher.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/managed_state.h"
-#include "platform/linux/app_scheme.h"
-#include "platform/linux/command_router.h"
-#include "platform/linux/command_worker.h"
-#include "platform/linux/config_folder.h"
-#include "platform/linux/dialogs.h"
-#include "platform/linux/permission_grant.h"
-#include "platform/linux/shell_operations.h"
-#include "platform/linux/single_instance.h"
-#include "platform/linux/web_view.h"
-#include "platform/linux/web_view_event_sink.h"
-#include "platform/linux/window_toggle.h"
-#include "platform/linux/x11_hotkey_service.h"
+#include "platform/linux/hotkey/x11_hotkey_service.h"
+#include "platform/linux/system/config_folder.h"
+#include "platform/linux/system/dialogs.h"
+#include "platform/linux/system/main_loop.h"
+#include "platform/linux/webview/app_scheme.h"
+#include "platform/linux/webview/shell_operations.h"
+#include "platform/linux/webview/web_view.h"
+#include "platform/linux/webview/web_view_event_sink.h"
+#include "platform/linux/window/single_instance.h"
+#include "platform/linux/window/window_toggle.h"
+#include "shell/command_router.h"
+#include "shell/command_worker.h"
+#include "shell/permission_grant.h"
 
 namespace kitbench {
 
@@ -35,7 +36,7 @@ namespace {
 std::vector<std::string> icon_pngs() {
   std::vector<std::string> pngs;
   for (const auto& file : icon_files()) {
-    if (auto bytes = linux_shell::embedded_file_contents(file)) pngs.push_back(std::move(*bytes));
+    if (auto bytes = shell::embedded_file_contents(file)) pngs.push_back(std::move(*bytes));
   }
   return pngs;
 }
@@ -74,12 +75,12 @@ class Application {
     events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
     shell_ = std::make_unique<linux_shell::ShellOperations>(
         *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, hotkeys_);
-    router_ = std::make_unique<linux_shell::CommandRouter>(
+    router_ = std::make_unique<shell::CommandRouter>(
         worker_,
         [this](std::string_view command, std::string_view args) {
           return dispatcher_->dispatch(command, args);
         },
-        *shell_);
+        *shell_, linux_shell::run_on_main);
     linux_shell::register_app_scheme(context_, page_files(), *router_);
 
     g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -89,7 +90,7 @@ class Application {
                      this);
     gtk_widget_show_all(GTK_WIDGET(window_->window()));
     gtk_window_present(window_->window());
-    webkit_web_view_load_uri(view, std::string(linux_shell::kStartPage).c_str());
+    webkit_web_view_load_uri(view, std::string(shell::kStartPage).c_str());
   }
 
   // The set-up sequence, in order; page calls wait on the worker's gate until it has ended.
@@ -153,14 +154,14 @@ class Application {
   }
 
   const AppHooks& hooks_;
-  linux_shell::CommandWorker worker_;
+  shell::CommandWorker worker_;
   linux_shell::X11HotkeyService hotkeys_{
       [this](guint32 time) { linux_shell::toggle_main_window(window_.get(), time); }};
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<linux_shell::MainWindow> window_;
   std::unique_ptr<linux_shell::WebViewEventSink> events_;
   std::unique_ptr<linux_shell::ShellOperations> shell_;
-  std::unique_ptr<linux_shell::CommandRouter> router_;
+  std::unique_ptr<shell::CommandRouter> router_;
   std::unique_ptr<DbState> db_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<CommandDispatcher> dispatcher_;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/linux/main_window.h"
+#include "platform/linux/window/main_window.h"
 
 namespace kitbench {
 

@@ -7,9 +7,9 @@
 
 #include "app/app_identity.h"
 #include "core/shortcut/shortcut_notation.h"
-#include "platform/linux/clipboard_watcher.h"
-#include "platform/linux/tray_icon.h"
-#include "platform/linux/window_toggle.h"
+#include "platform/linux/clipboard/clipboard_watcher.h"
+#include "platform/linux/tray/tray_icon.h"
+#include "platform/linux/window/window_toggle.h"
 
 namespace kitbench {
 

@@ -4,7 +4,7 @@
 
 #include "core/dispatch/reply.h"
 #include "core/shell/shell_services.h"
-#include "platform/linux/main_window.h"
+#include "platform/linux/window/main_window.h"
 
 namespace kitbench {
 

@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "app/application.h"
-#include "platform/linux/web_view_event_sink.h"
+#include "platform/linux/webview/web_view_event_sink.h"
 
 namespace {
 

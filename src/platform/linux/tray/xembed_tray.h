@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/linux/tray/tray_icon.h"
+
+namespace kitbench::linux_shell {
+
+// The tray icon as an XEmbed status icon (GtkStatusIcon) in the X screen's system tray: the
+// left button's release toggles, the right button opens the menu. The icon appears as soon
+// as a tray is running, also when the tray starts later than the application.
+class XembedTray final : public TrayIcon {
+ public:
+  XembedTray(const TrayLook& look, TrayActions actions);
+  ~XembedTray() override;
+  XembedTray(const XembedTray&) = delete;
+  XembedTray& operator=(const XembedTray&) = delete;
+
+  void remove() override;
+  const char* kind() const override { return "XEmbed"; }
+
+ private:
+  static gboolean on_press(GObject*, GdkEventButton* event, gpointer self);
+  static gboolean on_release(GObject*, GdkEventButton* event, gpointer self);
+  static void on_popup(GObject*, guint button, guint time, gpointer self);
+
+  TrayActions actions_;
+  GObject* icon_ = nullptr;  // the GtkStatusIcon
+  GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace kitbench::linux_shell

@@ -1,0 +1,201 @@
+#include "platform/linux/window/main_window.h"
+
+namespace kitbench::linux_shell {
+
+namespace {
+
+constexpr int kBorder = 5;   // width of the resize strips along the edges
+constexpr int kCorner = 16;  // length along an edge that resizes diagonally
+
+GdkPixbuf* pixbuf_from_png(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+// Which edge a point of a strip lies on; the strip's own side, or a corner near its ends.
+GdkWindowEdge edge_at(int side, double x, double y, int length) {
+  const double along = (side == 0 || side == 2) ? x : y;
+  const bool start = along < kCorner;
+  const bool end = along > length - kCorner;
+  switch (side) {
+    case 0:  // top
+      return start ? GDK_WINDOW_EDGE_NORTH_WEST
+             : end ? GDK_WINDOW_EDGE_NORTH_EAST
+                   : GDK_WINDOW_EDGE_NORTH;
+    case 1:  // right
+      return start ? GDK_WINDOW_EDGE_NORTH_EAST
+             : end ? GDK_WINDOW_EDGE_SOUTH_EAST
+                   : GDK_WINDOW_EDGE_EAST;
+    case 2:  // bottom
+      return start ? GDK_WINDOW_EDGE_SOUTH_WEST
+             : end ? GDK_WINDOW_EDGE_SOUTH_EAST
+                   : GDK_WINDOW_EDGE_SOUTH;
+    default:  // left
+      return start ? GDK_WINDOW_EDGE_NORTH_WEST
+             : end ? GDK_WINDOW_EDGE_SOUTH_WEST
+                   : GDK_WINDOW_EDGE_WEST;
+  }
+}
+
+const char* cursor_name(GdkWindowEdge edge) {
+  switch (edge) {
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+      return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+      return "n-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+      return "ne-resize";
+    case GDK_WINDOW_EDGE_WEST:
+      return "w-resize";
+    case GDK_WINDOW_EDGE_EAST:
+      return "e-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+      return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+      return "s-resize";
+    default:
+      return "se-resize";
+  }
+}
+
+int side_of(GtkWidget* strip) {
+  return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(strip), "kitbench-side"));
+}
+
+GdkWindowEdge strip_edge(GtkWidget* strip, double x, double y) {
+  const int side = side_of(strip);
+  const int length = (side == 0 || side == 2) ? gtk_widget_get_allocated_width(strip)
+                                              : gtk_widget_get_allocated_height(strip);
+  return edge_at(side, x, y, length);
+}
+
+gboolean on_strip_motion(GtkWidget* strip, GdkEventMotion* event, gpointer) {
+  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(strip),
+                                               cursor_name(strip_edge(strip, event->x, event->y)));
+  gdk_window_set_cursor(event->window, cursor);
+  if (cursor) g_object_unref(cursor);
+  return FALSE;
+}
+
+gboolean on_strip_press(GtkWidget* strip, GdkEventButton* event, gpointer window) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  gtk_window_begin_resize_drag(GTK_WINDOW(window), strip_edge(strip, event->x, event->y),
+                               static_cast<gint>(event->button), static_cast<gint>(event->x_root),
+                               static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowConfig& config, WebKitWebView* view,
+                       std::span<const std::string> icon_pngs)
+    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
+  gtk_window_set_title(window_, config.title);
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_default_size(window_, config.width, config.height);
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+
+  GList* icons = nullptr;
+  for (const auto& png : icon_pngs) {
+    if (GdkPixbuf* pixbuf = pixbuf_from_png(png)) icons = g_list_append(icons, pixbuf);
+  }
+  if (icons) {
+    gtk_window_set_icon_list(window_, icons);
+    g_list_free_full(icons, g_object_unref);
+  }
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+  add_resize_border(overlay);
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
+
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_view_press), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_change), this);
+}
+
+void MainWindow::add_resize_border(GtkWidget* overlay) {
+  for (int side = 0; side < 4; ++side) {
+    GtkWidget* strip = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(strip), FALSE);
+    gtk_event_box_set_above_child(GTK_EVENT_BOX(strip), TRUE);
+    gtk_widget_add_events(strip, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+    g_object_set_data(G_OBJECT(strip), "kitbench-side", GINT_TO_POINTER(side));
+    const bool horizontal = side == 0 || side == 2;
+    gtk_widget_set_size_request(strip, horizontal ? -1 : kBorder, horizontal ? kBorder : -1);
+    gtk_widget_set_halign(
+        strip, horizontal ? GTK_ALIGN_FILL : (side == 1 ? GTK_ALIGN_END : GTK_ALIGN_START));
+    gtk_widget_set_valign(
+        strip, !horizontal ? GTK_ALIGN_FILL : (side == 2 ? GTK_ALIGN_END : GTK_ALIGN_START));
+    g_signal_connect(strip, "motion-notify-event", G_CALLBACK(on_strip_motion), nullptr);
+    g_signal_connect(strip, "button-press-event", G_CALLBACK(on_strip_press), window_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), strip);
+    border_[side] = strip;
+  }
+}
+
+gboolean MainWindow::on_view_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (event->button == GDK_BUTTON_PRIMARY) {
+    window->press_button_ = event->button;
+    window->press_x_root_ = event->x_root;
+    window->press_y_root_ = event->y_root;
+    window->press_time_ = event->time;
+  }
+  return FALSE;  // the page still sees the press
+}
+
+gboolean MainWindow::on_state_change(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  // A maximised or full-screen window has no edges to drag.
+  const bool fixed =
+      (event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+  for (GtkWidget* strip : window->border_) gtk_widget_set_visible(strip, !fixed);
+  return FALSE;
+}
+
+void MainWindow::minimize() {
+  gtk_window_iconify(window_);
+}
+
+void MainWindow::toggle_maximize() {
+  if (gtk_window_is_maximized(window_)) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+}
+
+void MainWindow::close() {
+  gtk_window_close(window_);
+}
+
+void MainWindow::start_dragging() {
+  if (press_button_ == 0) return;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!gdk_window || !pointer) return;
+  GdkModifierType state{};
+  gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &state);
+  if ((state & GDK_BUTTON1_MASK) == 0) return;  // released before the request arrived
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press_button_),
+                             static_cast<gint>(press_x_root_), static_cast<gint>(press_y_root_),
+                             press_time_);
+}
+
+}  // namespace kitbench::linux_shell

@@ -1,0 +1,42 @@
+#include "platform/linux/window/window_toggle.h"
+
+#include <gdk/gdkx.h>
+
+namespace kitbench::linux_shell {
+
+void toggle_main_window(MainWindow* window, guint32 time) {
+  if (!window || !window->window()) return;
+  GtkWindow* gtk_window = window->window();
+  // GTK's visibility stays set while the window is iconified, which is what a toggle wants:
+  // a minimised window is hidden rather than restored.
+  if (gtk_widget_get_visible(GTK_WIDGET(gtk_window))) {
+    gtk_widget_hide(GTK_WIDGET(gtk_window));
+    return;
+  }
+  gtk_widget_show(GTK_WIDGET(gtk_window));
+  gtk_window_present_with_time(gtk_window, time);
+}
+
+void answer_later_launch(MainWindow* window, guint32 time) {
+  if (!window || !window->window()) return;
+  GtkWindow* gtk_window = window->window();
+  GtkWidget* widget = GTK_WIDGET(gtk_window);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  const bool minimised =
+      gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // A launch from a key binding or a terminal carries no time stamp of its own; the user asked
+  // for the window just now, which the X server's clock stands for, so that a window manager
+  // that prevents focus stealing still hands over the focus.
+  if (time == GDK_CURRENT_TIME && gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    time = gdk_x11_get_server_time(gdk_window);
+  }
+  if (gtk_widget_get_visible(widget) && !minimised && gtk_window_is_active(gtk_window)) {
+    toggle_main_window(window, time);
+    return;
+  }
+  gtk_window_deiconify(gtk_window);
+  gtk_widget_show(widget);
+  gtk_window_present_with_time(gtk_window, time);
+}
+
+}  // namespace kitbench::linux_shell

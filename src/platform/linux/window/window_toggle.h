@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/linux/window/main_window.h"
+
+namespace kitbench::linux_shell {
+
+// Hides the main window when it is visible (a minimised window counts as visible), otherwise
+// shows it and brings it to the foreground. `window` may be null (no window yet, or already
+// gone): then nothing happens. `time` is the timestamp of the user action that asked for it,
+// which lets the window manager grant the focus. Never fails.
+void toggle_main_window(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
+
+// What a later launch of the app does: a window that is shown, not minimised and has the focus
+// is hidden, like toggle_main_window (so a desktop key binding that starts the app toggles it
+// where no global shortcut can be held); any other window is shown, restored when minimised and
+// brought to the foreground. `time` is the launch's time stamp when it brought one; without it,
+// the present moment. `window` may be null: then nothing happens.
+void answer_later_launch(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
+
+}  // namespace kitbench::linux_shell

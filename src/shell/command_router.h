@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/dispatch/reply.h"
+#include "shell/bridge_answer.h"
+#include "shell/command_worker.h"
+#include "shell/permission_grant.h"
+
+namespace kitbench::shell {
+
+// Carries out a bridge call that passed the origin and grant checks. Called on the main thread.
+class BridgeRouter {
+ public:
+  virtual ~BridgeRouter() = default;
+  virtual void route(OperationKind kind, std::string operation, std::string args_json,
+                     AnswerCallback done) = 0;
+};
+
+// The host's own operations (window, dialogs, opener…), run on the main thread.
+class ShellOperationRunner {
+ public:
+  virtual ~ShellOperationRunner() = default;
+  virtual void run(const std::string& operation, const std::string& args_json,
+                   AnswerCallback done) = 0;
+};
+
+// Runs one back-end command; called on the command worker. nullopt when the name is not a
+// back-end command.
+using CommandRunner = std::function<std::optional<Reply>(std::string_view, std::string_view)>;
+
+// Sends granted commands to the worker (arrival order, after set-up) and shell operations to
+// the main thread; every answer is delivered on the main thread through `post_to_main`.
+class CommandRouter final : public BridgeRouter {
+ public:
+  CommandRouter(CommandWorker& worker, CommandRunner commands, ShellOperationRunner& shell,
+                PostToMain post_to_main)
+      : worker_(worker),
+        commands_(std::move(commands)),
+        shell_(shell),
+        post_to_main_(std::move(post_to_main)) {}
+
+  void route(OperationKind kind, std::string operation, std::string args_json,
+             AnswerCallback done) override;
+
+ private:
+  CommandWorker& worker_;
+  CommandRunner commands_;
+  ShellOperationRunner& shell_;
+  PostToMain post_to_main_;
+};
+
+}  // namespace kitbench::shell

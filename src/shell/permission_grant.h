@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kitbench::shell {
+
+// The app's own origin: the embedded page files are served under it and nothing else is.
+inline constexpr std::string_view kAppScheme = "kitbench";
+inline constexpr std::string_view kAppOrigin = "kitbench://app";
+inline constexpr std::string_view kStartPage = "kitbench://app/index.html";
+// Path prefix of the bridge's command endpoint; the operation name follows it.
+inline constexpr std::string_view kInvokePath = "/__bridge/invoke/";
+// The request header the injected bridge script puts on its calls (value "1"). Only a script's
+// fetch can set it: a navigation, a form or a beacon to the endpoint never carries it.
+inline constexpr std::string_view kBridgeHeader = "X-Kitbench-Bridge";
+
+enum class OperationKind { kCommand, kShell };
+
+// How a granted operation is carried out: the nine back-end commands go to the command worker,
+// the shell's own operations run on the main thread.
+std::optional<OperationKind> granted_operation(std::string_view operation);
+
+// True for an address under the app's own origin (scheme and host compared exactly).
+bool is_app_uri(std::string_view uri);
+
+// nullopt when a bridge call may proceed; otherwise the refusal text shown to the caller.
+// The engine sends an Origin header only on cross-origin requests, so a call must either carry
+// the app's origin or, without one, name an app page as its referrer. `page_uri` is the address
+// of the document the sending view shows.
+std::optional<std::string> check_caller(std::optional<std::string_view> origin,
+                                        std::optional<std::string_view> referrer,
+                                        std::string_view page_uri);
+
+// The refusal text for an operation outside the grant.
+std::string refusal_for_operation(std::string_view operation);
+
+}  // namespace kitbench::shell
