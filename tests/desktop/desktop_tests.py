@@ -280,7 +280,11 @@ def test_scan_progress_arrives_while_the_scan_runs(home):
 def test_alert_and_confirm_are_native_boxes(home):
     app = Harness(home)
     window = wait_for_window(TITLE, app.pid)
-    app.js("setTimeout(() => { window.__answer = confirm('继续？'); }, 0);")
+    # The box is opened by an event the harness pushes without waiting for the page, so the
+    # page's answer to an evaluation can never be held up behind the box.
+    app.js("await window.__KITBENCH__.listen('ask',"
+           " () => { window.__answer = confirm('继续？'); });")
+    app.request("emit", event="ask", payload="null")
     # The box shares the window's title.
     boxes = wait_for(lambda: [w for w in x11.find_windows(TITLE, app.pid) if w != window], 30,
                      "the confirm box")
