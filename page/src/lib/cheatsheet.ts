@@ -543,10 +543,11 @@ export const cheatSheet: readonly CheatCategory[] = [
                  LOCATE('a', 'banana', 3),          -- 4，从第 3 位开始找
                  INSTR('dev@shop.com', '@');        -- 4，参数顺序与 LOCATE 相反
 
-          -- 清理名字首尾的空格
+          -- 清理名字首尾的空格；比长度而不是 name <> TRIM(name)：
+          -- utf8mb4_general_ci 等 PAD SPACE 排序规则比较时忽略尾部空格
           UPDATE t_user
           SET name = TRIM(name)
-          WHERE name <> TRIM(name);
+          WHERE CHAR_LENGTH(name) <> CHAR_LENGTH(TRIM(name));
         `,
       },
       {

@@ -70,32 +70,71 @@ describe('fillMyBatisSql', () => {
   });
 
   it('never searches inserted text for placeholders', () => {
-    const r = fillMyBatisSql("Preparing: SELECT ? , ? , '?'\nParameters: a?b$1(String), $$(String), 9(int)");
-    expect(r.sql).toBe("SELECT 'a?b$1' , '$$' , '9'");
+    const r = fillMyBatisSql('Preparing: SELECT ? , ? , ?\nParameters: a?b$1(String), $$(String), 9(int)');
+    expect(r.sql).toBe("SELECT 'a?b$1' , '$$' , 9");
+  });
+
+  // The driver finds no placeholder inside a literal, a quoted name or a block comment, and MyBatis
+  // logs no value for one; a value put there would be missing at the real placeholder.
+  it.each([
+    ["SELECT '?' , ?", "SELECT '?' , 1"],
+    ['SELECT "a?" , ?', 'SELECT "a?" , 1'],
+    ['SELECT `a?` FROM t WHERE b = ?', 'SELECT `a?` FROM t WHERE b = 1'],
+    ['SELECT /* ? */ ?', 'SELECT /* ? */ 1'],
+    ["SELECT 'it\\'s ?' , ?", "SELECT 'it\\'s ?' , 1"],
+    ["SELECT 'it''s ?' , ?", "SELECT 'it''s ?' , 1"],
+    ["SELECT 'a\\\\' , ? , '?'", "SELECT 'a\\\\' , 1 , '?'"],
+    ['SELECT `a``?` , ?', 'SELECT `a``?` , 1'],
+    // The log has the statement on one line: after "--" come the mapper's next lines.
+    ['SELECT a -- the key FROM t WHERE b = ?', 'SELECT a -- the key FROM t WHERE b = 1'],
+    // A quote that never closes opens no literal.
+    ["SELECT ? , 'abc", "SELECT 1 , 'abc"],
+    ["SELECT 'x , ?", "SELECT 'x , 1"],
+    ["SELECT 'x'' , ?", "SELECT 'x'' , 1"],
+    ['SELECT /* x , ?', 'SELECT /* x , 1'],
+  ])('%s: a "?" in quotes or a block comment is no placeholder', (statement, sql) => {
+    const r = fillMyBatisSql(`Preparing: ${statement}\nParameters: 1(Integer)`);
+    expect([r.sql, r.replaced, r.leftQ, r.unmatched]).toEqual([sql, 1, 0, []]);
   });
 });
 
 describe('parseMyBatisParameters', () => {
   it.each([
     ['null', ['NULL']],
-    ['null(String)', ['NULL']],
+    ['null(String)', ["'null'"]], // the text "null": MyBatis logs a null bare
     ['  null  ,null', ['NULL', 'NULL']],
     ['nullx(String)', ["'nullx'"]],
     ['(String)', ["''"]],
     ['hello, world(String)', ["'hello, world'"]],
     ["O'Brien(String)", ["'O''Brien'"]],
-    ["'quoted'(String)", ["'quoted'"]],
-    ["'it's'(String)", ["'it''s'"]],
+    ["'quoted'(String)", ["'''quoted'''"]],
+    ["'it's'(String)", ["'''it''s'''"]],
+    ['C:\\new\\t(String)', ["'C:\\\\new\\\\t'"]],
+    ["a\\'b(String)", ["'a\\\\''b'"]],
+    ['\\(String), \\\\(String)', ["'\\\\'", "'\\\\\\\\'"]],
     ['true(Boolean), 3.50(BigDecimal), 1(INTEGER), 2(long)', ['true', '3.50', '1', '2']],
+    ['-5(Integer), 1.0E10(Double), 1E+3(BigDecimal), -0.5(Float)', ['-5', '1.0E10', '1E+3', '-0.5']],
+    ['false(Boolean)', ['false']],
+    // Only a number is written bare: other text under a numeric type stays one quoted value.
+    ['1 OR 1=1(Integer), NaN(Double), 1e(Long)', ["'1 OR 1=1'", "'NaN'", "'1e'"]],
+    ['.(Double), yes(Boolean), 1(Boolean)', ["'.'", "'yes'", "'1'"]],
     ['3.50(java.math.BigDecimal)', ["'3.50'"]],
     ['2024-01-01 00:00:00.0(Timestamp)', ["'2024-01-01 00:00:00.0'"]],
-    ['  padded  (String)', ["'padded'"]],
+    ['2024-01-01(Date), 2024-01-01T10:00(LocalDateTime)', ["'2024-01-01'", "'2024-01-01T10:00'"]],
+    ['10:30(LocalTime)', ["'10:30'"]],
+    // java.util.Date prints itself in a form the server cannot read as a time.
+    ['Mon Jan 01 10:00:00 CST 2024(Date)', ["'2024-01-01 10:00:00'"]],
+    ['Thu Feb 29 23:59:59 GMT+08:00 2024(Date)', ["'2024-02-29 23:59:59'"]],
+    ['Mon Jan 1 10:00:00 CST 2024(Date)', ["'Mon Jan 1 10:00:00 CST 2024'"]],
+    ['Mon Foo 01 10:00:00 CST 2024(Date)', ["'Mon Foo 01 10:00:00 CST 2024'"]],
+    ['Mon Jan 01 10:00:00 CST 2024(String)', ["'Mon Jan 01 10:00:00 CST 2024'"]],
+    ['  padded  (String)', ["'padded  '"]], // blanks before it may be the separator's, never those after
     ['x(My_Type$1)', ["'x'"]],
     ['1(Integer) trailing', []],
     ['a(b), c(String)', ["'a'", "'c'"]],
-    ['f(x) (String)', ["'f(x)'"]],
+    ['f(x) (String)', ["'f(x) '"]],
     ['1(Integer),, ,2(String)', ['1', "', ,2'"]],
-    ['garbage ( ) , 5(Integer)', ['garbage ( ) , 5']],
+    ['garbage ( ) , 5(Integer)', ["'garbage ( ) , 5'"]],
     [', , null', ['NULL']],
     ['1(Integer), 2(', ['1']],
     ['\u3000\u00a01(Integer)\u3000', ['1']],
@@ -143,6 +182,19 @@ describe('parseMyBatisParameters', () => {
     // line again at each step costs four times as much per character at four times the length.
     expect(large).toBeLessThan(small * 1.25);
   });
+
+  // Statements of quotes and comment openers, most of which close far away or never.
+  it.each(["'?", '"?', '`?', '/*?', '/*x?', "\\'?", "'\\?", "?'", "''?", "'?/*\"`"])(
+    'finds the placeholders of %j repeated with string work in proportion to its length',
+    (unit) => {
+      const workPerChar = (size: number) => {
+        const log = `Preparing: ${unit.repeat(Math.ceil(size / unit.length))}`;
+        const { work } = countStringWork(() => fillMyBatisSql(log), WORK_PER_CHAR * log.length);
+        return work / log.length;
+      };
+      expect(workPerChar(65_536)).toBeLessThan(workPerChar(16_384) * 1.25);
+    },
+  );
 
   // A megabyte takes a few seconds on a loaded machine: the time-out only guards against a hang
   // (a backtracking regular expression, whose work the counter above cannot see).

@@ -91,14 +91,81 @@ function findClosings(text: string): Closing[] {
   return found;
 }
 
-/** The SQL text of a typed value: NULL, a bare number, or a single-quoted literal. */
+/** Whether text is a number as Java prints one and SQL reads it: 12, -3.50, 1.0E10, 1E+3. */
+function isNumberLiteral(text: string): boolean {
+  let i = 0;
+  const digits = (): number => {
+    const start = i;
+    while (i < text.length && text.charCodeAt(i) >= 48 && text.charCodeAt(i) <= 57) i += 1;
+    return i - start;
+  };
+  if (text.charCodeAt(i) === 43 || text.charCodeAt(i) === 45) i += 1; // + -
+  let mantissa = digits();
+  if (text.charCodeAt(i) === 46) {
+    i += 1;
+    mantissa += digits();
+  }
+  if (mantissa === 0) return false;
+  if (text.charCodeAt(i) === 69 || text.charCodeAt(i) === 101) {
+    i += 1;
+    if (text.charCodeAt(i) === 43 || text.charCodeAt(i) === 45) i += 1;
+    if (digits() === 0) return false;
+  }
+  return i === text.length;
+}
+
+const WEEKDAYS = new Set(['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat']);
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+function isDigits(text: string, length: number): boolean {
+  if (text.length !== length) return false;
+  for (let i = 0; i < length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code < 48 || code > 57) return false;
+  }
+  return true;
+}
+
+/**
+ * A java.util.Date as its toString prints it ("Mon Jan 01 10:00:00 CST 2024") in the form the
+ * server reads as a DATETIME, or null for any other text. The driver binds such a value in the
+ * JVM's time zone, the one toString prints in, so the wall-clock time carries over as it is
+ * (less the milliseconds, which toString leaves out).
+ */
+function javaUtilDate(text: string): string | null {
+  const parts = text.split(' ');
+  if (parts.length !== 6) return null;
+  const [weekday, month, day, time, , year] = parts;
+  const monthIndex = MONTHS.indexOf(month);
+  const clock = time.split(':');
+  if (!WEEKDAYS.has(weekday) || monthIndex < 0 || !isDigits(day, 2) || !isDigits(year, 4)) return null;
+  if (clock.length !== 3 || !clock.every((c) => isDigits(c, 2))) return null;
+  return `${year}-${String(monthIndex + 1).padStart(2, '0')}-${day} ${time}`;
+}
+
+/**
+ * A string literal that reads back as the text itself under the server's default sql_mode, where
+ * a backslash starts an escape: C:\new must keep its backslash, not turn into "C:" and a line
+ * feed. Quotes are doubled rather than escaped, which reads the same in every sql_mode.
+ */
+function stringLiteral(text: string): string {
+  return `'${text.replaceAll('\\', '\\\\').replaceAll("'", "''")}'`;
+}
+
+/**
+ * The SQL text of a value logged as value(type): a bare number for the numeric types, else a
+ * string literal of the value exactly as logged. MyBatis prints a null as the bare word "null"
+ * (see parseMyBatisParameters); "null(String)" is the four-letter text.
+ */
 export function renderValue(value: string, type: string): string {
-  const v = value.trim();
-  if (v === 'null') return 'NULL';
-  if (NUMERIC_TYPES.has(type.toLowerCase())) return v;
-  let body = v.startsWith("'") ? v.slice(1) : v;
-  if (body.endsWith("'")) body = body.slice(0, -1);
-  return `'${body.replaceAll("'", "''")}'`;
+  const lower = type.toLowerCase();
+  if (NUMERIC_TYPES.has(lower)) {
+    // Only a number goes in bare. Other text under a numeric type, which Java never prints,
+    // stays one quoted value rather than becoming part of the statement.
+    const v = value.trim();
+    if (lower === 'boolean' ? v === 'true' || v === 'false' : isNumberLiteral(v)) return v;
+  }
+  return stringLiteral((type === 'Date' ? javaUtilDate(value) : null) ?? value);
 }
 
 /** Reads a Parameters line; text that fits no parameter is passed over without a message. */
@@ -138,6 +205,65 @@ function afterMarker(line: string, marker: string): string | null {
   return at < 0 ? null : line.slice(at + marker.length).trim();
 }
 
+const C_QUOTE = 39;
+const C_DOUBLE_QUOTE = 34;
+const C_BACKTICK = 96;
+const C_BACKSLASH = 92;
+const C_QUESTION = 63;
+const C_SLASH = 47;
+const C_STAR = 42;
+
+/** Index just past the quoted text that opens at `at`, or -1 when it never closes. */
+function quotedEnd(text: string, at: number): number {
+  const quote = text.charCodeAt(at);
+  for (let i = at + 1; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code === C_BACKSLASH && quote !== C_BACKTICK) {
+      i += 1; // an escaped character, the quote included
+    } else if (code === quote) {
+      if (text.charCodeAt(i + 1) !== quote) return i + 1;
+      i += 1; // a doubled quote stands for itself
+    }
+  }
+  return -1;
+}
+
+/**
+ * Where the statement's placeholders are: every "?" outside string literals, quoted names and
+ * block comments, as the driver saw them (WHERE url LIKE '%?%' AND id = ? has one). Line comments
+ * are not skipped: the log puts the whole statement on one line, so what follows "--" there was
+ * on the next lines of the mapper and holds real placeholders.
+ */
+function placeholders(statement: string): number[] {
+  const found: number[] = [];
+  // A quote or comment that never closes is read as plain text; so is every later one of its
+  // kind, whose search would only run to the end again.
+  const unclosed = new Set<number>();
+  let at = 0;
+  while (at < statement.length) {
+    const code = statement.charCodeAt(at);
+    if (code === C_QUESTION) {
+      found.push(at);
+    } else if ((code === C_QUOTE || code === C_DOUBLE_QUOTE || code === C_BACKTICK) && !unclosed.has(code)) {
+      const end = quotedEnd(statement, at);
+      if (end >= 0) {
+        at = end;
+        continue;
+      }
+      unclosed.add(code);
+    } else if (code === C_SLASH && statement.charCodeAt(at + 1) === C_STAR && !unclosed.has(C_SLASH)) {
+      const end = statement.indexOf('*/', at + 2);
+      if (end >= 0) {
+        at = end + 2;
+        continue;
+      }
+      unclosed.add(C_SLASH);
+    }
+    at += 1;
+  }
+  return found;
+}
+
 /** Fills the last Preparing statement of a log with the values of its last Parameters line. */
 export function fillMyBatisSql(log: string): MyBatisResult {
   let statement = '';
@@ -150,22 +276,17 @@ export function fillMyBatisSql(log: string): MyBatisResult {
   if (statement === '') return { sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT };
 
   const params = parameterText === '' ? [] : parseMyBatisParameters(parameterText);
+  const marks = placeholders(statement);
+  const replaced = Math.min(marks.length, params.length);
   const parts: string[] = [];
-  let replaced = 0;
-  let leftQ = 0;
   let from = 0;
-  for (let q = statement.indexOf('?'); q >= 0; q = statement.indexOf('?', q + 1)) {
-    if (replaced < params.length) {
-      parts.push(statement.slice(from, q), params[replaced].render);
-      replaced += 1;
-      from = q + 1;
-    } else {
-      leftQ += 1;
-    }
+  for (let i = 0; i < replaced; i += 1) {
+    parts.push(statement.slice(from, marks[i]), params[i].render);
+    from = marks[i] + 1;
   }
   parts.push(statement.slice(from));
   const unmatched = params.slice(replaced).map((p) => p.raw);
-  return { sql: parts.join(''), replaced, leftQ, unmatched };
+  return { sql: parts.join(''), replaced, leftQ: marks.length - replaced, unmatched };
 }
 
 /** The information line of a successful run. */
