@@ -76,7 +76,7 @@ class Application {
     shell_ = std::make_unique<linux_shell::ShellOperations>(
         *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, hotkeys_);
     router_ = std::make_unique<shell::CommandRouter>(
-        worker_,
+        shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
           return dispatcher_->dispatch(command, args);
         },
@@ -123,6 +123,7 @@ class Application {
       return;
     }
     worker_.open_gate();
+    scan_worker_.open_gate();
     if (database.notice) {
       linux_shell::show_notice(window_->window(), "Kitbench 数据库", *database.notice);
     }
@@ -142,7 +143,8 @@ class Application {
   int finish() {
     // A command still running (a long scan) cannot be interrupted; the process ends without
     // waiting for it. Nothing needs saving: every change was written when it was made.
-    if (!worker_.shutdown()) {
+    const bool quick_idle = worker_.shutdown();
+    if (!scan_worker_.shutdown() || !quick_idle) {
       std::fflush(nullptr);
       std::_Exit(exit_code_);
     }
@@ -155,6 +157,7 @@ class Application {
 
   const AppHooks& hooks_;
   shell::CommandWorker worker_;
+  shell::CommandWorker scan_worker_;  // folder scans, so they hold up no other command
   linux_shell::X11HotkeyService hotkeys_{
       [this](guint32 time) { linux_shell::toggle_main_window(window_.get(), time); }};
   WebKitWebContext* context_ = nullptr;

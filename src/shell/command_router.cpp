@@ -5,14 +5,20 @@
 
 namespace kitbench::shell {
 
+bool runs_on_its_own_worker(std::string_view command) {
+  return command == "scan_directory";
+}
+
 void CommandRouter::route(OperationKind kind, std::string operation, std::string args_json,
                           AnswerCallback done) {
   if (kind == OperationKind::kShell) {
     shell_.run(operation, args_json, std::move(done));
     return;
   }
-  worker_.post([this, operation = std::move(operation), args = std::move(args_json),
-                done = std::move(done)]() mutable {
+  CommandWorker& worker =
+      runs_on_its_own_worker(operation) ? workers_.long_running : workers_.quick;
+  worker.post([this, operation = std::move(operation), args = std::move(args_json),
+               done = std::move(done)]() mutable {
     BridgeAnswer answer;
     try {
       auto reply = commands_(operation, args);

@@ -32,13 +32,24 @@ class ShellOperationRunner {
 // back-end command.
 using CommandRunner = std::function<std::optional<Reply>(std::string_view, std::string_view)>;
 
-// Sends granted commands to the worker (arrival order, after set-up) and shell operations to
-// the main thread; every answer is delivered on the main thread through `post_to_main`.
+// True for a command that may run for minutes (a folder scan): it gets a worker of its own.
+bool runs_on_its_own_worker(std::string_view command);
+
+// The two command workers: one for the quick commands, in arrival order, and one for the long
+// ones, so a scan never holds up a snippet or settings call (or they it).
+struct CommandWorkers {
+  CommandWorker& quick;
+  CommandWorker& long_running;
+};
+
+// Sends granted commands to their worker (arrival order within each, after set-up) and shell
+// operations to the main thread; every answer is delivered on the main thread through
+// `post_to_main`.
 class CommandRouter final : public BridgeRouter {
  public:
-  CommandRouter(CommandWorker& worker, CommandRunner commands, ShellOperationRunner& shell,
+  CommandRouter(CommandWorkers workers, CommandRunner commands, ShellOperationRunner& shell,
                 PostToMain post_to_main)
-      : worker_(worker),
+      : workers_(workers),
         commands_(std::move(commands)),
         shell_(shell),
         post_to_main_(std::move(post_to_main)) {}
@@ -47,7 +58,7 @@ class CommandRouter final : public BridgeRouter {
              AnswerCallback done) override;
 
  private:
-  CommandWorker& worker_;
+  CommandWorkers workers_;
   CommandRunner commands_;
   ShellOperationRunner& shell_;
   PostToMain post_to_main_;

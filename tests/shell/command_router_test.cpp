@@ -68,10 +68,13 @@ struct Routed {
 
 class CommandRouterTest : public ::testing::Test {
  protected:
-  CommandRouterTest() { worker_.open_gate(); }
+  CommandRouterTest() {
+    quick_.open_gate();
+    long_running_.open_gate();
+  }
 
   CommandRouter router(CommandRunner commands) {
-    return CommandRouter(worker_, std::move(commands), shell_, main_.poster());
+    return CommandRouter({quick_, long_running_}, std::move(commands), shell_, main_.poster());
   }
 
   // Routes one call and runs the main-loop task that carries its answer.
@@ -87,7 +90,8 @@ class CommandRouterTest : public ::testing::Test {
     return routed;
   }
 
-  CommandWorker worker_;
+  CommandWorker quick_;
+  CommandWorker long_running_;
   RecordingShell shell_;
   FakeMainLoop main_;
 };
@@ -139,6 +143,42 @@ TEST_F(CommandRouterTest, HandsShellOperationsToTheShellWithoutTheWorker) {
   ASSERT_TRUE(routed.answer);
   EXPECT_EQ(routed.answer->body, "\"shell\"");
   EXPECT_EQ(shell_.calls, std::vector<std::string>{"window.minimize {}"});
+}
+
+TEST_F(CommandRouterTest, OtherCommandsAnswerWhileAScanRuns) {
+  std::promise<void> scan_started;
+  std::promise<void> release_scan;
+  auto released = release_scan.get_future().share();
+  // `released` is held by value: a failed assertion ends the test, the promise goes and the
+  // waiting scan wakes up without touching what the test body held.
+  auto r = router([&, released](std::string_view name, std::string_view) -> std::optional<Reply> {
+    if (name == "scan_directory") {
+      scan_started.set_value();
+      released.wait();
+      return Reply::success("\"scanned\"");
+    }
+    return Reply::success("\"" + std::string(name) + "\"");
+  });
+  std::vector<std::string> answers;
+  auto record = [&](BridgeAnswer answer) { answers.push_back(answer.body); };
+  r.route(OperationKind::kCommand, "scan_directory", "{}", record);
+  ASSERT_EQ(scan_started.get_future().wait_for(kDeadline), std::future_status::ready)
+      << "the scan did not start";
+  r.route(OperationKind::kCommand, "get_settings", "{}", record);
+  r.route(OperationKind::kCommand, "list_snippets", "{}", record);
+  ASSERT_TRUE(main_.run_one()) << "no answer while the scan was still running";
+  ASSERT_TRUE(main_.run_one()) << "only one answer while the scan was still running";
+  EXPECT_EQ(answers, (std::vector<std::string>{"\"get_settings\"", "\"list_snippets\""}));
+  release_scan.set_value();
+  ASSERT_TRUE(main_.run_one()) << "the scan's answer did not arrive";
+  EXPECT_EQ(answers.back(), "\"scanned\"");
+}
+
+TEST(CommandRouter, OnlyTheFolderScanRunsOnItsOwnWorker) {
+  EXPECT_TRUE(runs_on_its_own_worker("scan_directory"));
+  for (const char* quick : {"get_settings", "list_snippets", "migrate_db", "Scan_directory"}) {
+    EXPECT_FALSE(runs_on_its_own_worker(quick)) << quick;
+  }
 }
 
 }  // namespace
