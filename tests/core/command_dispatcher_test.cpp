@@ -146,8 +146,8 @@ TEST_F(Dispatcher, ReplyIsCompactJson) {
 
 TEST_F(Dispatcher, FirstStartWritesNoSettingsFile) {
   const json info = ok("get_settings");
-  EXPECT_EQ(info["dbPath"], (config.folder.value() / "kitbench.db").string());
-  EXPECT_EQ(info["configPath"], (config.folder.value() / "settings.json").string());
+  EXPECT_EQ(info["dbPath"], path_to_utf8(config.folder.value() / "kitbench.db"));
+  EXPECT_EQ(info["configPath"], path_to_utf8(config.folder.value() / "settings.json"));
   EXPECT_EQ(info["toolOrder"], json::array());
   EXPECT_GT(info["dbSize"].get<std::uint64_t>(), 0u);  // the database file exists by now
   EXPECT_FALSE(std::filesystem::exists(config.settings_path()));
@@ -174,7 +174,8 @@ TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
   const int status = testing::run_without_root([&] {
     const Reply reply = *dispatcher.dispatch("set_tool_order", R"({"order":["json"]})");
     const Reply info = *dispatcher.dispatch("get_settings", "{}");
-    const bool failed_right = !reply.ok && reply.body == "Permission denied (os error 13)";
+    const bool failed_right =
+        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
     const bool kept = info.body.find(R"("toolOrder":["json"])") != std::string::npos;
     return failed_right && kept ? 0 : 1;
   });

@@ -21,7 +21,7 @@ class Relocation : public testing::DispatcherTest {
                                   R"("useCount":0,"created":0}})");
   }
   std::string migrate(const std::filesystem::path& dir) {
-    return R"({"newDir":)" + json(dir.string()).dump() + "}";
+    return R"({"newDir":)" + json(path_to_utf8(dir)).dump() + "}";
   }
   std::filesystem::path target = temp / "moved here";
   std::filesystem::path old_file = temp / "config" / "kitbench.db";
@@ -30,15 +30,15 @@ class Relocation : public testing::DispatcherTest {
 TEST_F(Relocation, MovesTheDatabaseAndSwitchesEverythingToTheCopy) {
   const json answer = ok("migrate_db", migrate(target));
   const std::filesystem::path new_file = target / "kitbench.db";
-  EXPECT_EQ(answer, new_file.string());
+  EXPECT_EQ(answer, path_to_utf8(new_file));
   EXPECT_EQ(ok("list_snippets")[0]["title"], "before");
   const std::string old_bytes = read_file(old_file);
   save("after");
   EXPECT_EQ(read_file(old_file), old_bytes);  // the old file is never written again
   EXPECT_EQ(ok("list_snippets").size(), 2u);
   const json info = ok("get_settings");
-  EXPECT_EQ(info["dbPath"], new_file.string());
-  EXPECT_EQ(load_settings(config).db_path, new_file.string());  // a restart keeps the place
+  EXPECT_EQ(info["dbPath"], path_to_utf8(new_file));
+  EXPECT_EQ(load_settings(config).db_path, path_to_utf8(new_file));  // a restart keeps the place
   EXPECT_EQ(list_snippets(*open_database(old_file)).size(), 1u);
 }
 
@@ -51,8 +51,8 @@ TEST_F(Relocation, ReplacesAnExistingFileWithoutAsking) {
 TEST_F(Relocation, NonFoldersFailWithTheTextAsSentAndChangeNothing) {
   testing::write_file(temp / "a file", "x");
   for (const std::string& dir :
-       {std::string(""), (temp / "a file").string(), (temp / "missing").string(),
-        target.string() + std::string("\0", 1)}) {
+       {std::string(""), path_to_utf8(temp / "a file"), path_to_utf8(temp / "missing"),
+        path_to_utf8(target) + std::string("\0", 1)}) {
     EXPECT_EQ(failure("migrate_db", R"({"newDir":)" + json(dir).dump() + "}"),
               "不是有效目录：" + dir);
   }
@@ -72,7 +72,7 @@ TEST_F(Relocation, AFullDiskFailsWithTheRealCauseAndChangesNothing) {
   const int status = testing::run_in_small_file_system(target, 64 * 1024, [&] {
     const Reply reply = *dispatcher.dispatch("migrate_db", migrate(target));
     const Reply info = *dispatcher.dispatch("get_settings", "{}");
-    const bool unchanged = json::parse(info.body)["dbPath"] == old_file.string() &&
+    const bool unchanged = json::parse(info.body)["dbPath"] == path_to_utf8(old_file) &&
                            !std::filesystem::exists(config.settings_path());
     if (!reply.ok && reply.body == "复制数据库失败：No space left on device (os error 28)" &&
         unchanged) {
@@ -92,7 +92,7 @@ TEST_F(Relocation, APoisonedDatabaseLockLeavesTheSettingsUsable) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(failure("migrate_db", migrate(target)), "poisoned lock: another task failed inside");
-  EXPECT_EQ(ok("get_settings")["dbPath"], old_file.string());
+  EXPECT_EQ(ok("get_settings")["dbPath"], path_to_utf8(old_file));
   EXPECT_TRUE(ok("set_tool_order", R"({"order":["json"]})").is_null());
   EXPECT_FALSE(std::filesystem::exists(target / "kitbench.db"));
 }
@@ -109,9 +109,10 @@ TEST_F(Relocation, FailedSettingsWriteRestoresThePreviousPlace) {
   const int status = testing::run_without_root([&] {
     const Reply reply = *dispatcher.dispatch("migrate_db", migrate(target));
     const Reply info = *dispatcher.dispatch("get_settings", "{}");
-    const bool failed = !reply.ok && reply.body == "Permission denied (os error 13)";
+    const bool failed =
+        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
     const bool restored =
-        json::parse(info.body)["dbPath"] == (config.folder.value() / "kitbench.db").string();
+        json::parse(info.body)["dbPath"] == path_to_utf8(config.folder.value() / "kitbench.db");
     return failed && restored ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
@@ -120,14 +121,45 @@ TEST_F(Relocation, FailedSettingsWriteRestoresThePreviousPlace) {
 
 TEST_F(Relocation, AStartUpFallbackIsReportedAndMovedInsteadOfTheUnopenableFile) {
   // Start-up could not open the configured file and runs on the default one instead.
-  app.settings.lock()->db_path = (temp / "unplugged" / "kitbench.db").string();
+  app.settings.lock()->db_path = path_to_utf8(temp / "unplugged" / "kitbench.db");
   app.database_fallback = old_file;
-  EXPECT_EQ(ok("get_settings")["dbPath"], old_file.string());
+  EXPECT_EQ(ok("get_settings")["dbPath"], path_to_utf8(old_file));
 
   ok("migrate_db", migrate(target));
   EXPECT_EQ(list_snippets(*open_database(target / "kitbench.db")).at(0).title, "before");
   EXPECT_EQ(app.database_fallback, std::nullopt);
-  EXPECT_EQ(ok("get_settings")["dbPath"], (target / "kitbench.db").string());
+  EXPECT_EQ(ok("get_settings")["dbPath"], path_to_utf8(target / "kitbench.db"));
+}
+
+TEST_F(Relocation, AFolderNamedInChineseRoundTripsThroughSettingsRelocationAndAScan) {
+  const std::filesystem::path outer = temp / path_from_utf8("数据库");
+  const std::filesystem::path folder = outer / path_from_utf8("工具箱");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path new_file = folder / "kitbench.db";
+
+  const json answer = ok("migrate_db", migrate(folder));
+  EXPECT_EQ(answer, path_to_utf8(new_file));
+  EXPECT_NE(answer.get<std::string>().find("数据库"), std::string::npos) << answer;
+  EXPECT_TRUE(std::filesystem::is_regular_file(new_file));
+
+  // The settings file holds the path as UTF-8 text, and reads back to the same file.
+  EXPECT_NE(read_file(config.settings_path()).find("\"dbPath\": " + answer.dump()),
+            std::string::npos);
+  const Settings reloaded = load_settings(config);
+  EXPECT_EQ(reloaded.db_path, answer.get<std::string>());
+  EXPECT_EQ(config.db_path(reloaded), new_file);
+  EXPECT_EQ(list_snippets(*open_database(config.db_path(reloaded))).at(0).title, "before");
+
+  const json info = ok("get_settings");
+  EXPECT_EQ(info["dbPath"], answer);
+  EXPECT_EQ(info["dbSize"], std::filesystem::file_size(new_file));
+
+  const json root = ok("scan_directory", R"({"path":)" + json(path_to_utf8(outer)).dump() + "}");
+  EXPECT_EQ(root["name"], "数据库");
+  ASSERT_EQ(root["children"].size(), 1u);
+  EXPECT_EQ(root["children"][0]["name"], "工具箱");
+  EXPECT_EQ(root["children"][0]["children"][0]["name"], "kitbench.db");
+  EXPECT_EQ(root["size"], std::filesystem::file_size(new_file));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "core/scanner/directory_scanner.h"
 
-#include <dirent.h>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/utf8_path.h"
+#include "core/scanner/find_data.h"
 #include "core/scanner/scan_json.h"
 #include "core/scanner/tree_walker.h"
 #include "test_support.h"
@@ -22,25 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+using testing::make_file;
 using testing::RecordingEventSink;
 using testing::TempFolder;
 
 const std::string kNotAFolder = "不是有效目录：";
 
-void make_file(const fs::path& path, off_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::ftruncate(fd, size), 0);
-  ::close(fd);
+void set_mtime(const fs::path& path, std::int64_t seconds, long nanoseconds) {
+  testing::set_modification_time(path, seconds, nanoseconds);
 }
 
-void set_mtime(const fs::path& path, time_t seconds, long nanoseconds) {
-  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+std::string utf8(const fs::path& path) {
+  return path_to_utf8(path);
 }
 
 ordered_json scan_ok(const fs::path& path, RecordingEventSink& events) {
-  const Reply reply = scan_directory(path.string(), events);
+  const Reply reply = scan_directory(utf8(path), events);
   EXPECT_TRUE(reply.ok) << reply.body;
   return ordered_json::parse(reply.body);
 }
@@ -77,9 +77,9 @@ std::vector<std::string> progress_payloads(const RecordingEventSink& events) {
 TEST(ScanDirectory, RejectsWhatIsNotAFolderWithThePathUnchanged) {
   TempFolder temp;
   make_file(temp / "file.txt", 3);
-  const std::string with_nul = temp.path().string() + std::string("\0tail", 5);
+  const std::string with_nul = utf8(temp.path()) + std::string("\0tail", 5);
   for (const std::string& path :
-       {(temp / "file.txt").string(), (temp / "missing").string(), std::string(), with_nul}) {
+       {utf8(temp / "file.txt"), utf8(temp / "missing"), std::string(), with_nul}) {
     RecordingEventSink events;
     const Reply reply = scan_directory(path, events);
     EXPECT_FALSE(reply.ok) << path;
@@ -92,7 +92,7 @@ TEST(ScanDirectory, EmptyFolderAnswersAnEmptyRootAndOneProgressEvent) {
   TempFolder temp;
   fs::create_directory(temp / "empty one");
   RecordingEventSink events;
-  const Reply reply = scan_directory((temp / "empty one").string(), events);
+  const Reply reply = scan_directory(utf8(temp / "empty one"), events);
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.body, R"({"name":"empty one","isFile":false,"size":0,"files":0,"children":[]})");
   EXPECT_EQ(progress_payloads(events), std::vector<std::string>{"0"});
@@ -141,6 +141,10 @@ TEST(ScanDirectory, SendsProgressAtZeroAndEveryFiveThousandFiles) {
 }
 
 TEST(ScanDirectory, SkipsEveryKindOfSymbolicLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine cannot make symbolic links or junctions; the rule for them (name "
+                  "surrogates) is tested in FindData";
+#endif
   TempFolder temp;
   const fs::path root = temp / "root";
   fs::create_directories(root / "dir");
@@ -166,6 +170,9 @@ TEST(ScanDirectory, SkipsEveryKindOfSymbolicLink) {
 }
 
 TEST(ScanDirectory, FollowsALinkGivenAsTheRootAndNamesItByTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine cannot make symbolic links or junctions";
+#endif
   TempFolder temp;
   fs::create_directory(temp / "real");
   make_file(temp / "real" / "f", 9);
@@ -176,16 +183,20 @@ TEST(ScanDirectory, FollowsALinkGivenAsTheRootAndNamesItByTheLink) {
 }
 
 TEST(ScanDirectory, CountsEveryEntryThatIsNeitherFolderNorLinkAsAFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder on Windows holds only files and folders; there is no FIFO";
+#else
   TempFolder temp;
   ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0644), 0);
   const ordered_json answer = scan_ok(temp.path());
   EXPECT_EQ(answer["files"], 1);
   EXPECT_EQ(child(answer, "pipe")["isFile"], true);
   EXPECT_EQ(child(answer, "pipe")["size"], 0);
+#endif
 }
 
 struct MtimeCase {
-  time_t seconds;
+  std::int64_t seconds;
   long nanoseconds;
   std::optional<std::uint64_t> expected;
 };
@@ -202,7 +213,7 @@ TEST(ScanDirectory, WritesModificationTimesInWholeMillisecondsAndNoneBefore1970)
     set_mtime(temp / std::to_string(i), cases[i].seconds, cases[i].nanoseconds);
   }
   NullEventSink null_events;
-  const Reply reply = scan_directory(temp.path().string(), null_events);
+  const Reply reply = scan_directory(utf8(temp.path()), null_events);
   const ordered_json answer = ordered_json::parse(reply.body);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ordered_json& file = child(answer, std::to_string(i));
@@ -220,6 +231,10 @@ TEST(ScanDirectory, WritesModificationTimesInWholeMillisecondsAndNoneBefore1970)
 }
 
 TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
+#ifdef _WIN32
+  GTEST_SKIP() << "takes the folder's permissions away, which Windows keeps in access lists "
+                  "that Wine does not enforce";
+#endif
   TempFolder temp;
   const fs::path root = temp / "root";
   fs::create_directories(root / "locked" / "inner");
@@ -229,7 +244,7 @@ TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
   // File permissions do not stop root, so the scan runs as an unprivileged user.
   const int status = testing::run_without_root([&] {
     NullEventSink events;
-    const Reply reply = scan_directory(root.string(), events);
+    const Reply reply = scan_directory(utf8(root), events);
     if (!reply.ok) return 1;
     const ordered_json answer = ordered_json::parse(reply.body);
     const bool ok = answer["size"] == 5 && answer["files"] == 1 &&
@@ -241,6 +256,10 @@ TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
 }
 
 TEST(ScanDirectory, EntriesThatCannotBeReadAreMissing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder whose names can be listed but whose entries cannot be read is a "
+                  "POSIX permission; a Windows listing carries the attributes with the names";
+#endif
   TempFolder temp;
   const fs::path root = temp / "root";
   fs::create_directories(root / "listable" / "sub");
@@ -251,7 +270,7 @@ TEST(ScanDirectory, EntriesThatCannotBeReadAreMissing) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const int status = testing::run_without_root([&] {
     NullEventSink events;
-    const Reply reply = scan_directory(root.string(), events);
+    const Reply reply = scan_directory(utf8(root), events);
     if (!reply.ok) return 1;
     const ordered_json answer = ordered_json::parse(reply.body);
     // The sub-folder is known to be a folder from the listing alone; it cannot be opened.
@@ -273,17 +292,10 @@ TEST(ScanDirectory, KeepsTheListingOrderOfTheSystem) {
       make_file(temp / ("entry" + std::to_string(i)), i);
     }
   }
-  std::vector<std::string> listed;
-  DIR* dir = ::opendir(temp.path().c_str());
-  ASSERT_NE(dir, nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") listed.push_back(name);
-  }
-  ::closedir(dir);
-  EXPECT_EQ(child_names(scan_ok(temp.path())), listed);
+  EXPECT_EQ(child_names(scan_ok(temp.path())), testing::listing_order(temp.path()));
 }
 
+#ifndef _WIN32
 // Builds `depth` nested folders named "d" one level at a time, relative to the level above, as
 // the whole path would be too long for the system.
 void make_chain(const fs::path& base, int depth) {
@@ -347,7 +359,7 @@ TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
   constexpr int kDepth = 10'000;
   make_chain(temp.path(), kDepth);
   NullEventSink null_events;
-  const Reply reply = scan_directory(temp.path().string(), null_events);
+  const Reply reply = scan_directory(utf8(temp.path()), null_events);
   remove_chain(temp.path());
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.body.rfind("{\"name\":\"" + temp.path().filename().string() +
@@ -363,20 +375,44 @@ TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
   EXPECT_NE(reply.body.find("\"bottom\",\"isFile\":true,\"size\":42"), std::string::npos);
   EXPECT_EQ(reply.body.substr(reply.body.size() - 4), "]}]}");
 }
+#else
+TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
+  GTEST_SKIP() << "the tree is made one level at a time relative to the level above, which "
+                  "Windows has no call for, and its path is longer than any Windows path";
+}
+#endif
 
 TEST(ScanDirectory, InvalidUtf8NamesStillGiveValidJson) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16; Wine cannot store one with an unpaired surrogate, "
+                  "whose conversion is tested in Utf16";
+#endif
   TempFolder temp;
   make_file(temp / "bad\xFF\xFE.txt", 1);
   make_file(temp / "cut\xE2\x82", 2);
   make_file(temp / "quote\"back\\slash\nnew", 3);
   NullEventSink null_events;
-  const Reply reply = scan_directory(temp.path().string(), null_events);
+  const Reply reply = scan_directory(utf8(temp.path()), null_events);
   ASSERT_TRUE(reply.ok);
   const ordered_json answer = ordered_json::parse(reply.body);  // throws on invalid UTF-8
   std::vector<std::string> names = child_names(answer);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"bad\uFFFD\uFFFD.txt", "cut\uFFFD",
                                              "quote\"back\\slash\nnew"}));
+}
+
+TEST(ScanDirectory, ReachesFilesPastTheOldWindowsPathLimit) {
+  TempFolder temp;
+  // Three levels of 100-character names: every path below the second is past 260 characters.
+  const std::string long_name(100, 'n');
+  const fs::path deep = temp / long_name / long_name / long_name;
+  fs::create_directories(deep);
+  make_file(deep / "file", 33);
+  const ordered_json root = scan_ok(temp.path());
+  EXPECT_EQ(root["size"], 33);
+  EXPECT_EQ(root["files"], 1);
+  const ordered_json& third = child(child(child(root, long_name), long_name), long_name);
+  EXPECT_EQ(child_names(third), std::vector<std::string>{"file"});
 }
 
 struct JsonStringCase {
@@ -423,6 +459,79 @@ TEST(ScanRootName, IsTheLastComponentOrTheWholePath) {
   for (const auto& [path, name] : cases) EXPECT_EQ(scan::root_name(path), name) << path;
 }
 
+#ifdef _WIN32
+TEST(ScanRootName, SplitsAtBackslashesAndNamesADriveByItself) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\", "C:\\"},
+      {"C:", "C:"},
+      {"c:/", "c:/"},
+      {"C:\\Users\\me", "me"},
+      {"C:\\Users\\me\\", "me"},
+      {"C:/Users/me/.", "me"},
+      {"C:\\Users/me\\sub", "sub"},
+      {"D:\\数据库\\工具箱", "工具箱"},
+      {"\\\\server\\share\\folder", "folder"},
+      {"C:\\Users\\..", "C:\\Users\\.."},
+      {"C:folder", "folder"},
+      {"relative\\sub", "sub"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(scan::root_name(path), name) << path;
+}
+#endif
+
+struct FileTimeCase {
+  std::uint64_t file_time;
+  std::optional<std::uint64_t> ms;
+};
+
+TEST(FindData, ListingTimesBecomeWholeMillisecondsSince1970AndNoneBefore) {
+  constexpr std::uint64_t k1970 = 116'444'736'000'000'000;
+  const std::vector<FileTimeCase> cases = {
+      {0, std::nullopt},
+      {k1970 - 1, std::nullopt},  // a tenth of a microsecond before 1970
+      {k1970, 0},
+      {k1970 + 9'999, 0},  // the sub-millisecond part is cut off
+      {k1970 + 10'000, 1},
+      {k1970 + 19'999'999, 1999},
+      {k1970 + 1'700'000'000'123 * 10'000 + 4'567, 1'700'000'000'123},
+      {UINT64_MAX, (UINT64_MAX - k1970) / 10'000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scan::file_time_to_unix_ms(c.file_time), c.ms) << c.file_time;
+}
+
+TEST(FindData, SizesAndTimesAreJoinedFromTheirHalves) {
+  EXPECT_EQ(scan::join_halves(0, 10), 10U);
+  EXPECT_EQ(scan::join_halves(1, 0), 0x1'0000'0000U);
+  EXPECT_EQ(scan::join_halves(0x1, 0x4000'0000), 5ULL * 1024 * 1024 * 1024);  // 5 GiB
+  EXPECT_EQ(scan::join_halves(0xFFFF'FFFF, 0xFFFF'FFFF), UINT64_MAX);
+}
+
+struct ReparseCase {
+  const char* what;
+  std::uint32_t attributes;
+  std::uint32_t tag;
+  bool skipped;
+};
+
+TEST(FindData, OnlyReparsePointsThatStandForAnotherNameAreSkipped) {
+  constexpr std::uint32_t kFolder = 0x10;
+  constexpr std::uint32_t kReparse = 0x400;
+  constexpr std::uint32_t kArchive = 0x20;
+  const std::vector<ReparseCase> cases = {
+      {"symbolic link to a folder", kFolder | kReparse, 0xA000000C, true},
+      {"symbolic link to a file", kArchive | kReparse, 0xA000000C, true},
+      {"junction", kFolder | kReparse, 0xA0000003, true},
+      {"deduplicated file", kArchive | kReparse, 0x80000013, false},
+      {"cloud placeholder folder", kFolder | kReparse, 0x9000001A, false},
+      {"reparse point without a tag", kFolder | kReparse, 0, false},
+      {"folder, the field meaning nothing", kFolder, 0xA000000C, false},
+      {"file", kArchive, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scan::is_name_surrogate(c.attributes, c.tag), c.skipped) << c.what;
+}
+
 class CountNothing final : public scan::FileCounter {
  public:
   void add(std::uint64_t) override {}
@@ -447,12 +556,12 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
   }
   CountNothing counter;
   const std::string reference =
-      scan::write_scan_json(scan::walk_tree(temp.path().string(), counter, {1, SIZE_MAX}));
+      scan::write_scan_json(scan::walk_tree(utf8(temp.path()), counter, {1, SIZE_MAX}));
   const ordered_json parsed = ordered_json::parse(reference);
   EXPECT_EQ(parsed["files"], 10 + 4 * 10 + 16 * 10);
   for (const scan::WalkOptions options :
        {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1}}) {
-    const scan::ScanTree tree = scan::walk_tree(temp.path().string(), counter, options);
+    const scan::ScanTree tree = scan::walk_tree(utf8(temp.path()), counter, options);
     EXPECT_EQ(scan::write_scan_json(tree), reference)
         << options.threads << " threads, budget " << options.descriptor_budget;
     // Written by several threads, each into its sub-trees' places.

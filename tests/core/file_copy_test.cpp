@@ -1,19 +1,28 @@
 #include "core/relocation/file_copy.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <random>
+#include <vector>
 
 #include "core/errors/os_error.h"
-#include "core/files/file_descriptor.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include "platform/linux/system/file_copy.h"
+#include "platform/linux/system/file_descriptor.h"
+#endif
 
 namespace kitbench {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::os_failure_text;
+using testing::OsFailure;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -43,34 +52,66 @@ TEST(FileCopy, ReplacesAFileWithTheContentAndPermissionBits) {
 TEST(FileCopy, CopyingAFileOntoItselfFailsAndKeepsIt) {
   TempFolder temp;
   write_file(temp / "db", "data");
+  // Other names for the same file: the same path spelt otherwise, a hard link, and (where Wine
+  // does not stand in for the system) a symbolic link.
+  std::vector<fs::path> names = {temp / "." / "db", temp / "hard"};
+  fs::create_hard_link(temp / "db", temp / "hard");
+#ifndef _WIN32
   fs::create_symlink(temp / "db", temp / "link");
-  EXPECT_EQ(os_error_text(copy_regular_file(temp / "db", temp / "link")),
-            "File exists (os error 17)");
-  EXPECT_EQ(read_file(temp / "db"), "data");
+  names.push_back(temp / "link");
+#endif
+  for (const fs::path& name : names) {
+    EXPECT_EQ(os_error_text(copy_regular_file(temp / "db", name)),
+              os_failure_text(OsFailure::file_exists))
+        << name;
+    EXPECT_EQ(read_file(temp / "db"), "data") << name;
+  }
 }
 
 TEST(FileCopy, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempFolder temp;
   write_file(temp / "file", "data");
-  ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
   fs::create_directory(temp / "folder");
   struct Copy {
     const char* from;
     const char* to;
   };
-  for (const Copy copy : {Copy{"file", "fifo"}, Copy{"fifo", "copy"}, Copy{"file", "folder"},
-                          Copy{"folder", "copy"}}) {
+  std::vector<Copy> copies = {{"file", "folder"}, {"folder", "copy"}};
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+  copies.push_back({"file", "fifo"});
+  copies.push_back({"fifo", "copy"});
+#endif
+  for (const Copy copy : copies) {
     std::error_code error;
+#ifdef _WIN32
+    error = copy_regular_file(temp / copy.from, temp / copy.to);
+#else
     EXPECT_TRUE(testing::finishes_within(
         std::chrono::seconds(30), temp / "fifo",
         [&] { error = copy_regular_file(temp / copy.from, temp / copy.to); }))
         << copy.from << " to " << copy.to;
-    EXPECT_EQ(os_error_text(error), "Invalid argument (os error 22)")
+#endif
+    EXPECT_EQ(os_error_text(error), os_failure_text(OsFailure::invalid_argument))
         << copy.from << " to " << copy.to;
   }
   EXPECT_FALSE(fs::exists(temp / "copy"));
+  EXPECT_TRUE(fs::is_empty(temp / "folder"));
 }
 
+TEST(FileCopy, AMissingSourceFailsAndCreatesNothing) {
+  TempFolder temp;
+  const std::error_code error = copy_regular_file(temp / "missing", temp / "copy");
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(os_error_text(error).ends_with(" (os error 2)")) << os_error_text(error);
+  EXPECT_FALSE(fs::exists(temp / "copy"));
+}
+
+#ifdef _WIN32
+TEST(FileCopy, AFullDeviceReportsNoSpaceLeft) {
+  GTEST_SKIP() << "Windows has no always-full device, and Wine cannot mount a small disk";
+}
+#else
 TEST(FileCopy, AFullDeviceReportsNoSpaceLeft) {
   TempFolder temp;
   write_file(temp / "from", random_bytes(1024 * 1024));
@@ -80,6 +121,7 @@ TEST(FileCopy, AFullDeviceReportsNoSpaceLeft) {
   EXPECT_EQ(os_error_text(copy_file_contents(in.get(), full.get())),
             "No space left on device (os error 28)");
 }
+#endif
 
 }  // namespace
 }  // namespace kitbench

@@ -1,18 +1,34 @@
 #include "core/settings/settings_store.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
 
+#include "core/errors/os_error.h"
+#include "core/files/utf8_path.h"
+#include "core/text/utf16.h"
 #include "test_support.h"
+
+#ifdef _WIN32
+#include "platform/windows/system/config_folder.h"
+#endif
 
 namespace kitbench {
 namespace {
 
+using testing::os_failure_text;
+using testing::OsFailure;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -161,6 +177,9 @@ TEST(SettingsStore, SaveReplacesACorruptFileWithAValidOne) {
 }
 
 TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine cannot make symbolic links";
+#endif
   // Run as an ordinary user: root never writes through a link.
   TempFolder temp;
   std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
@@ -177,6 +196,23 @@ TEST(SettingsStore, SaveThroughALinkKeepsTheLink) {
   EXPECT_EQ(read_file(temp / "real" / "settings.json"), serialize_settings(Settings{}));
 }
 
+// The entries of `folder`: name, link target or file content, and kind.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = path_to_utf8(entry.path().filename());
+    if (entry.is_symlink()) {
+      entries[name] = "link to " + path_to_utf8(std::filesystem::read_symlink(entry.path()));
+    } else if (entry.is_regular_file()) {
+      entries[name] = "file " + read_file(entry.path());
+    } else {
+      entries[name] = "other";
+    }
+  }
+  return entries;
+}
+
+#ifndef _WIN32
 // A link at the settings path and what it leads to, laid out by the test; give_away
 // hands an entry to the ordinary user who then saves.
 struct RefusedLink {
@@ -190,22 +226,6 @@ void PrintTo(const RefusedLink& link, std::ostream* out) {
 }
 
 class RefusedSettingsLink : public ::testing::TestWithParam<RefusedLink> {};
-
-// The entries of `folder`: name, link target or file content, and kind.
-std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      entries[name] = "file " + read_file(entry.path());
-    } else {
-      entries[name] = "other";
-    }
-  }
-  return entries;
-}
 
 TEST_P(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
   if (GetParam().needs_two_users && ::geteuid() != 0)
@@ -265,8 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::create_symlink("missing.json", folder / "settings.json");
                       give_away(folder / "settings.json");
                     }}));
+#else
+TEST(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
+  GTEST_SKIP() << "links, FIFOs and files of two users are POSIX matters; Wine makes none of them";
+}
+#endif
 
 TEST(SettingsStore, RootNeverWritesThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no root, and Wine cannot make symbolic links";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "only root owns the system's files";
   TempFolder temp;
   write_file(temp / "passwd", "root:x:0:0:root:/root:/bin/bash\n");  // root's, like /etc/passwd
@@ -275,9 +303,13 @@ TEST(SettingsStore, RootNeverWritesThroughALink) {
   EXPECT_EQ(error, std::optional<std::string>("Permission denied (os error 13)"));
   EXPECT_EQ(read_file(temp / "passwd"), "root:x:0:0:root:/root:/bin/bash\n");
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "settings.json"));
+#endif
 }
 
 TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO in its file system";
+#else
   TempFolder temp;
   const ConfigFolder config{temp.path()};
   ASSERT_EQ(::mkfifo(config.settings_path().c_str(), 0600), 0);
@@ -292,28 +324,51 @@ TEST(SettingsStore, FifoAtTheSettingsPathIsRefusedWithoutBlocking) {
   EXPECT_EQ(loaded, Settings{});
   EXPECT_EQ(std::filesystem::status(config.settings_path()).type(),
             std::filesystem::file_type::fifo);
+#endif
+}
+
+TEST(SettingsStore, FolderAtTheSettingsPathFailsAndStays) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  std::filesystem::create_directory(config.settings_path());
+  write_file(config.settings_path() / "inside", "kept");
+  EXPECT_EQ(save_settings(config, Settings{}), os_failure_text(OsFailure::is_a_folder));
+  EXPECT_EQ(load_settings(config), Settings{});
+  EXPECT_EQ(read_file(config.settings_path() / "inside"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary left beside it";
 }
 
 TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {
   TempFolder temp;
   const ConfigFolder config{temp.path()};
-  // Everything but our own stale temporaries stays: other names, a link, a folder, another
-  // user's file and the temporary of a save still running (it holds a lock on it).
+  // Everything but our own stale temporaries stays: other names, a folder, and the temporary of
+  // a save still running (it holds it open); on Linux also a link and another user's file.
   write_file(temp / "victim", "keep");
   for (const char* name : {"settings.json.abc12", "settings.json.abc1234", "settings.json.ab-123",
                            "settings.jsonXabc123", "other.json.abc123", "settings.json.LIVE12"}) {
     write_file(temp / name, "keep");
   }
-  std::filesystem::create_symlink(temp / "victim", temp / "settings.json.LINK12");
   std::filesystem::create_directory(temp / "settings.json.DIR123");
+#ifdef _WIN32
+  // Held the way a running save holds its temporary: without sharing it.
+  const HANDLE live =
+      ::CreateFileW((temp / "settings.json.LIVE12").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+#else
+  std::filesystem::create_symlink(temp / "victim", temp / "settings.json.LINK12");
   if (::geteuid() == 0) {
     write_file(temp / "settings.json.OTHER1", "keep");
     ASSERT_EQ(::chown((temp / "settings.json.OTHER1").c_str(), 65534, 65534), 0);
   }
   const int live = ::open((temp / "settings.json.LIVE12").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
+#endif
   const auto kept = snapshot(temp.path());
-  // What saves killed mid-way leave: mkstemp's six letters and digits after the name.
+  // What saves killed mid-way leave: six letters and digits after the name.
   for (const char* suffix : {"a1B2c3", "ZZZZZZ", "000000", "qwErTy", "x9x9x9", "AbCdEf", "123abc",
                              "k0k0k0", "Mnopqr", "s7T8u9", "vWxYz0", "Q1w2E3"}) {
     write_file(temp / (std::string("settings.json.") + suffix), "{\"shortcut\":\"ctrl+");
@@ -321,7 +376,11 @@ TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {
   ASSERT_EQ(snapshot(temp.path()).size(), kept.size() + 12);
 
   ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
+#ifdef _WIN32
+  ::CloseHandle(live);
+#else
   ::close(live);
+#endif
   auto after = snapshot(temp.path());
   EXPECT_EQ(after.extract("settings.json").mapped(), "file " + serialize_settings(Settings{}));
   EXPECT_EQ(after, kept);
@@ -335,12 +394,17 @@ TEST(SettingsStore, ReadOnlyFileFailsWithThePermissionErrorAndStaysUnchanged) {
   std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::group_read |
                                                            std::filesystem::perms::others_read);
+  // On Windows the read-only attribute, which stops every user.
   const int status = testing::run_without_root([&] {
     const MaybeError error = save_settings(config, Settings{});
-    return error == std::optional<std::string>("Permission denied (os error 13)") ? 0 : 1;
+    return error == os_failure_text(OsFailure::access_denied) ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(config.settings_path()), "{\"shortcut\":\"ctrl+k\"}");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary left beside it";
 }
 
 TEST(SettingsStore, FolderThatCannotBeCreatedReportsTheOsError) {
@@ -348,28 +412,210 @@ TEST(SettingsStore, FolderThatCannotBeCreatedReportsTheOsError) {
   write_file(temp / "file", "x");
   const MaybeError error = save_settings(ConfigFolder{temp / "file" / "config"}, Settings{});
   ASSERT_TRUE(error);
-  EXPECT_EQ(*error, "Not a directory (os error 20)");
+  EXPECT_EQ(*error, os_failure_text(OsFailure::under_a_file));
 }
 
 TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
   TempFolder temp;
   const ConfigFolder config{temp.path()};
-  const std::string folder = temp.path().string();
+  const auto json_text = [](const std::filesystem::path& path) {
+    return nlohmann::json(path_to_utf8(path)).dump();
+  };
   EXPECT_EQ(settings_info_json(config, Settings{}, config.db_path(Settings{})),
-            R"({"shortcut":"alt+shift+s","dbPath":")" + folder + R"(/kitbench.db","dbSize":0,)" +
-                R"("configPath":")" + folder + R"(/settings.json","toolOrder":[]})");
+            R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
+                R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
+                R"(,"toolOrder":[]})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
   EXPECT_NE(
       settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),
       std::string::npos);
 }
 
+#ifndef _WIN32
 TEST(SettingsInfo, NonUtf8PathBytesBecomeReplacementCharacters) {
   EXPECT_EQ(path_to_utf8(std::filesystem::path("/tmp/a\xFF"
                                                "b")),
             "/tmp/a\xEF\xBF\xBD"
             "b");
+  // SQLite still gets the bytes that name the file.
+  EXPECT_EQ(path_for_utf8_api(std::filesystem::path("/tmp/a\xFF")), "/tmp/a\xFF");
 }
+#else
+TEST(SettingsInfo, UnpairedSurrogatesInPathsBecomeReplacementCharacters) {
+  const std::wstring name{L'C', L':', L'\\', L'a', wchar_t(0xD800), L'b'};
+  EXPECT_EQ(path_to_utf8(std::filesystem::path(name)), "C:\\a\uFFFDb");
+  EXPECT_EQ(path_for_utf8_api(std::filesystem::path(name)), "C:\\a\uFFFDb");
+}
+#endif
+
+TEST(SettingsStore, AConfigurationFolderNamedInChineseRoundTrips) {
+  TempFolder temp;
+  const std::filesystem::path folder = temp / path_from_utf8("配置") / path_from_utf8("工具箱");
+  const ConfigFolder config{folder};
+  Settings settings;
+  settings.db_path = path_to_utf8(folder / "kitbench.db");
+  ASSERT_EQ(save_settings(config, settings), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "settings.json"));
+  EXPECT_EQ(load_settings(config), settings);
+  EXPECT_EQ(config.db_path(load_settings(config)), folder / "kitbench.db");
+  const auto info = nlohmann::json::parse(settings_info_json(config, settings, folder / "x.db"));
+  EXPECT_EQ(info["configPath"], path_to_utf8(folder / "settings.json"));
+  EXPECT_NE(info["configPath"].get<std::string>().find("配置"), std::string::npos);
+}
+
+struct Utf16Case {
+  std::u16string utf16;
+  std::string utf8;
+};
+
+TEST(Utf16, ConvertsToUtf8AndReplacesUnpairedSurrogates) {
+  const std::vector<Utf16Case> cases = {
+      {u"", ""},
+      {u"plain.txt", "plain.txt"},
+      {u"数据库", "数据库"},
+      {u"caf\u00E9 \u07FF \u0800", "caf\xC3\xA9 \xDF\xBF \xE0\xA0\x80"},
+      {u"\U0001F4C1", "\xF0\x9F\x93\x81"},  // a pair of surrogates
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {std::u16string{u'a', char16_t(0xD800), u'b'}, "a\uFFFDb"},            // high without low
+      {std::u16string{u'a', char16_t(0xDC00)}, "a\uFFFD"},                   // low alone
+      {std::u16string{char16_t(0xD83D)}, "\uFFFD"},                          // high at the end
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\uFFFD\uFFFD"},  // wrong order
+      {std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}, "\uFFFD\U00010000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf16_to_utf8(c.utf16), c.utf8) << c.utf8;
+}
+
+TEST(Utf16, ConvertsFromUtf8OneReplacementPerIllFormedPart) {
+  const std::vector<Utf16Case> cases = {
+      {u"", ""},
+      {u"数据库/工具箱", "数据库/工具箱"},
+      {u"\U0001F4C1.db", "\xF0\x9F\x93\x81.db"},
+      {u"a\uFFFD\uFFFDb",
+       "a\xFF\xFE"
+       "b"},
+      {u"\uFFFD", "\xF0\x9F\x93"},              // a cut-off sequence counts once
+      {u"\uFFFD\uFFFD", "\xC0\xAF"},            // overlong form
+      {u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},  // an encoded surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16) << c.utf8;
+}
+
+TEST(Utf8Path, NamesRoundTripThroughPaths) {
+  for (const std::string& text : {std::string("数据库"), std::string("工具箱/kitbench.db"),
+                                  std::string("照片 データ 📁"), std::string("plain")}) {
+    const std::filesystem::path path = path_from_utf8(text);
+    EXPECT_EQ(path_to_utf8(path), text);
+    EXPECT_EQ(path_for_utf8_api(path), text);
+  }
+  EXPECT_EQ(path_from_utf8("数据库") / path_from_utf8("工具箱"),
+            path_from_utf8("数据库") / path_from_utf8("工具箱"));
+  EXPECT_EQ(path_to_utf8(path_from_utf8("数据库") / path_from_utf8("工具箱")),
+            "数据库" +
+                std::string(1, static_cast<char>(std::filesystem::path::preferred_separator)) +
+                "工具箱");
+#ifdef _WIN32
+  // The system's own characters, not the ANSI code page's reading of the bytes.
+  EXPECT_EQ(path_from_utf8("数据库").native(), std::wstring(L"\u6570\u636E\u5E93"));
+#endif
+}
+
+TEST(OsErrorText, IsTheSystemMessageAndTheCodeOnOneLine) {
+#ifdef _WIN32
+  const int codes[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION};
+#else
+  const int codes[] = {EACCES, ENOENT, EISDIR};
+  EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+#endif
+  for (const int code : codes) {
+    const std::string text = os_error_text(code);
+    const std::string suffix = " (os error " + std::to_string(code) + ")";
+    ASSERT_TRUE(text.ends_with(suffix)) << text;
+    const std::string message = text.substr(0, text.size() - suffix.size());
+    EXPECT_FALSE(message.empty()) << code;
+    EXPECT_NE(message, "Unknown error") << code;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_EQ(os_error_text(std::error_code(code, std::system_category())), text);
+  }
+}
+
+#ifdef _WIN32
+
+// Holds the settings file open without sharing it, as a virus scanner may for a moment.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::filesystem::path& path)
+      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~FileHolder() { release(); }
+  bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void release() {
+    if (holding()) ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Whether a temporary of a save (the settings file's name, a dot and six characters) is there.
+bool has_temporary(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = path_to_utf8(entry.path().filename());
+    if (name.size() == std::string("settings.json.").size() + 6 &&
+        name.starts_with("settings.json.")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(SettingsStore, SaveWaitsBrieflyForAFileThatAnotherProgramHolds) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  write_file(config.settings_path(), "{}");
+  FileHolder holder(config.settings_path());
+  ASSERT_TRUE(holder.holding());
+  // Let go as soon as the save has its new content ready beside the file and is waiting.
+  std::atomic<bool> released{false};
+  std::thread scanner([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!has_temporary(temp.path()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    holder.release();
+    released = true;
+  });
+  const MaybeError error = save_settings(config, Settings{});
+  scanner.join();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(read_file(config.settings_path()), serialize_settings(Settings{}));
+  EXPECT_FALSE(has_temporary(temp.path()));
+}
+
+TEST(SettingsStore, AFileHeldForGoodFailsWithTheSharingViolationAndStays) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  write_file(config.settings_path(), "{}");
+  FileHolder holder(config.settings_path());
+  ASSERT_TRUE(holder.holding());
+  EXPECT_EQ(save_settings(config, Settings{}), os_error_text(ERROR_SHARING_VIOLATION));
+  holder.release();
+  EXPECT_EQ(read_file(config.settings_path()), "{}");
+  EXPECT_FALSE(has_temporary(temp.path()));
+}
+
+TEST(ConfigFolder, IsTheRoamingApplicationDataFolderAndTheIdentifier) {
+  const ConfigFolder config = windows_shell::resolve_config_folder("com.kitbench.app");
+  ASSERT_TRUE(config.folder);
+  EXPECT_EQ(path_to_utf8(config.folder->filename()), "com.kitbench.app");
+  // The system's environment names the same folder for the user's programs.
+  const wchar_t* app_data = ::_wgetenv(L"APPDATA");
+  ASSERT_NE(app_data, nullptr);
+  EXPECT_TRUE(std::filesystem::equivalent(config.folder->parent_path(), app_data));
+  EXPECT_EQ(config.settings_path(), *config.folder / "settings.json");
+}
+
+#endif
 
 }  // namespace
 }  // namespace kitbench

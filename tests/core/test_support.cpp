@@ -1,23 +1,39 @@
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+
+#include "core/errors/os_error.h"
+#include "core/files/utf8_path.h"
 
 namespace kitbench::testing {
 
 TempFolder::TempFolder() {
+  static std::atomic<unsigned> made{0};
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("kitbench-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
+  const std::string tag = std::to_string(random()) + "-" + std::to_string(made++);
+  for (int attempt = 0;; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("kitbench-test-" + tag + "-" + std::to_string(attempt));
+    // create_directory answers false for a folder that is already there: another name then.
+    if (std::filesystem::create_directory(path_)) break;
+  }
 }
 
 TempFolder::~TempFolder() {
@@ -45,6 +61,17 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+void make_file(const std::filesystem::path& path, std::uintmax_t size) {
+  // Small files are written, so that making thousands of them costs one opening each.
+  constexpr std::uintmax_t kWritten = 4096;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (size <= kWritten) out << std::string(static_cast<std::size_t>(size), 'x');
+    if (!out) throw std::runtime_error("cannot create " + path_to_utf8(path));
+  }
+  if (size > kWritten) std::filesystem::resize_file(path, size);
+}
+
 void RecordingEventSink::emit(std::string_view event, std::string payload_json) {
   std::lock_guard lock(mutex_);
   events_.emplace_back(std::string(event), std::move(payload_json));
@@ -68,6 +95,96 @@ MaybeError FakeHotkeyService::unregister_combination(const std::string& notation
   calls.push_back("unregister " + notation);
   if (held.erase(notation) == 0) return "not registered: " + notation;
   return std::nullopt;
+}
+
+#ifdef _WIN32
+
+void set_modification_time(const std::filesystem::path& path, std::int64_t seconds,
+                           long nanoseconds) {
+  // 100-nanosecond steps since 1601.
+  const std::int64_t steps = 116'444'736'000'000'000 + seconds * 10'000'000 + nanoseconds / 100;
+  const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool set = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, nullptr, nullptr, &time);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!set) throw std::runtime_error("cannot set the time of " + path_to_utf8(path));
+}
+
+std::vector<std::string> listing_order(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW((folder / "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list " + path_to_utf8(folder));
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(path_to_utf8(name));
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return names;
+}
+
+std::string os_failure_text(OsFailure failure) {
+  switch (failure) {
+    case OsFailure::access_denied:
+    case OsFailure::is_a_folder:
+      return os_error_text(ERROR_ACCESS_DENIED);
+    case OsFailure::file_exists:
+      return os_error_text(ERROR_FILE_EXISTS);
+    case OsFailure::invalid_argument:
+      return os_error_text(ERROR_INVALID_PARAMETER);
+    case OsFailure::under_a_file:
+      return os_error_text(ERROR_PATH_NOT_FOUND);
+  }
+  return {};
+}
+
+int run_without_root(const std::function<int()>& body) {
+  return body();
+}
+
+int run_in_small_file_system(const std::filesystem::path&, std::size_t,
+                             const std::function<int()>&) {
+  return kNoPrivateMount;
+}
+
+#else
+
+void set_modification_time(const std::filesystem::path& path, std::int64_t seconds,
+                           long nanoseconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                             {static_cast<time_t>(seconds), nanoseconds}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path.string());
+  }
+}
+
+std::vector<std::string> listing_order(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot list " + folder.string());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::string os_failure_text(OsFailure failure) {
+  switch (failure) {
+    case OsFailure::access_denied:
+      return "Permission denied (os error 13)";
+    case OsFailure::file_exists:
+      return "File exists (os error 17)";
+    case OsFailure::invalid_argument:
+      return "Invalid argument (os error 22)";
+    case OsFailure::under_a_file:
+      return "Not a directory (os error 20)";
+    case OsFailure::is_a_folder:
+      return "Is a directory (os error 21)";
+  }
+  return {};
 }
 
 int run_without_root(const std::function<int()>& body) {
@@ -132,5 +249,7 @@ int run_in_small_file_system(const std::filesystem::path& folder, std::size_t by
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
+
+#endif
 
 }  // namespace kitbench::testing

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/os_error.h"
+#include "core/files/existing_folder.h"
+#include "core/files/utf8_path.h"
 #include "core/relocation/file_copy.h"
 
 namespace kitbench {
@@ -10,14 +12,6 @@ namespace kitbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Follows links. A text with a NUL in it would name a shorter path to the system, so it never
-// passes.
-bool is_existing_folder(const std::string& text) {
-  std::error_code error;
-  return !text.empty() && text.find('\0') == std::string::npos &&
-         fs::is_directory(fs::path(text), error);
-}
 
 // Where the database was before a move: the place the settings named and the start-up
 // fallback in use, if any.
@@ -51,7 +45,7 @@ MaybeError switch_connection(DbState& db, const fs::path& new_path) {
 
 Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
   if (!is_existing_folder(new_dir)) return Reply::failure("不是有效目录：" + new_dir);
-  const fs::path new_path = fs::path(new_dir) / kDatabaseFileName;
+  const fs::path new_path = path_from_utf8(new_dir) / kDatabaseFileName;
 
   DatabasePlace previous;
   Settings updated;
@@ -69,7 +63,7 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
       return Reply::failure(error.what());
     }
     previous = {settings->db_path, app.database_fallback};
-    settings->db_path = new_path.string();
+    settings->db_path = path_to_utf8(new_path);
     app.database_fallback.reset();
     updated = *settings;
   }

@@ -1,10 +1,9 @@
 #include "core/scanner/directory_scanner.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <mutex>
 
+#include "core/files/existing_folder.h"
 #include "core/scanner/scan_json.h"
 #include "core/scanner/tree_walker.h"
 
@@ -45,18 +44,10 @@ class ProgressReporter final : public scan::FileCounter {
   std::mutex mutex_;
 };
 
-// Follows links, so a link to a folder passes. A path with a NUL in it would name a different
-// path to the system, so it never passes.
-bool is_folder(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 Reply scan_directory(const std::string& path, EventSink& events) {
-  if (!is_folder(path)) return Reply::failure("不是有效目录：" + path);
+  if (!is_existing_folder(path)) return Reply::failure("不是有效目录：" + path);
   g_scanned_files.store(0, std::memory_order_relaxed);
   emit_scan_progress(events, 0);
   ProgressReporter reporter(events);

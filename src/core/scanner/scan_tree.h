@@ -45,8 +45,12 @@ class NamePool {
 
 struct Folder;
 
+// A folder held open by the directory lister: a descriptor, or whatever the system lists by.
+using FolderHandle = std::intptr_t;
+inline constexpr FolderHandle kNoFolderHandle = -1;
+
 // One entry of a folder's listing: a file with its size and time, or a sub-folder. Names are the
-// bytes the system gave, not necessarily UTF-8.
+// bytes the system gave, not necessarily UTF-8 (on Windows, its UTF-16 names converted).
 struct Entry {
   const char* name = nullptr;
   std::uint32_t name_size = 0;
@@ -82,9 +86,10 @@ struct Folder {
   // Bytes of JSON: of its own files' objects during the walk, of its whole object once measured.
   std::uint64_t json_bytes = 0;
 
-  // Walk bookkeeping: the folder's open descriptor, kept while sub-folders still have to be
-  // opened relative to it, and how many of them have not been opened yet.
-  int fd = -1;
+  // Walk bookkeeping: the folder's open handle, kept while sub-folders still have to be opened
+  // relative to it (where the system opens folders that way), and how many of them have not
+  // been opened yet.
+  FolderHandle handle = kNoFolderHandle;
   std::atomic<std::uint32_t> unopened_children{0};
 
   std::string_view name_view() const { return {name, name_size}; }

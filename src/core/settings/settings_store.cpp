@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/errors/os_error.h"
 #include "core/settings/settings_file.h"
 #include "core/text/json_text.h"
 #include "core/text/utf8.h"
@@ -106,12 +105,8 @@ std::filesystem::path ConfigFolder::settings_path() const {
 }
 
 std::filesystem::path ConfigFolder::db_path(const Settings& settings) const {
-  if (settings.db_path) return std::filesystem::path(*settings.db_path);
+  if (settings.db_path) return path_from_utf8(*settings.db_path);
   return folder ? *folder / kDatabaseFileName : std::filesystem::path(kDatabaseFileName);
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-  return to_valid_utf8(path.native());
 }
 
 std::string serialize_settings(const Settings& settings) {
@@ -148,9 +143,7 @@ Settings load_settings(const ConfigFolder& config) {
 MaybeError save_settings(const ConfigFolder& config, const Settings& settings) {
   const std::filesystem::path path = config.settings_path();
   if (path.has_parent_path()) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return os_error_text(error);
+    if (MaybeError error = create_folders(path.parent_path())) return error;
   }
   return replace_file(path, serialize_settings(settings));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dispatch/reply.h"
+#include "core/files/utf8_path.h"
 
 namespace kitbench {
 
@@ -17,7 +18,7 @@ inline constexpr const char* kDatabaseFileName = "kitbench.db";
 // The user's persisted preferences.
 struct Settings {
   std::string shortcut = kDefaultShortcut;
-  std::optional<std::string> db_path;
+  std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
 
   bool operator==(const Settings&) const = default;
@@ -32,9 +33,6 @@ struct ConfigFolder {
   // The database file the settings name, or the default one in the configuration folder.
   std::filesystem::path db_path(const Settings& settings) const;
 };
-
-// Text of a path as UTF-8; bytes that are not UTF-8 become U+FFFD.
-std::string path_to_utf8(const std::filesystem::path& path);
 
 // The exact bytes of the settings file for a record.
 std::string serialize_settings(const Settings& settings);

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/files/utf8_path.h"
+
 namespace kitbench {
 
 namespace {
@@ -23,7 +25,9 @@ DatabaseError column_type_error(sqlite3_stmt* statement, int column, int type,
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& path) {
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  // SQLite takes the name as UTF-8 on every system.
+  const std::string name = path_for_utf8_api(path);
+  const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close(handle);

@@ -68,4 +68,31 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::uint32_t Utf8Decoder::next() {
+  const int length = sequence_length(bytes_, at_);
+  if (length < 0) {
+    at_ += static_cast<std::size_t>(-length);
+    return 0xFFFD;
+  }
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes_[at_ + k]); };
+  std::uint32_t code = 0;
+  switch (length) {
+    case 1:
+      code = byte(0);
+      break;
+    case 2:
+      code = (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+      break;
+    case 3:
+      code = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+      break;
+    default:
+      code = (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 |
+             (byte(3) & 0x3Fu);
+      break;
+  }
+  at_ += static_cast<std::size_t>(length);
+  return code;
+}
+
 }  // namespace kitbench

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/files/file_descriptor.h"
+#include "platform/linux/system/file_copy.h"
+#include "platform/linux/system/file_descriptor.h"
 
 namespace kitbench {
 

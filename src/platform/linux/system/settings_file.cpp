@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "core/errors/os_error.h"
-#include "core/files/file_descriptor.h"
+#include "platform/linux/system/file_descriptor.h"
 
 namespace kitbench {
 
@@ -140,6 +140,13 @@ int write_in_place(const fs::path& target, ExistingFile& existing, std::string_v
 }
 
 }  // namespace
+
+MaybeError create_folders(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return os_error_text(error);
+  return std::nullopt;
+}
 
 std::optional<std::string> read_regular_file(const fs::path& path, std::uintmax_t max_bytes) {
   // Opened without blocking, for a FIFO without a writer would hold the read forever.
