@@ -40,6 +40,13 @@ core_sanitized() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
     ctest --preset asan -j "$jobs"
 }
+# The core and the shell cross-built for 64-bit Windows, their tests run under Wine (one process
+# per test executable; see scripts/wine-tests.sh).
+windows_wine() {
+  cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" &&
+    bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
+      tests/shell/kitbench_shell_tests.exe
+}
 fuzz_dispatcher() {
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
     bash tests/fuzz/run.sh "$root/build/fuzz" 60
@@ -51,6 +58,7 @@ if [ -f page/package.json ]; then
 fi
 suite "core (release)" core_release
 suite "core (address and UB sanitizers)" core_sanitized
+suite "core and shell on Windows (mingw-w64, Wine)" windows_wine
 suite "dispatcher fuzzing" fuzz_dispatcher
 if [ -f page/package.json ]; then
   suite "page unit tests" npm --prefix page test --silent
