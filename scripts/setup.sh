@@ -15,6 +15,8 @@ packages=(
   ca-certificates
   # browser tests
   chromium
+  # the page's SQL (cheat sheet, MyBatis fill-in) run on a private database server
+  mariadb-server
   # running and testing the desktop app
   xvfb xauth dbus dbus-x11 xdotool xclip x11-utils imagemagick trayer
   fonts-noto-cjk

@@ -62,6 +62,7 @@ suite "core and shell on Windows (mingw-w64, Wine)" windows_wine
 suite "dispatcher fuzzing" fuzz_dispatcher
 if [ -f page/package.json ]; then
   suite "page unit tests" npm --prefix page test --silent
+  suite "page SQL on MariaDB" bash tests/sql/run.sh
   suite "page browser tests" npm --prefix page run e2e --silent
 fi
 if [ -x tests/desktop/run.sh ]; then
