@@ -15,6 +15,8 @@ packages=(
   ca-certificates
   # browser tests
   chromium
+  # building and checking the Debian package
+  dpkg-dev file lintian appstream desktop-file-utils
   # the page's SQL (cheat sheet, MyBatis fill-in) run on a private database server
   mariadb-server
   # running and testing the desktop app

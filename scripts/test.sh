@@ -57,6 +57,7 @@ if [ -f page/package.json ]; then
   suite "page type check (page and browser tests)" npm --prefix page run typecheck --silent
 fi
 suite "core (release)" core_release
+suite "Debian package" tests/package/check.sh "$root/build/release"
 suite "core (address and UB sanitizers)" core_sanitized
 suite "core and shell on Windows (mingw-w64, Wine)" windows_wine
 suite "dispatcher fuzzing" fuzz_dispatcher
