@@ -6,9 +6,9 @@ namespace kitbench::shell {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kCommands{
-    "list_snippets", "save_snippet", "delete_snippet", "snippet_used", "scan_directory",
-    "get_settings",  "set_shortcut", "set_tool_order", "migrate_db",
+constexpr std::array<std::string_view, 10> kCommands{
+    "list_snippets", "save_snippet", "delete_snippet", "snippet_used",   "scan_directory",
+    "stop_scan",     "get_settings", "set_shortcut",   "set_tool_order", "migrate_db",
 };
 
 constexpr std::array<std::string_view, 11> kShellOperations{

@@ -18,7 +18,7 @@ inline constexpr std::string_view kBridgeHeader = "X-Kitbench-Bridge";
 
 enum class OperationKind { kCommand, kShell };
 
-// How a granted operation is carried out: the nine back-end commands go to the command worker,
+// How a granted operation is carried out: the back-end commands go to the command workers,
 // the shell's own operations run on the main thread.
 std::optional<OperationKind> granted_operation(std::string_view operation);
 

@@ -110,6 +110,7 @@ TEST_F(Dispatcher, DeeplyNestedArgumentsAreDecodedWithoutCrashing) {
 TEST_F(Dispatcher, CommandsWithoutArgumentsIgnoreTheArgumentText) {
   EXPECT_EQ(ok("get_settings", R"({"extra":1,"shortcut":5})")["shortcut"], "alt+shift+s");
   EXPECT_EQ(ok("list_snippets", "not json at all"), json::array());
+  EXPECT_EQ(ok("stop_scan", "not json at all"), false) << "no scan was running";
 }
 
 TEST_F(Dispatcher, SnippetRoundTripThroughCommands) {

@@ -6,8 +6,13 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -138,6 +143,103 @@ TEST(ScanDirectory, SendsProgressAtZeroAndEveryFiveThousandFiles) {
   EXPECT_EQ(root["files"], 12000);
   EXPECT_EQ(progress_payloads(events), (std::vector<std::string>{"0", "5000", "10000"}));
   EXPECT_EQ(scanned_files(), 12000U);
+}
+
+// Holds the scan's thread inside the event for `hold_at` files until the test lets it go, and
+// counts every event, so a test can stop a scan at a known point of its walk.
+class HoldingEventSink final : public EventSink {
+ public:
+  explicit HoldingEventSink(std::string hold_at) : hold_at_(std::move(hold_at)) {}
+
+  void emit(std::string_view, std::string payload) override {
+    std::unique_lock lock(mutex_);
+    payloads_.push_back(payload);
+    if (payload != hold_at_) return;
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  // Waits (with a generous deadline) until the held event has come.
+  bool wait_until_held() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return reached_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> payloads() const {
+    std::lock_guard lock(mutex_);
+    return payloads_;
+  }
+
+ private:
+  const std::string hold_at_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> payloads_;
+  bool reached_ = false;
+  bool released_ = false;
+};
+
+TEST(StopScan, EndsTheRunningScanWithTheStopMessageAndNoLaterEvent) {
+  TempFolder temp;
+  // Folders of 500 files: once one walker is held in the event for 5000 files, the others
+  // can list at most one more folder each before they wait for it too.
+  constexpr int kFolders = 24;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const fs::path dir = temp / ("d" + std::to_string(folder));
+    fs::create_directory(dir);
+    for (int i = 0; i < 500; ++i) make_file(dir / std::to_string(i), 3);
+  }
+  HoldingEventSink events("5000");
+  auto scan =
+      std::async(std::launch::async, [&] { return scan_directory(utf8(temp.path()), events); });
+  ASSERT_TRUE(events.wait_until_held()) << "the event for 5000 files never came";
+  // stop_scan raises the stop, then waits for the event being sent now, so it cannot answer
+  // before that event is let go. Give it a moment to raise the stop first, so that the walk
+  // cannot run on to its end in between.
+  auto stop = std::async(std::launch::async, [] { return stop_scan(); });
+  EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "stop_scan answered while an event of the scan was still being sent";
+  events.release();
+  ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "stop_scan did not answer";
+  const Reply stopped = stop.get();
+  EXPECT_TRUE(stopped.ok);
+  EXPECT_EQ(stopped.body, "true");
+  const std::vector<std::string> at_stop = events.payloads();
+
+  ASSERT_EQ(scan.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "the stopped scan did not end";
+  const Reply reply = scan.get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, kScanStopped);
+  EXPECT_EQ(events.payloads(), at_stop) << "an event came after stop_scan had answered";
+  EXPECT_EQ(at_stop.front(), "0");
+  EXPECT_LT(scanned_files(), kFolders * 500U) << "the walk went on to the end";
+
+  // Nothing is left running, and the next scan is not stopped by the earlier stop.
+  EXPECT_EQ(stop_scan().body, "false");
+  EXPECT_EQ(scan_ok(temp.path())["files"], kFolders * 500);
+}
+
+TEST(TreeWalker, AWalkStoppedBeforeItStartsListsNothingAndHoldsNoDescriptor) {
+  TempFolder temp;
+  for (int i = 0; i < 3; ++i) fs::create_directories(temp / ("d" + std::to_string(i)) / "deep");
+  const std::atomic<bool> stop{true};
+  class CountAll final : public scan::FileCounter {
+   public:
+    void add(std::uint64_t) override {}
+  } counter;
+  for (const unsigned threads : {1U, 4U}) {
+    const scan::ScanTree tree =
+        scan::walk_tree(utf8(temp.path()), counter, {threads, SIZE_MAX, &stop});
+    EXPECT_EQ(tree.folders.size(), 1U) << threads << " threads";
+    EXPECT_EQ(tree.root().entry_count, 0U) << threads << " threads";
+    EXPECT_EQ(tree.root().handle, scan::kNoFolderHandle);
+  }
 }
 
 TEST(ScanDirectory, SkipsEveryKindOfSymbolicLink) {

@@ -176,7 +176,9 @@ TEST_F(CommandRouterTest, OtherCommandsAnswerWhileAScanRuns) {
 
 TEST(CommandRouter, OnlyTheFolderScanRunsOnItsOwnWorker) {
   EXPECT_TRUE(runs_on_its_own_worker("scan_directory"));
-  for (const char* quick : {"get_settings", "list_snippets", "migrate_db", "Scan_directory"}) {
+  // A stop runs beside the scan it stops, never behind it.
+  for (const char* quick :
+       {"get_settings", "list_snippets", "migrate_db", "stop_scan", "Scan_directory"}) {
     EXPECT_FALSE(runs_on_its_own_worker(quick)) << quick;
   }
 }

@@ -19,6 +19,7 @@ TEST(PermissionGrant, SortsEveryGrantedOperationAndRefusesTheRest) {
       {"delete_snippet", OperationKind::kCommand},
       {"snippet_used", OperationKind::kCommand},
       {"scan_directory", OperationKind::kCommand},
+      {"stop_scan", OperationKind::kCommand},
       {"get_settings", OperationKind::kCommand},
       {"set_shortcut", OperationKind::kCommand},
       {"set_tool_order", OperationKind::kCommand},

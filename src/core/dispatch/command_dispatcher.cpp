@@ -74,6 +74,10 @@ Reply scan_directory_command(Context& context, const Arguments& args) {
   return scan_directory(args.string("path"), context.events);
 }
 
+Reply stop_scan_command(Context&, const Arguments&) {
+  return stop_scan();
+}
+
 Reply get_settings_command(Context& context, const Arguments&) {
   auto settings = context.app.settings.lock();
   return Reply::success(
@@ -106,7 +110,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"delete_snippet", delete_snippet_command}, {"snippet_used", snippet_used_command},
       {"scan_directory", scan_directory_command}, {"get_settings", get_settings_command},
       {"set_shortcut", set_shortcut_command},     {"set_tool_order", set_tool_order_command},
-      {"migrate_db", migrate_db_command},
+      {"migrate_db", migrate_db_command},         {"stop_scan", stop_scan_command},
   };
   return table;
 }

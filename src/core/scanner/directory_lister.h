@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,14 @@ class FileCounter {
 // folder's entries makes no call through an interface per entry.
 class ListingSink {
  public:
-  ListingSink(Arena& arena, FileCounter& counter) : arena_(arena), counter_(counter) {}
+  // `stop`, when given, is raised by whoever wants the walk to end early.
+  ListingSink(Arena& arena, FileCounter& counter, const std::atomic<bool>* stop = nullptr)
+      : arena_(arena), counter_(counter), stop_(stop) {}
+
+  // True once the walk has been asked to stop. A lister checks it between entries and ends the
+  // listing there, so a stop takes effect within one entry's system call even in a folder of
+  // millions of entries.
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   // A file: any entry that is neither a folder nor a link. `name` is the system's name as it
   // comes (bytes on Linux, converted to UTF-8 where the system's names are UTF-16); the size is
@@ -75,6 +83,7 @@ class ListingSink {
 
   Arena& arena_;
   FileCounter& counter_;
+  const std::atomic<bool>* stop_;
   Folder* folder_ = nullptr;
   std::vector<std::size_t> subfolders_;
   std::uint64_t uncounted_ = 0;
@@ -106,7 +115,7 @@ class DirectoryLister {
   // Lists the folder that open just answered on this lister, whole, into `sink` in the system's
   // listing order: "." and ".." never appear; links (symbolic links, junctions) are skipped,
   // neither followed nor counted; entries whose attributes cannot be read are left out. A
-  // listing that fails part way ends there.
+  // listing that fails part way ends there, and so does one whose sink says it has stopped.
   void list(FolderHandle handle, ListingSink& sink);
 
  private:

@@ -1,7 +1,9 @@
 #include "core/scanner/directory_scanner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "core/files/existing_folder.h"
 #include "core/scanner/scan_json.h"
@@ -14,6 +16,34 @@ constexpr std::uint64_t kProgressStep = 5000;
 
 std::atomic<std::uint64_t> g_scanned_files{0};
 
+// One scan in progress, as stop_scan reaches it. `progress` is held while one of its events is
+// sent, so that once a stop has taken it no event of that scan can follow.
+struct RunningScan {
+  std::atomic<bool> stop{false};
+  std::mutex progress;
+};
+
+std::mutex g_running_mutex;
+std::vector<RunningScan*> g_running;
+
+// Lists a scan as running for as long as it lives.
+class RunningEntry {
+ public:
+  explicit RunningEntry(RunningScan& scan) : scan_(scan) {
+    std::lock_guard lock(g_running_mutex);
+    g_running.push_back(&scan_);
+  }
+  ~RunningEntry() {
+    std::lock_guard lock(g_running_mutex);
+    g_running.erase(std::find(g_running.begin(), g_running.end(), &scan_));
+  }
+  RunningEntry(const RunningEntry&) = delete;
+  RunningEntry& operator=(const RunningEntry&) = delete;
+
+ private:
+  RunningScan& scan_;
+};
+
 void emit_scan_progress(EventSink& events, std::uint64_t files) noexcept {
   try {
     events.emit("scan-progress", std::to_string(files));
@@ -22,17 +52,25 @@ void emit_scan_progress(EventSink& events, std::uint64_t files) noexcept {
   }
 }
 
+// Sends a progress event unless the scan has been stopped.
+void emit_unless_stopped(EventSink& events, RunningScan& scan, std::uint64_t files) {
+  std::lock_guard lock(scan.progress);
+  if (!scan.stop.load(std::memory_order_relaxed)) emit_scan_progress(events, files);
+}
+
 // Raises the process-wide counter and sends one event for every multiple of the step it passes.
-// One lock keeps the events in increasing order although several threads count.
+// One lock keeps the events in increasing order although several threads count; it is the
+// scan's progress lock, so a stop that has returned is never followed by an event.
 class ProgressReporter final : public scan::FileCounter {
  public:
-  explicit ProgressReporter(EventSink& events) : events_(events) {}
+  ProgressReporter(EventSink& events, RunningScan& scan) : events_(events), scan_(scan) {}
 
   void add(std::uint64_t files) override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scan_.progress);
     const std::uint64_t before = g_scanned_files.load(std::memory_order_relaxed);
     const std::uint64_t after = before + files;
     g_scanned_files.store(after, std::memory_order_relaxed);
+    if (scan_.stop.load(std::memory_order_relaxed)) return;
     for (std::uint64_t n = (before / kProgressStep + 1) * kProgressStep; n <= after;
          n += kProgressStep) {
       emit_scan_progress(events_, n);
@@ -41,18 +79,38 @@ class ProgressReporter final : public scan::FileCounter {
 
  private:
   EventSink& events_;
-  std::mutex mutex_;
+  RunningScan& scan_;
 };
 
 }  // namespace
 
 Reply scan_directory(const std::string& path, EventSink& events) {
   if (!is_existing_folder(path)) return Reply::failure("不是有效目录：" + path);
+  RunningScan scan;
+  const RunningEntry running(scan);
   g_scanned_files.store(0, std::memory_order_relaxed);
-  emit_scan_progress(events, 0);
-  ProgressReporter reporter(events);
-  const scan::ScanTree tree = scan::walk_tree(path, reporter);
-  return Reply::success(scan::write_scan_json(tree, scan::default_threads()));
+  emit_unless_stopped(events, scan, 0);
+  ProgressReporter reporter(events, scan);
+  scan::WalkOptions options;
+  options.stop = &scan.stop;
+  const scan::ScanTree tree = scan::walk_tree(path, reporter, options);
+  if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  std::string json = scan::write_scan_json(tree, scan::default_threads());
+  // A stop that came while the answer was written still wins: the page has stopped waiting.
+  if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  return Reply::success(std::move(json));
+}
+
+Reply stop_scan() {
+  bool stopped = false;
+  std::lock_guard lock(g_running_mutex);
+  for (RunningScan* scan : g_running) {
+    scan->stop.store(true, std::memory_order_relaxed);
+    // Waits for an event being sent right now; later ones see the stop.
+    const std::lock_guard progress(scan->progress);
+    stopped = true;
+  }
+  return Reply::success(stopped ? "true" : "false");
 }
 
 std::uint64_t scanned_files() {

@@ -43,20 +43,24 @@ namespace {
 
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
 struct Walk {
-  Walk(ScanTree& t, const std::string& path, FileCounter& c, std::size_t budget)
-      : tree(t), root_path(path), counter(c), handle_budget(budget) {}
+  Walk(ScanTree& t, const std::string& path, FileCounter& c, std::size_t budget,
+       const std::atomic<bool>* s)
+      : tree(t), root_path(path), counter(c), handle_budget(budget), stop(s) {}
+
+  bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
   ScanTree& tree;
   const std::string& root_path;
   FileCounter& counter;
   std::size_t handle_budget;
+  const std::atomic<bool>* stop;
   std::atomic<std::size_t> handles_held{0};
 
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<Folder*> waiting;  // last in, first out: depth first, few handles held
   std::size_t unfinished = 0;    // folders waiting or being listed
-  bool abandoned = false;        // a thread failed; the others stop
+  bool abandoned = false;        // a thread failed or the walk was stopped; the others end
 };
 
 // One listing thread. Takes a folder, lists it whole into its own arena, then hands its
@@ -68,7 +72,7 @@ class Walker {
         arena_(*walk.tree.arenas[arena_index]),
         arena_index_(arena_index),
         lister_(walk.root_path),
-        sink_(arena_, walk.counter) {}
+        sink_(arena_, walk.counter, walk.stop) {}
 
   void run() {
     while (Folder* folder = take()) {
@@ -85,6 +89,12 @@ class Walker {
  private:
   Folder* take() {
     std::unique_lock lock(walk_.mutex);
+    if (walk_.stopped() && !walk_.abandoned) {
+      // The stop is raised from outside without a wake-up; the first walker to see it wakes the
+      // ones that wait for folders still being listed.
+      walk_.abandoned = true;
+      walk_.wake.notify_all();
+    }
     walk_.wake.wait(
         lock, [&] { return !walk_.waiting.empty() || walk_.unfinished == 0 || walk_.abandoned; });
     if (walk_.waiting.empty() || walk_.abandoned) return nullptr;
@@ -197,7 +207,8 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   const unsigned threads = options.threads == 0 ? default_threads() : options.threads;
   for (unsigned i = 0; i < threads; ++i) tree.arenas.push_back(std::make_unique<Arena>());
 
-  Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget));
+  Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget),
+            options.stop);
   walk.waiting.push_back(&root);
   walk.unfinished = 1;
 
@@ -226,11 +237,15 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   work(0);
   for (std::thread& helper : helpers) helper.join();
 
-  if (failure) {
+  if (failure || walk.abandoned) {
+    // Folders left waiting may still hold their parents' handles.
     for (std::size_t i = 0; i < tree.folders.size(); ++i) {
-      if (tree.folders[i].handle != kNoFolderHandle) DirectoryLister::close(tree.folders[i].handle);
+      Folder& folder = tree.folders[i];
+      if (folder.handle != kNoFolderHandle) DirectoryLister::close(folder.handle);
+      folder.handle = kNoFolderHandle;
     }
-    std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
+    return tree;  // stopped: incomplete, not added up
   }
   tree.add_up_totals();
   measure_folders(tree);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ struct WalkOptions {
   // from the process's descriptor limit. Where the system opens every folder by its path
   // (Windows), none are kept whatever this says.
   std::size_t descriptor_budget = SIZE_MAX;
+  // When given and raised (from any thread), the walkers stop within one system call each and
+  // the walk answers what it has so far: an incomplete tree whose totals are not added up, for
+  // the caller to drop.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // One per core, at most four: the walk is bound by system calls, which scale that far.

@@ -148,6 +148,7 @@ void DirectoryLister::list(FolderHandle handle, ListingSink& sink) {
     // 0 is the end; an error ends the listing too, since reading on would fail the same way.
     if (got <= 0) break;
     for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      if (sink.stopped()) return;
       const char* record = buffer + at;
       unsigned short record_size;
       std::memcpy(&record_size, record + offsetof(dirent64, d_reclen), sizeof record_size);
