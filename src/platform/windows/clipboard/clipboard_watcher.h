@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/clipboard/clipboard_change_detector.h"
+#include "core/dispatch/reply.h"
+#include "core/shell/shell_services.h"
+
+namespace kitbench::windows_shell {
+
+// One read of the clipboard's Unicode text (CF_UNICODETEXT) as UTF-8, cut at its first zero;
+// nullopt when the clipboard cannot be opened (six attempts, 5 ms apart), holds no Unicode text,
+// or the text is not valid UTF-16. The clipboard is open only for the read.
+std::optional<std::string> read_clipboard_text();
+
+// Watches the clipboard from a thread of its own: one poll at once, then one 600 ms after the
+// end of each poll, broadcasting "clipboard-change" with every new text that is not blank. It
+// takes no application lock and never waits on the main thread.
+class ClipboardWatcher {
+ public:
+  explicit ClipboardWatcher(EventSink& events) : events_(events) {}
+  ClipboardWatcher(const ClipboardWatcher&) = delete;
+  ClipboardWatcher& operator=(const ClipboardWatcher&) = delete;
+
+  // Starts the thread, which runs until the process ends; the error when it cannot be created.
+  MaybeError start();
+
+ private:
+  [[noreturn]] void run();
+  void poll_once();
+
+  EventSink& events_;
+  ClipboardChangeDetector detector_;
+};
+
+}  // namespace kitbench::windows_shell

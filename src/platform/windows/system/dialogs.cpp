@@ -1,0 +1,73 @@
+#include "platform/windows/system/dialogs.h"
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "core/errors/os_error.h"
+#include "platform/windows/system/wide_text.h"
+
+namespace kitbench::windows_shell {
+
+namespace {
+
+template <typename T>
+struct ComPtr {
+  T* pointer = nullptr;
+  ~ComPtr() {
+    if (pointer) pointer->Release();
+  }
+  T* operator->() const { return pointer; }
+};
+
+std::string hresult_text(HRESULT result) {
+  return os_error_text(static_cast<int>(HRESULT_CODE(result)));
+}
+
+}  // namespace
+
+FolderChoice pick_folder(HWND owner) {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const bool uninit = SUCCEEDED(init);
+  FolderChoice choice;
+  {
+    ComPtr<IFileOpenDialog> dialog;
+    HRESULT result = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&dialog.pointer));
+    if (FAILED(result)) {
+      choice.error = "cannot show the folder picker: " + hresult_text(result);
+    } else {
+      FILEOPENDIALOGOPTIONS options = 0;
+      dialog->GetOptions(&options);
+      dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+      ComPtr<IShellItem> documents;
+      if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr,
+                                         IID_PPV_ARGS(&documents.pointer)))) {
+        dialog->SetDefaultFolder(documents.pointer);
+      }
+      result = dialog->Show(owner);
+      if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+        // Cancelled: no folder and no error.
+      } else if (FAILED(result)) {
+        choice.error = "cannot show the folder picker: " + hresult_text(result);
+      } else {
+        ComPtr<IShellItem> item;
+        PWSTR path = nullptr;
+        if (SUCCEEDED(dialog->GetResult(&item.pointer)) &&
+            SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+          choice.folder = narrow(path);
+          CoTaskMemFree(path);
+        } else {
+          choice.error = std::string("the chosen item is not a folder on disk");
+        }
+      }
+    }
+  }
+  if (uninit) CoUninitialize();
+  return choice;
+}
+
+void show_message(HWND owner, const std::string& title, const std::string& text, UINT icon) {
+  MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_OK | icon);
+}
+
+}  // namespace kitbench::windows_shell

@@ -1,0 +1,102 @@
+#include "platform/windows/webview/bridge_script.h"
+
+namespace kitbench::windows_shell {
+
+namespace {
+
+constexpr std::string_view kBridge = R"JS((() => {
+  'use strict';
+  if (window !== window.top) return;
+  if (Object.prototype.hasOwnProperty.call(window, '__KITBENCH__')) return;
+
+  // Kept before any page script runs, so a page that replaces them cannot intercept calls.
+  const fetchOriginal = window.fetch.bind(window);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const endpoint = 'https://app.kitbench.example/__bridge/invoke/';
+  const listeners = new Map();
+  const webview = window.chrome && window.chrome.webview;
+
+  async function invoke(op, args) {
+    if (typeof op !== 'string') throw 'operation name must be a string';
+    let response;
+    try {
+      response = await fetchOriginal(endpoint + encodeURIComponent(op), {
+        method: 'POST',
+        // The host answers only calls that carry this header, which no form can set.
+        headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' },
+        body: stringify(args === undefined ? {} : args),
+        cache: 'no-store',
+        referrerPolicy: 'same-origin',
+      });
+    } catch (error) {
+      throw 'bridge call failed: ' + String(error);
+    }
+    const text = await response.text();
+    if (!response.ok) throw text;
+    return parse(text);
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('handler must be a function');
+    let set = listeners.get(event);
+    if (!set) listeners.set(event, (set = new Set()));
+    const entry = (payload) => handler(payload);
+    set.add(entry);
+    return Promise.resolve(() => { set.delete(entry); });
+  }
+
+  // The host posts {event, payload}: the payload arrives as data, never as script.
+  if (webview) {
+    webview.addEventListener('message', (message) => {
+      const data = message.data;
+      if (!data || typeof data.event !== 'string') return;
+      const set = listeners.get(data.event);
+      if (!set) return;
+      for (const entry of Array.from(set)) {
+        try { entry(data.payload); } catch (error) { console.error(error); }
+      }
+    });
+  }
+
+  const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__KITBENCH__', fixed(Object.freeze({ invoke, listen })));
+
+  // Drag regions: a primary press moves the frameless window, a double click toggles maximise;
+  // controls inside a region keep their own behaviour.
+  const controls = 'button, input, textarea, select, option, a[href], label, [contenteditable=""], [contenteditable="true"]';
+  document.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target || !target.closest('[data-drag-region]') || target.closest(controls)) return;
+    if (event.detail === 2) {
+      invoke('window.toggleMaximize').catch(() => {});
+    } else if (event.detail === 1) {
+      invoke('window.startDragging').catch(() => {});
+    }
+  }, true);
+
+  // Links opened in a new window (target "_blank", or Ctrl/Shift held) go to the system's
+  // handler, for these schemes only; the page itself does not navigate.
+  const externalSchemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  document.addEventListener('click', (event) => {
+    if (event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try { url = new URL(link.href, document.baseURI); } catch { return; }
+    if (!externalSchemes.includes(url.protocol)) return;
+    event.preventDefault();
+    invoke('opener.openUrl', { url: url.href }).catch(() => {});
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string_view bridge_script_source() {
+  return kBridge;
+}
+
+}  // namespace kitbench::windows_shell

@@ -1,0 +1,100 @@
+#include "platform/windows/webview/page_requests.h"
+
+#include "shell/mime_types.h"
+
+namespace kitbench::windows_shell {
+
+namespace {
+
+constexpr std::string_view kText = "text/plain; charset=utf-8";
+
+ServedAnswer refuse(int status, std::string message) {
+  return ServedAnswer{status, std::string(kText), std::move(message)};
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of an address under the page's origin, without query or fragment.
+std::string_view path_of(std::string_view uri) {
+  std::string_view rest = uri.substr(kPageOrigin.size());
+  const auto end = rest.find_first_of("?#");
+  if (end != std::string_view::npos) rest = rest.substr(0, end);
+  return rest.empty() ? std::string_view("/") : rest;
+}
+
+std::optional<std::string> caller_refusal(const PageRequest& request) {
+  const bool own_origin = request.origin ? *request.origin == kPageOrigin
+                                         : request.referrer && is_page_uri(*request.referrer);
+  if (!own_origin) {
+    const auto caller = request.origin ? *request.origin : request.referrer.value_or("unknown");
+    return "refused: bridge calls are accepted only from the app's own pages (caller \"" +
+           std::string(caller) + "\")";
+  }
+  if (!is_page_uri(request.page_uri)) {
+    return "refused: the view does not show the app's own page (\"" +
+           std::string(request.page_uri) + "\")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_page_uri(std::string_view uri) {
+  if (!uri.starts_with(kPageOrigin)) return false;
+  const auto rest = uri.substr(kPageOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const int high = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+std::variant<ServedAnswer, AcceptedCall> classify_request(
+    const PageRequest& request, std::span<const shell::EmbeddedFile> files) {
+  if (!is_page_uri(request.uri)) return refuse(404, "not found");
+  const std::string_view path = path_of(request.uri);
+  if (path.starts_with(shell::kInvokePath)) {
+    if (request.method != "POST") {
+      return refuse(405, "refused: bridge calls must be POST requests");
+    }
+    if (auto refusal = caller_refusal(request)) return refuse(403, std::move(*refusal));
+    if (request.bridge_header != std::string_view("1")) {
+      return refuse(403, "refused: bridge calls are made only by the page's bridge script");
+    }
+    const auto operation = percent_decode(path.substr(shell::kInvokePath.size()));
+    const auto kind = operation ? shell::granted_operation(*operation) : std::nullopt;
+    if (!kind) {
+      return refuse(403, shell::refusal_for_operation(operation.value_or("")));
+    }
+    return AcceptedCall{*kind, *operation};
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    return refuse(405, "method not allowed");
+  }
+  const std::string file_path = path == "/" ? std::string("/index.html") : std::string(path);
+  const shell::EmbeddedFile* file = shell::find_embedded_file(files, file_path);
+  if (!file) return refuse(404, "not found: " + file_path);
+  auto contents = shell::embedded_file_contents(*file);
+  if (!contents) return refuse(500, "damaged embedded file: " + file_path);
+  return ServedAnswer{200, std::string(shell::mime_type_for_path(file_path)), std::move(*contents)};
+}
+
+}  // namespace kitbench::windows_shell

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace kitbench::windows_shell {
+
+// The installed Evergreen WebView2 runtime: its version and its embedded-browser library.
+struct WebView2Runtime {
+  std::wstring version;
+  std::wstring library;  // full path of EmbeddedBrowserWebView.dll
+};
+
+// Where the runtime's updater records an install: the client key of the runtime's product id,
+// under HKEY_LOCAL_MACHINE (32-bit view) for a machine-wide install and HKEY_CURRENT_USER for a
+// per-user one.
+inline constexpr wchar_t kWebView2ClientKey[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+inline constexpr wchar_t kWebView2ClientStateKey[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+// The installed runtime (a machine-wide install first, then this user's), or nullopt when none
+// is recorded or its library is not on disk. A recorded version of "" or "0.0.0.0" means the
+// runtime was removed.
+std::optional<WebView2Runtime> find_webview2_runtime();
+
+// The text of the box shown when no runtime is found.
+std::wstring missing_runtime_text();
+
+}  // namespace kitbench::windows_shell

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/windows/window/main_window.h"
+
+namespace kitbench::windows_shell {
+
+// Hides the main window when it is visible (a minimised window counts as visible), else shows
+// it and brings it to the foreground. Does nothing without a window. Main thread only.
+void toggle_main_window(MainWindow* window);
+
+}  // namespace kitbench::windows_shell
