@@ -19,6 +19,7 @@
 #include "platform/linux/system/config_folder.h"
 #include "platform/linux/system/dialogs.h"
 #include "platform/linux/system/main_loop.h"
+#include "platform/linux/webview/answer_handover.h"
 #include "platform/linux/webview/app_scheme.h"
 #include "platform/linux/webview/shell_operations.h"
 #include "platform/linux/webview/web_view.h"
@@ -70,7 +71,9 @@ class Application {
   void create_main_window() {
     // An ephemeral context: the page keeps nothing on disk of its own.
     context_ = webkit_web_context_new_ephemeral();
+    const bool answer_reader = linux_shell::load_answer_reader(context_);
     WebKitWebView* view = linux_shell::create_app_web_view(context_);
+    if (answer_reader) handover_ = std::make_unique<linux_shell::AnswerHandover>(view);
     window_ = std::make_unique<linux_shell::MainWindow>(kMainWindow, view, icon_pngs());
     events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
     shell_ = std::make_unique<linux_shell::ShellOperations>(
@@ -81,7 +84,7 @@ class Application {
           return dispatcher_->dispatch(command, args);
         },
         *shell_, linux_shell::run_on_main);
-    linux_shell::register_app_scheme(context_, page_files(), *router_);
+    linux_shell::register_app_scheme(context_, page_files(), *router_, handover_.get());
 
     g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<Application*>(self)->window_destroyed_ = true;
@@ -163,6 +166,7 @@ class Application {
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<linux_shell::MainWindow> window_;
   std::unique_ptr<linux_shell::WebViewEventSink> events_;
+  std::unique_ptr<linux_shell::AnswerHandover> handover_;  // null without the web extension
   std::unique_ptr<linux_shell::ShellOperations> shell_;
   std::unique_ptr<shell::CommandRouter> router_;
   std::unique_ptr<DbState> db_;

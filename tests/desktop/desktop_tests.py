@@ -277,6 +277,43 @@ def test_scan_progress_arrives_while_the_scan_runs(home):
     assert log[:-1] == [0, 5000, 10000], log
 
 
+def test_large_answer_is_handed_over_whole_and_intact(home):
+    # Names with two-, three- and four-byte characters and JSON escapes make an answer of about
+    # a megabyte, well above the size from which answers are handed over in one piece.
+    tree = os.path.join(home.root, "many")
+    for d in range(10):
+        folder = os.path.join(tree, f"目录{d}")
+        os.makedirs(folder)
+        for f in range(600):
+            open(os.path.join(folder, f"é文件\U0001F600\"\\{f:04d}" + "x" * 60), "wb").close()
+    app = Harness(home)
+    outcome = app.js("""
+        const call = (headers) => fetch('kitbench://app/__bridge/invoke/scan_directory', {
+          method: 'POST', body: JSON.stringify({path: %s}),
+          headers: Object.assign({'X-Kitbench-Bridge': '1'}, headers)});
+        const streamed = await (await call({})).text();
+        const offered = await call({'X-Kitbench-Handover': '1'});
+        const viaBridge = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+        return {streamedBytes: new TextEncoder().encode(streamed).length,
+                same: JSON.stringify(viaBridge) === JSON.stringify(JSON.parse(streamed)),
+                files: viaBridge.files, name: viaBridge.children[0].children[0].name,
+                ticket: offered.headers.get('X-Kitbench-Answer-Ticket'),
+                offeredBody: (await offered.text()).length,
+                takeHidden: typeof window.__KITBENCH_TAKE_ANSWER__};""" % (
+        json.dumps(tree), json.dumps(tree)), timeout=120)
+    assert outcome["streamedBytes"] > 512 * 1024, outcome
+    assert outcome["files"] == 6000 and outcome["same"], outcome
+    assert outcome["name"].startswith("é文件\U0001F600\"\\"), outcome
+    # The host offers the answer by ticket only to a caller that can take it, with no body.
+    assert outcome["ticket"] and len(outcome["ticket"]) == 32 and outcome["offeredBody"] == 0, outcome
+    # The page's own scripts never see the function that takes tickets.
+    assert outcome["takeHidden"] == "undefined", outcome
+    web_processes = subprocess.run(["pgrep", "-P", str(app.pid), "WebKitWebProces"],
+                                   capture_output=True, text=True).stdout.split()
+    assert any("answer_reader" in read_bytes(f"/proc/{pid}/maps").decode()
+               for pid in web_processes), "the web process has not loaded the answer reader"
+
+
 def test_alert_and_confirm_are_native_boxes(home):
     app = Harness(home)
     window = wait_for_window(TITLE, app.pid)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/linux/webview/answer_handover_names.h"
 #include "shell/mime_types.h"
 
 namespace kitbench::linux_shell {
@@ -30,10 +31,11 @@ namespace {
 struct SchemeState {
   std::span<const EmbeddedFile> files;
   BridgeRouter* router;
+  AnswerHandover* handover;
 };
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-            std::string body) {
+            std::string body, const char* ticket = nullptr) {
   auto* heap = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       heap->data(), heap->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
@@ -45,6 +47,7 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (ticket) soup_message_headers_append(headers, handover::kTicketHeader, ticket);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -91,19 +94,39 @@ struct PendingCall {
   OperationKind kind;
   std::string operation;
   GOutputStream* sink;
+  AnswerHandover* handover;  // null when the caller cannot take answers by ticket
 };
+
+void answer_call(WebKitURISchemeRequest* request, AnswerHandover* handover, BridgeAnswer answer) {
+  if (answer.status != 200) {
+    finish_text(request, answer.status, std::move(answer.body));
+    return;
+  }
+  if (handover && answer.body.size() >= AnswerHandover::kMinimumSize) {
+    if (auto ticket = handover->keep(answer.body)) {
+      finish(request, 200, "application/json", {}, ticket->c_str());
+      return;
+    }
+  }
+  finish(request, 200, "application/json", std::move(answer.body));
+}
 
 void route_call(std::unique_ptr<PendingCall> call, std::string args) {
   WebKitURISchemeRequest* request = call->request;  // owned by the answer callback from here on
   call->router->route(call->kind, std::move(call->operation), std::move(args),
-                      [request](BridgeAnswer answer) {
-                        if (answer.status == 200) {
-                          finish(request, 200, "application/json", std::move(answer.body));
-                        } else {
-                          finish_text(request, answer.status, std::move(answer.body));
-                        }
+                      [request, handover = call->handover](BridgeAnswer answer) {
+                        answer_call(request, handover, std::move(answer));
                         g_object_unref(request);
                       });
+}
+
+// The handover serves one view: only a call from that view, made by a bridge that can take
+// tickets, gets its answer that way.
+AnswerHandover* handover_for(WebKitURISchemeRequest* request, const SchemeState& state) {
+  if (!state.handover) return nullptr;
+  if (webkit_uri_scheme_request_get_web_view(request) != state.handover->view()) return nullptr;
+  if (header(request, handover::kAcceptHeader) != std::string_view("1")) return nullptr;
+  return state.handover;
 }
 
 void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -156,7 +179,7 @@ void handle_invoke(WebKitURISchemeRequest* request, const SchemeState& state,
 
   auto call = std::make_unique<PendingCall>(
       PendingCall{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), state.router, *kind,
-                  std::move(operation), nullptr});
+                  std::move(operation), nullptr, handover_for(request, state)});
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
     route_call(std::move(call), "{}");
@@ -196,9 +219,9 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedFile> files,
-                         BridgeRouter& router) {
+                         BridgeRouter& router, AnswerHandover* handover) {
   const std::string scheme(kAppScheme);
-  auto* state = new SchemeState{files, &router};
+  auto* state = new SchemeState{files, &router, handover};
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), handle_request, state,
       [](gpointer data) { delete static_cast<SchemeState*>(data); });

@@ -15,14 +15,29 @@ constexpr std::string_view kBridge = R"JS((() => {
   const endpoint = 'kitbench://app/__bridge/invoke/';
   const listeners = new Map();
 
+  // The web process extension's function that takes a large answer handed over in one piece;
+  // kept here and removed from the window. Without it every answer streams from the scheme.
+  const takeAnswer = typeof window.__KITBENCH_TAKE_ANSWER__ === 'function'
+    ? window.__KITBENCH_TAKE_ANSWER__ : null;
+  delete window.__KITBENCH_TAKE_ANSWER__;
+  const callHeaders = { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' };
+  if (takeAnswer) callHeaders['X-Kitbench-Handover'] = '1';
+
+  // The answer's text: from its ticket when the host handed it over, else the response body.
+  function answerText(response) {
+    const ticket = response.ok ? response.headers.get('X-Kitbench-Answer-Ticket') : null;
+    if (!ticket || !takeAnswer) return response.text();
+    return new Promise((resolve, reject) => takeAnswer(ticket, resolve, reject));
+  }
+
   async function invoke(op, args) {
     if (typeof op !== 'string') throw 'operation name must be a string';
     let response;
     try {
       response = await fetchOriginal(endpoint + encodeURIComponent(op), {
         method: 'POST',
-        // The host answers only calls that carry this header, which no form can set.
-        headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' },
+        // The host answers only calls that carry the bridge header, which no form can set.
+        headers: callHeaders,
         body: stringify(args === undefined ? {} : args),
         cache: 'no-store',
         referrerPolicy: 'same-origin',
@@ -30,7 +45,7 @@ constexpr std::string_view kBridge = R"JS((() => {
     } catch (error) {
       throw 'bridge call failed: ' + String(error);
     }
-    const text = await response.text();
+    const text = await answerText(response);
     if (!response.ok) throw text;
     return parse(text);
   }
