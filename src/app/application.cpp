@@ -15,7 +15,7 @@
 #include "core/dispatch/command_dispatcher.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/managed_state.h"
-#include "platform/linux/hotkey/x11_hotkey_service.h"
+#include "platform/linux/hotkey/session_hotkeys.h"
 #include "platform/linux/system/config_folder.h"
 #include "platform/linux/system/dialogs.h"
 #include "platform/linux/system/main_loop.h"
@@ -77,7 +77,7 @@ class Application {
     window_ = std::make_unique<linux_shell::MainWindow>(kMainWindow, view, icon_pngs());
     events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
     shell_ = std::make_unique<linux_shell::ShellOperations>(
-        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, hotkeys_);
+        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, *hotkeys_);
     router_ = std::make_unique<shell::CommandRouter>(
         shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
@@ -101,7 +101,7 @@ class Application {
     const auto config = linux_shell::resolve_config_folder(kIdentifier);
     Settings settings = load_settings(config);
 
-    if (auto error = register_startup_shortcut(hotkeys_, settings.shortcut)) {
+    if (auto error = register_startup_shortcut(*hotkeys_, settings.shortcut)) {
       std::fprintf(stderr, "%s\n", error->c_str());
     }
 
@@ -115,7 +115,7 @@ class Application {
     db_ = std::make_unique<DbState>(std::move(database.connection));
     state_ = std::make_unique<AppState>(config, std::move(settings));
     state_->database_fallback = database.fallback;
-    dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, *events_, hotkeys_);
+    dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, *events_, *hotkeys_);
 
     if (auto error = start_clipboard_watcher(*events_)) {
       fail_setup(*error, false);
@@ -161,8 +161,8 @@ class Application {
   const AppHooks& hooks_;
   shell::CommandWorker worker_;
   shell::CommandWorker scan_worker_;  // folder scans, so they hold up no other command
-  linux_shell::X11HotkeyService hotkeys_{
-      [this](guint32 time) { linux_shell::toggle_main_window(window_.get(), time); }};
+  std::unique_ptr<linux_shell::SessionHotkeys> hotkeys_ = linux_shell::make_session_hotkeys(
+      [this](guint32 time) { linux_shell::toggle_main_window(window_.get(), time); });
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<linux_shell::MainWindow> window_;
   std::unique_ptr<linux_shell::WebViewEventSink> events_;

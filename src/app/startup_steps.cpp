@@ -7,7 +7,7 @@
 
 #include "app/app_identity.h"
 #include "core/shortcut/shortcut_notation.h"
-#include "platform/linux/clipboard/clipboard_watcher.h"
+#include "platform/linux/clipboard/session_clipboard.h"
 #include "platform/linux/tray/tray_icon.h"
 #include "platform/linux/window/window_toggle.h"
 
@@ -20,9 +20,8 @@ constexpr const char* kTrayTooltip = "Kitbench 开发工具箱";
 constexpr const char* kTrayShowLabel = "显示 / 隐藏主窗口";
 constexpr const char* kTrayQuitLabel = "退出 Kitbench";
 
-// The watcher thread and the tray icon live until the process ends; they are never destroyed,
-// so neither can be torn down while an event for it is still under way.
-linux_shell::ClipboardWatcher* clipboard_watcher = nullptr;
+// The tray icon lives until the process ends (like the clipboard watcher); it is never
+// destroyed, so it cannot be torn down while an event for it is still under way.
 linux_shell::TrayIcon* tray_icon = nullptr;
 
 // Ends the application from the tray menu with exit code 0, the icon taken off the panel first.
@@ -50,10 +49,7 @@ MaybeError register_startup_shortcut(HotkeyService& hotkeys, const std::string& 
 }
 
 MaybeError start_clipboard_watcher(EventSink& events) {
-  if (clipboard_watcher) return std::nullopt;  // one watcher per process
-  clipboard_watcher =
-      new linux_shell::ClipboardWatcher(linux_shell::gdk_x11_display_name(), events);
-  return clipboard_watcher->start();
+  return linux_shell::start_session_clipboard_watcher(events);  // one watcher per process
 }
 
 MaybeError create_tray(linux_shell::MainWindow& window) {

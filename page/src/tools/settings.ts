@@ -13,6 +13,9 @@ const CAPTURE_PROMPT = '按下新的快捷键组合…（Enter 确认，Esc 取�
 const NOT_IN_PREVIEW = '浏览器预览无此功能';
 /** What start-up registers when the configured combination cannot be registered. */
 const FALLBACK_SHORTCUT = 'alt+shift+space';
+/** Shown when the desktop holds no global shortcut for the app. */
+const NO_SHORTCUT_HINT =
+  '当前桌面未提供全局快捷键：可在系统设置中添加自定义快捷键，命令填 kitbench，按下即可显示 / 隐藏窗口。';
 
 const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
@@ -114,7 +117,11 @@ class SettingsView {
     void this.showFallbackNote(text(info.shortcut));
   }
 
-  /** Says so when start-up could not register the configured combination and fell back. */
+  /**
+   * Says so when start-up could not register the configured combination and fell back, and how
+   * to summon the window when no global shortcut is held at all (a desktop without a shortcut
+   * service, as Wayland sessions without the portal are: a second launch toggles the window).
+   */
   private async showFallbackNote(configured: string): Promise<void> {
     let held: string[] | null;
     try {
@@ -123,11 +130,14 @@ class SettingsView {
       return;
     }
     const note = this.el('stScNote');
-    const fellBack = held !== null && !held.includes(configured) && held.includes(FALLBACK_SHORTCUT);
-    note.textContent = fellBack
-      ? `${formatShortcut(configured)} 未能注册，当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`
-      : '';
-    note.hidden = !fellBack;
+    let line = '';
+    if (held !== null && held.length === 0) {
+      line = NO_SHORTCUT_HINT;
+    } else if (held !== null && !held.includes(configured) && held.includes(FALLBACK_SHORTCUT)) {
+      line = `${formatShortcut(configured)} 未能注册，当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`;
+    }
+    note.textContent = line;
+    note.hidden = line === '';
   }
 
   private holdKeys(on: boolean): void {

@@ -1,6 +1,7 @@
 #include "platform/linux/clipboard/clipboard_watcher.h"
 
 #include <gdk/gdkx.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <system_error>
@@ -29,6 +30,7 @@ MaybeError ClipboardWatcher::start() {
 }
 
 void ClipboardWatcher::run() {
+  pthread_setname_np(pthread_self(), kClipboardThreadName);
   for (;;) {
     poll_once();
     std::this_thread::sleep_for(kPollInterval);
@@ -45,13 +47,14 @@ void ClipboardWatcher::poll_once() {
     return;
   }
   last_stamp_ = stamp;
-  if (read.outcome != X11SelectionReader::Outcome::kText) return;  // remembered text stays
+  // No text, or a text a password manager marked as secret: the remembered text stays.
+  if (read.outcome != X11SelectionReader::Outcome::kText) return;
   auto text = clipboard_text_from_bytes(read.bytes);
   read.bytes = std::string();
-  if (text && detector_.observe(*text)) broadcast(*text);
+  if (text && detector_.observe(*text)) post_clipboard_change(events_, *text);
 }
 
-void ClipboardWatcher::broadcast(const std::string& text) {
+void post_clipboard_change(EventSink& events, const std::string& text) {
   auto* payload = new std::string();
   payload->reserve(text.size() + 2);
   append_json_string(*payload, text);
@@ -68,7 +71,7 @@ void ClipboardWatcher::broadcast(const std::string& text) {
         handoff->events->emit("clipboard-change", std::move(*handoff->payload));
         return G_SOURCE_REMOVE;
       },
-      new Handoff{&events_, payload},
+      new Handoff{&events, payload},
       [](gpointer data) {
         auto* handoff = static_cast<Handoff*>(data);
         delete handoff->payload;

@@ -28,7 +28,6 @@ class ClipboardWatcher {
  private:
   [[noreturn]] void run();
   void poll_once();
-  void broadcast(const std::string& text);
 
   X11SelectionReader reader_;
   EventSink& events_;
@@ -37,6 +36,13 @@ class ClipboardWatcher {
   // that read's content and fetching it again (megabytes, maybe) would change nothing.
   std::optional<X11SelectionReader::Stamp> last_stamp_;
 };
+
+// The name of the watcher's thread (either kind), as tools such as top show it.
+inline constexpr const char* kClipboardThreadName = "kb-clipboard";
+
+// Hands a new clipboard text to the main loop, which emits it as "clipboard-change" through
+// `events`. Safe from any thread; once the loop has ended the event is simply never delivered.
+void post_clipboard_change(EventSink& events, const std::string& text);
 
 // The name of GDK's X display, so the watcher reads the clipboard the window shares; empty when
 // GDK is not on X11.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/clipboard/secret_hint.h"
+
 namespace kitbench::linux_shell {
 
 namespace {
@@ -36,15 +38,17 @@ bool X11SelectionReader::connect() {
   XSelectInput(display_, window_, PropertyChangeMask);
 
   char clipboard[] = "CLIPBOARD", utf8[] = "UTF8_STRING", incr[] = "INCR";
+  char hint[] = "x-kde-passwordManagerHint";
   char p0[] = "KITBENCH_CLIPBOARD_0", p1[] = "KITBENCH_CLIPBOARD_1";
   char p2[] = "KITBENCH_CLIPBOARD_2", p3[] = "KITBENCH_CLIPBOARD_3";
-  char* names[] = {clipboard, utf8, incr, p0, p1, p2, p3};
-  Atom atoms[7] = {};
-  XInternAtoms(display_, names, 7, False, atoms);
+  char* names[] = {clipboard, utf8, incr, hint, p0, p1, p2, p3};
+  Atom atoms[8] = {};
+  XInternAtoms(display_, names, 8, False, atoms);
   clipboard_ = atoms[0];
   utf8_ = atoms[1];
   incr_ = atoms[2];
-  std::copy(atoms + 3, atoms + 7, properties_);
+  secret_hint_ = atoms[3];
+  std::copy(atoms + 4, atoms + 8, properties_);
 
   int event_base = 0, error_base = 0, major = 5, minor = 0;
   if (XFixesQueryExtension(display_, &event_base, &error_base) &&
@@ -139,11 +143,20 @@ X11SelectionReader::Read X11SelectionReader::read_text() {
   pump_until(Clock::now(), [] { return false; });
   if (XGetSelectionOwner(display_, clipboard_) == None) return {Outcome::kNoText, {}};
 
+  // Password managers mark what they copy; such a text is never fetched. An owner without the
+  // mark refuses the target.
+  Read hint = fetch(secret_hint_, None);
+  if (hint.outcome == Outcome::kFailed) return {};
+  if (hint.outcome == Outcome::kText && is_secret_hint(hint.bytes)) return {Outcome::kSecret, {}};
+  return fetch(utf8_, utf8_);
+}
+
+X11SelectionReader::Read X11SelectionReader::fetch(Atom target, Atom accepted_type) {
   const Atom property = properties_[next_property_++ % 4];
   XDeleteProperty(display_, window_, property);
   awaited_property_ = property;
   answer_.reset();
-  XConvertSelection(display_, clipboard_, utf8_, property, window_, CurrentTime);
+  XConvertSelection(display_, clipboard_, target, property, window_, CurrentTime);
   if (!pump_until(Clock::now() + kAnswerTimeout, [&] { return answer_.has_value(); })) {
     return {};
   }
@@ -154,12 +167,12 @@ X11SelectionReader::Read X11SelectionReader::read_text() {
   auto bytes = take_property(property, &type);
   if (!bytes) return {};
   // Deleting the INCR marker (done above) asks the owner for the first chunk.
-  if (type == incr_) return read_incr(property);
-  if (type != utf8_) return {Outcome::kNoText, {}};
+  if (type == incr_) return read_incr(property, accepted_type);
+  if (accepted_type != None && type != accepted_type) return {Outcome::kNoText, {}};
   return {Outcome::kText, std::move(*bytes)};
 }
 
-X11SelectionReader::Read X11SelectionReader::read_incr(Atom property) {
+X11SelectionReader::Read X11SelectionReader::read_incr(Atom property, Atom accepted_type) {
   const auto transfer_deadline = Clock::now() + kTransferTimeout;
   std::string text;
   Atom type = None;
@@ -174,7 +187,9 @@ X11SelectionReader::Read X11SelectionReader::read_incr(Atom property) {
     type = chunk_type;
     text += *chunk;
   }
-  if (type != utf8_ && !text.empty()) return {Outcome::kNoText, {}};
+  if (accepted_type != None && type != accepted_type && !text.empty()) {
+    return {Outcome::kNoText, {}};
+  }
   return {Outcome::kText, std::move(text)};
 }
 

@@ -9,15 +9,17 @@
 namespace kitbench::linux_shell {
 
 // Reads the CLIPBOARD selection as UTF8_STRING on a connection of its own (INCR transfers
-// included). Every wait is bounded, so an owner that never answers (or this process's own
-// main loop while it is busy) costs one failed read, never a stalled thread. Used by one
-// thread only.
+// included). A selection whose owner marks it as secret (the x-kde-passwordManagerHint target
+// reads "secret") is reported as such and its text is never fetched. Every wait is bounded, so an
+// owner that never answers (or this process's own main loop while it is busy) costs one failed
+// read, never a stalled thread. Used by one thread only.
 class X11SelectionReader {
  public:
   enum class Outcome {
     kText,    // the owner answered with text
     kNoText,  // no owner, or the owner offers no UTF8_STRING
     kFailed,  // no answer in time or a broken transfer: worth asking again
+    kSecret,  // the owner marks its content as a secret (a password manager's copy)
   };
   struct Read {
     Outcome outcome = Outcome::kFailed;
@@ -52,12 +54,15 @@ class X11SelectionReader {
   void note_event(const XEvent& event);
   // The whole value of `property` on the window, deleted afterwards; nullopt on failure.
   std::optional<std::string> take_property(Atom property, Atom* type);
-  Read read_incr(Atom property);
+  Read read_incr(Atom property, Atom accepted_type);
+  // Asks the owner for the selection converted to `target`; a text result only when the answer
+  // has the type `accepted_type` (any type when None).
+  Read fetch(Atom target, Atom accepted_type);
 
   std::string display_name_;
   Display* display_ = nullptr;
   Window window_ = None;
-  Atom clipboard_ = None, utf8_ = None, incr_ = None;
+  Atom clipboard_ = None, utf8_ = None, incr_ = None, secret_hint_ = None;
   Atom properties_[4] = {};
   unsigned next_property_ = 0;
   int fixes_event_base_ = -1;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/shell_services.h"
 #include "core/shortcut/shortcut_notation.h"
+#include "platform/linux/hotkey/session_hotkeys.h"
 
 namespace kitbench::linux_shell {
 
@@ -19,7 +19,7 @@ namespace kitbench::linux_shell {
 //
 // register/unregister may be called from any thread: off the main thread the work is handed to
 // the GTK main loop and the caller waits for its answer.
-class X11HotkeyService final : public HotkeyService {
+class X11HotkeyService final : public SessionHotkeys {
  public:
   // `on_press` runs on the main thread with the X timestamp of the key press.
   explicit X11HotkeyService(std::function<void(guint32 time)> on_press);
@@ -30,9 +30,7 @@ class X11HotkeyService final : public HotkeyService {
   MaybeError register_combination(const std::string& notation) override;
   MaybeError unregister_combination(const std::string& notation) override;
 
-  // The notations of the combinations held now, as they were registered, oldest first. Main
-  // thread only.
-  std::vector<std::string> registered() const;
+  std::vector<std::string> registered() const override;
 
  private:
   // One grabbed combination: the key code and the modifier bits without the lock keys.

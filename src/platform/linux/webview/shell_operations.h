@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/linux/hotkey/keyboard_hold.h"
-#include "platform/linux/hotkey/x11_hotkey_service.h"
+#include "platform/linux/hotkey/session_hotkeys.h"
 #include "platform/linux/window/main_window.h"
 #include "shell/command_router.h"
 
@@ -21,7 +21,7 @@ struct AppInfo {
 // window lives.
 class ShellOperations final : public shell::ShellOperationRunner {
  public:
-  ShellOperations(MainWindow& window, AppInfo info, const X11HotkeyService& hotkeys)
+  ShellOperations(MainWindow& window, AppInfo info, const SessionHotkeys& hotkeys)
       : window_(window), info_(std::move(info)), hotkeys_(hotkeys), keyboard_(window) {}
 
   void run(const std::string& operation, const std::string& args_json,
@@ -30,7 +30,7 @@ class ShellOperations final : public shell::ShellOperationRunner {
  private:
   MainWindow& window_;
   AppInfo info_;
-  const X11HotkeyService& hotkeys_;
+  const SessionHotkeys& hotkeys_;
   KeyboardHold keyboard_;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/dispatch/reply.h"
+#include "core/shell/shell_services.h"
+
+namespace kitbench::linux_shell {
+
+// Starts the clipboard watcher that suits the session GDK runs in, once per process; it lives
+// until the process ends. On X11, the X11 watcher on GDK's display. On Wayland, the data-control
+// watcher where the compositor offers that protocol, else the X11 watcher on the session's
+// XWayland display (compositors such as Mutter mirror the clipboard there); the choice is
+// written to stderr. The error only when no thread could be started.
+MaybeError start_session_clipboard_watcher(EventSink& events);
+
+}  // namespace kitbench::linux_shell

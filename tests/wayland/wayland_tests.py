@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Tests of the app in a Wayland session: the real application (the kitbench executable, and the
+desktop harness built on the same application library) on GTK's Wayland back end under a
+headless sway with XWayland. Clipboard through the data-control protocol and, in plain XWayland
+mode, through X11; the GlobalShortcuts portal (a stand-in on the test session bus) and the
+session without one; a second launch toggling the window. Each test gets a fresh home.
+
+usage: wayland_tests.py BUILD_DIR [NAME_SUBSTRING...]"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+sys.path.insert(0, HERE)
+import harness  # noqa: E402
+from harness import Harness, Lines, Process, expect, stays, wait_for  # noqa: E402
+from session import Offer, wait_until_gone, wayland_desktop  # noqa: E402
+from suite import run_suite  # noqa: E402
+
+DESKTOP = None  # the WaylandDesktop of this run
+SYSTEM_PYTHON = "/usr/bin/python3"  # where Debian's python3-dbus and python3-gi are
+PREFIX = "快捷键注册失败（可能被其他程序占用）："
+NO_SHORTCUT_HINT = ("当前桌面未提供全局快捷键：可在系统设置中添加自定义快捷键，命令填 kitbench，"
+                    "按下即可显示 / 隐藏窗口。")
+
+PAGE = """
+const until = async (f, what) => {
+  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 50))) {
+    const v = f(); if (v) return v;
+  }
+  throw new Error('gave up after 60 s waiting for ' + what);
+};
+const $ = (s) => document.querySelector(s);
+const $$ = (s) => [...document.querySelectorAll(s)];
+const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
+const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
+  if (id === 'settings') click('#settingsBtn'); else click(`#toolsGrid [data-id="${id}"]`);
+  await until(() => $('#toolRoot > *'), id); };
+"""
+
+
+class Home:
+    """A fresh HOME in the Wayland desktop, with what the harness needs of one."""
+
+    def __init__(self, backend="wayland"):
+        self.root = tempfile.mkdtemp(prefix="home-", dir=DESKTOP.scratch)
+        self.env = DESKTOP.env(self.root)
+        self.env["GDK_BACKEND"] = backend
+        self.app_dir = os.path.join(self.env["XDG_CONFIG_HOME"], "com.kitbench.app")
+        self._procs = []
+
+    def spawn(self, argv, **kwargs):
+        proc = subprocess.Popen(argv, env=self.env, **kwargs)
+        self._procs.append(proc)
+        return proc
+
+    def run(self, argv, **kwargs):
+        return subprocess.run(argv, env=self.env, check=True, capture_output=True, timeout=60,
+                              **kwargs)
+
+    def write_settings(self, settings):
+        os.makedirs(self.app_dir, exist_ok=True)
+        with open(os.path.join(self.app_dir, "settings.json"), "w", encoding="utf-8") as out:
+            json.dump(settings, out, indent=2, ensure_ascii=False)
+
+    def read_settings(self):
+        with open(os.path.join(self.app_dir, "settings.json"), encoding="utf-8") as source:
+            return json.load(source)
+
+    def close(self):
+        for proc in reversed(self._procs):
+            harness._end(proc)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class App:
+    """The harness running in a fresh home, with its window mapped in sway."""
+
+    def __init__(self, backend="wayland", settings=None, portal=False):
+        self.home = Home(backend)
+        self.portal = None
+        try:
+            if settings is not None:
+                self.home.write_settings(settings)
+            if portal:
+                self.portal = self.home.spawn([SYSTEM_PYTHON, os.path.join(HERE, "fake_portal.py")],
+                                              stdout=subprocess.PIPE, text=True)
+                line = Lines(self.portal.stdout).next(30, "the stand-in portal to start")
+                expect(line == "ready", "the stand-in portal said %r" % line)
+            self.app = Harness(self.home)
+            wait_for(self.view, 60, lambda: "the window in sway's tree: %r" % DESKTOP.sway.views())
+        except BaseException:
+            self.home.close()
+            raise
+
+    def view(self):
+        """The app's window as sway shows it, or None while it is not mapped."""
+        for view in DESKTOP.sway.views():
+            if view["pid"] == self.app.pid:
+                return view
+        return None
+
+    def js(self, script, timeout=120):
+        return self.app.js(PAGE + script, timeout=timeout)
+
+    def listen(self):
+        self.js("window.__clips = []; await window.__KITBENCH__.listen('clipboard-change', "
+                "p => window.__clips.push(p)); return true")
+
+    def clips(self):
+        return self.js("return window.__clips")
+
+    def portal_state(self):
+        out = self.home.run(["gdbus", "call", "--session", "--dest",
+                             "org.freedesktop.portal.Desktop", "--object-path",
+                             "/org/freedesktop/portal/desktop", "--method",
+                             "com.kitbench.test.Portal.State"]).stdout.decode()
+        # gdbus prints ('<json>',)
+        return json.loads(out.strip()[2:-3].replace("\\'", "'"))
+
+    def portal_call(self, method, *args):
+        self.home.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                       "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                       "com.kitbench.test.Portal." + method, *args])
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.home.close()
+
+
+def copy(app, text):
+    """Copies `text` with wl-copy and returns once the app has read it (wl-copy serves one
+    paste and ends)."""
+    proc = app.home.spawn(["wl-copy", "--foreground", "--paste-once"], stdin=subprocess.PIPE,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc.stdin.write(text.encode())
+    proc.stdin.close()
+    wait_until_gone(proc, 60, "the app to read %r from the clipboard" % text)
+
+
+def offer(app, text, secret):
+    """Puts `text` on the clipboard as kitbench_wl_offer does, marked secret or not."""
+    return Offer(os.path.join(harness.BUILD.folder, "tests", "wayland", "kitbench_wl_offer"),
+                 app.home.env, text, secret)
+
+
+def wl_paste(app):
+    result = subprocess.run(["wl-paste", "--no-newline"], env=app.home.env, capture_output=True,
+                            timeout=30)
+    return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+
+def arrived(app, expected, what):
+    wait_for(lambda: app.clips() == expected, 30,
+             lambda: "%s: the page has %r" % (what, app.clips()))
+    stays(lambda: app.clips() == expected, 1.0, lambda: "%s: then %r" % (what, app.clips()))
+
+
+def screenshot(app, name):
+    """A picture of the whole output, once the page has drawn its latest state."""
+    app.js("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); "
+           "return true")
+    stays(lambda: True, 0.5, "")  # the compositor takes the committed frame
+    folder = os.path.join(harness.BUILD.folder, "tests", "wayland", "artifacts")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".png")
+    subprocess.run(["grim", path], env=dict(os.environ, WAYLAND_DISPLAY=DESKTOP.sway.socket),
+                   check=True, timeout=60, capture_output=True)
+    return path
+
+
+# ---- clipboard ---------------------------------------------------------------------------------
+
+def secret_then_text(app, recorded):
+    """A secret copy is never read as text, and the next text is recorded."""
+    marked = offer(app, "hunter2 password", secret=True)
+    wait_for(lambda: "x-kde-passwordManagerHint" in marked.sent(), 30,
+             lambda: "the app to look at the secret mark (served %r)" % marked.sent())
+    copy(app, "after the secret")
+    served = marked.served()
+    expect(served == ["x-kde-passwordManagerHint"],
+           "only the mark was read from the password manager's copy, not %r" % served)
+    arrived(app, recorded + ["after the secret"], "the secret is skipped")
+
+
+def test_data_control_records_texts_exactly_and_never_a_secret():
+    with App() as app:
+        stderr = app.app.stderr()
+        expect("clipboard through zwlr_data_control_manager_v1" in stderr,
+               "the data-control watcher is in use: %r" % stderr)
+        app.listen()
+        for text in ["abc", "abc", "def"]:
+            copy(app, text)
+        arrived(app, ["abc", "def"], "abc twice is one event")
+        for text in ["abc", "  ", "abc", "  中文 ✓\r\n"]:
+            copy(app, text)
+        expected = ["abc", "def", "abc", "abc", "  中文 ✓\r\n"]
+        arrived(app, expected, "a blank text is remembered, never sent; texts kept exactly")
+        secret_then_text(app, expected)
+        expected.append("after the secret")
+        # An unmarked copy from the same kind of owner is recorded.
+        plain = offer(app, "not secret", secret=False)
+        arrived(app, expected + ["not secret"], "an unmarked offer")
+        plain.close()
+
+        app.js("await open('clip'); return true")
+        shown = app.js("await until(() => $$('.clip-item').length === 6, 'six entries'); "
+                       "return $$('.clip-item .clip-preview').map(e => e.textContent)")
+        expect(len(shown) == 6 and not any("hunter2" in text for text in shown),
+               "the history view lists the six texts and no secret: %r" % shown)
+        screenshot(app, "clipboard-history-wayland")
+
+
+def test_the_pages_own_copy_reaches_wl_paste_and_is_recorded():
+    with App() as app:
+        app.listen()
+        app.js("const b = document.createElement('button'); b.id = 'wlCopy'; b.textContent = 'copy';"
+               "b.style.cssText = 'position:fixed;left:40px;top:40px;z-index:2147483647';"
+               "b.onclick = () => navigator.clipboard.writeText('由页面复制 wayland')"
+               ".catch(e => { window.__copyError = String(e); });"
+               "document.body.appendChild(b); b.focus(); return document.activeElement === b")
+        wait_for(lambda: (app.view() or {}).get("focused"), 30, "the window to have the focus")
+        # A key press from the seat (sway's virtual keyboard): the click is a user gesture.
+        app.home.run(["wtype", "-k", "Return"])
+        wait_for(lambda: wl_paste(app) == "由页面复制 wayland", 30,
+                 lambda: "wl-paste to give the page's copy, not %r (%r)" % (
+                     wl_paste(app), app.js("return window.__copyError || null")))
+        arrived(app, ["由页面复制 wayland"], "the page's copy is seen like any other")
+
+
+def test_plain_xwayland_mode_records_through_x11_and_skips_secrets():
+    with App(backend="x11") as app:
+        stderr = app.app.stderr()
+        expect("data_control" not in stderr, "the X11 watcher is in use: %r" % stderr)
+        app.listen()
+        for text in ["x11 one", "x11 one", "x11 two"]:
+            copy(app, text)
+        arrived(app, ["x11 one", "x11 two"], "texts mirrored into XWayland")
+        secret_then_text(app, ["x11 one", "x11 two"])
+
+
+# ---- window ------------------------------------------------------------------------------------
+
+def test_a_second_launch_toggles_the_first_window():
+    with App() as app:
+        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        wait_for(lambda: (app.view() or {}).get("focused"), 30, "the window to have the focus")
+        for expect_shown in (False, True, False):
+            second = Process(app.home, [kitbench])
+            status = second.wait_exit(60)
+            expect(status == 0, "the second launch ends with 0, not %s: %s" % (
+                status, second.stderr()[-2000:]))
+            wait_for(lambda: (app.view() is not None) == expect_shown, 30,
+                     "the window to be %s" % ("shown" if expect_shown else "hidden"))
+            if expect_shown:
+                wait_for(lambda: (app.view() or {}).get("focused"), 30,
+                         "the shown window to take the focus")
+        expect(app.app.running(), "the first copy still runs")
+
+
+# ---- global shortcut ---------------------------------------------------------------------------
+
+def sessions(app):
+    return app.portal_state()["sessions"]
+
+
+def test_the_portal_binds_the_configured_shortcut_toggles_on_activated_and_rebinds():
+    with App(settings={"shortcut": "alt+shift+s"}, portal=True) as app:
+        bound = wait_for(lambda: sessions(app), 30, "a portal session")
+        expect(list(bound.values())[0]["shortcuts"] == {"toggle-window": "ALT+SHIFT+s"},
+               "the preferred trigger from the settings: %r" % bound)
+        first = list(bound)[0]
+        expect(app.app.invoke("shortcut.registered") == {"ok": ["alt+shift+s"]}, "held")
+
+        app.portal_call("Activate", first)
+        wait_for(lambda: app.view() is None, 30, "Activated to hide the window")
+        app.portal_call("Activate", first)
+        wait_for(lambda: app.view() is not None, 30, "Activated to show the window again")
+
+        # The same signal from another client of the bus is not the portal's: nothing happens.
+        app.home.run(["gdbus", "emit", "--session", "--object-path",
+                      "/org/freedesktop/portal/desktop", "--signal",
+                      "org.freedesktop.portal.GlobalShortcuts.Activated",
+                      "objectpath '%s'" % first, "'toggle-window'", "uint64 0", "@a{sv} {}"])
+        stays(lambda: app.view() is not None, 2.0, "a forged Activated leaves the window alone")
+
+        answer = app.app.invoke("set_shortcut", {"shortcut": "ctrl+alt+k"})
+        expect(answer == {"ok": None}, "rebinding succeeds: %r" % answer)
+        state = app.portal_state()
+        expect([s["shortcuts"] for s in state["sessions"].values()]
+               == [{"toggle-window": "CTRL+ALT+k"}] and state["closed"] == [first],
+               "a new session with the new trigger, the old one closed: %r" % state)
+        expect(app.home.read_settings()["shortcut"] == "ctrl+alt+k", "stored")
+
+        app.portal_call("Refuse", "CTRL+SHIFT+j")
+        answer = app.app.invoke("set_shortcut", {"shortcut": "ctrl+shift+j"})
+        expect("error" in answer and answer["error"].startswith(PREFIX)
+               and "cancelled" in answer["error"], "the refusal is the failure: %r" % answer)
+        expect(app.app.invoke("shortcut.registered") == {"ok": ["ctrl+alt+k"]},
+               "the old combination stays bound")
+        expect(app.home.read_settings()["shortcut"] == "ctrl+alt+k", "and stored")
+        app.portal_call("Activate", list(sessions(app))[-1])
+        wait_for(lambda: app.view() is None, 30, "the rebound shortcut to toggle")
+
+
+def test_without_a_portal_no_shortcut_is_held_and_the_settings_view_says_what_to_do():
+    with App(settings={"shortcut": "alt+shift+s"}) as app:
+        expect("GlobalShortcuts portal" in app.app.stderr(),
+               "start-up says why: %r" % app.app.stderr())
+        expect(app.app.invoke("shortcut.registered") == {"ok": []}, "nothing held")
+        answer = app.app.invoke("set_shortcut", {"shortcut": "ctrl+alt+k"})
+        expect("error" in answer and answer["error"].startswith(PREFIX)
+               and "GlobalShortcuts portal" in answer["error"], "refused: %r" % answer)
+        note = app.js("await open('settings'); "
+                      "await until(() => !$('#stScNote').hidden, 'the note'); "
+                      "return $('#stScNote').textContent")
+        expect(note == NO_SHORTCUT_HINT, "the one-line hint: %r" % note)
+        screenshot(app, "settings-without-portal")
+
+
+def main():
+    global DESKTOP
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    harness.use_build(sys.argv[1])
+    harness.end_cleanly_on_signals()
+    with wayland_desktop() as desktop:
+        DESKTOP = desktop
+        return run_suite(globals(), "wayland", [part for part in sys.argv[2:] if part])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
