@@ -78,6 +78,7 @@ dpkg-deb -c "$deb" >"$scratch/contents"
 paths=$(awk '{print $6}' "$scratch/contents" | sed 's|^\./|/|')
 has() { grep -qxF "$1" <<<"$paths"; }
 expected=(/usr/bin/kitbench
+          /usr/lib/kitbench/web-extensions/libkitbench_answer_reader.so
           /usr/share/applications/kitbench.desktop
           /usr/share/metainfo/com.kitbench.app.metainfo.xml
           /usr/share/man/man1/kitbench.1.gz
@@ -98,6 +99,11 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root
 check "/usr/bin/kitbench is a stripped executable ($(file -b "$root/usr/bin/kitbench" | cut -c1-60)...)" \
   bash -c 'test -x "$1" && file -b "$1" | grep -q "ELF 64-bit.*, stripped"' _ "$root/usr/bin/kitbench"
+# The web process loads every library in its extension folder: that is ours alone.
+extensions=$(ls "$root/usr/lib/kitbench/web-extensions")
+check "the web extension folder holds only the answer reader, a stripped library ($extensions)" \
+  bash -c 'test "$2" = libkitbench_answer_reader.so && file -b "$1/$2" | grep -q "ELF 64-bit.*shared object.*, stripped"' \
+  _ "$root/usr/lib/kitbench/web-extensions" "$extensions"
 for size in 16 24 32 48 64 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/kitbench.png
   check "the ${size}x${size} icon is a ${size} x ${size} PNG" \
