@@ -136,7 +136,8 @@ test('keyboard: disk rows and crumbs are reached with Tab and used with Enter; t
     assert.deepEqual(await page.$$eval('#duCrumbs > *', (c) => c.map((e) => e.textContent)), ['/data', '›', 'big']);
     await focusLandsOn(page, '#duRows .du-row[data-name="a.bin"]', 'a folder entered from the keyboard');
 
-    await page.keyboard.press('Tab');
+    // Past the focused row's own reveal and copy buttons to the next row.
+    await tabTo(page, '#duRows .du-row[data-name="deep"]');
     await page.keyboard.press('Enter');
     await focusLandsOn(page, '#duRows .du-row[data-name="b.bin"]', 'a second folder entered');
     await tabTo(page, '#duCrumbs .crumb[data-index="-1"]', { back: true });

@@ -10,6 +10,8 @@ interface Window {
   __hostCalls: [op: string, args?: any][];
   /** The page's listeners of each host event. */
   __hostListeners: Record<string, ((payload: unknown) => void)[]>;
+  /** Scans the disk tests' host holds open until the test settles them (disk.e2e.mjs). */
+  __scans: { resolve: (value: unknown) => void; reject: (message: string) => void }[];
   helpers: {
     showToast(text: string): void;
     copyText(text: string): void;

@@ -5,6 +5,7 @@ import {
   countFolders,
   folderAt,
   largestFiles,
+  absolutePath,
   shareOf,
   sortedChildren,
   type ScanNode,
@@ -101,5 +102,25 @@ describe('largestFiles', () => {
 
   it('gives shares of the folder total', () => {
     expect([shareOf(300, 400), shareOf(100, 400), shareOf(0, 0)]).toEqual(['75.0%', '25.0%', '0.0%']);
+  });
+});
+
+describe('absolutePath', () => {
+  it('joins names to the scanned folder with its own separator, once', () => {
+    const cases: Array<[string, string[], string]> = [
+      ['/home/u/data', ['big', 'a.bin'], '/home/u/data/big/a.bin'],
+      ['/', ['etc'], '/etc'],
+      ['/home/u/data', [], '/home/u/data'],
+      ['C:\\Users\\u', ['Desktop', 'x.txt'], 'C:\\Users\\u\\Desktop\\x.txt'],
+      ['D:\\', ['games'], 'D:\\games'],
+      ['/srv/odd\\', ['name'], '/srv/odd\\/name'],
+      ['/tmp', ['<b>', 'a\rb'], '/tmp/<b>/a\rb'],
+    ];
+    for (const [root, names, want] of cases) expect(absolutePath(root, names)).toBe(want);
+  });
+
+  it('comes with each largest file as its names below the folder shown', () => {
+    const tree = dir('r', [dir('s', [dir('t', [file('deep.bin', 9)])]), file('top.bin', 3)]);
+    expect(largestFiles(tree).map((f) => f.parts)).toEqual([['s', 't', 'deep.bin'], ['top.bin']]);
   });
 });

@@ -101,6 +101,8 @@ export function countFolders(node: ScanNode): number {
 export interface LargeFile {
   /** Relative to the folder shown, names joined with "/". */
   path: string;
+  /** The same path as its names, for joining to the scanned folder's own path. */
+  parts: string[];
   size: number;
 }
 
@@ -109,29 +111,55 @@ export interface LargeFile {
  * ties in collection order. Keeps only `limit` candidates, so a big subtree is never sorted whole.
  */
 export function largestFiles(dir: ScanNode, limit = 10): LargeFile[] {
-  const top: Array<{ node: ScanNode; prefix: string }> = [];
+  interface Open {
+    children: ScanNode[];
+    next: number;
+    prefix: string;
+    /** The folder's name and the one it is in, so that names are gathered only for the winners. */
+    name: string;
+    up: Open | null;
+  }
+  const top: Array<{ node: ScanNode; at: Open }> = [];
   // An explicit stack of open folders keeps any depth of tree off the call stack.
-  const stack: Array<{ children: ScanNode[]; next: number; prefix: string }> = [
-    { children: dir.children ?? [], next: 0, prefix: '' },
-  ];
+  const stack: Open[] = [{ children: dir.children ?? [], next: 0, prefix: '', name: '', up: null }];
   while (stack.length > 0) {
-    const open = stack[stack.length - 1] as { children: ScanNode[]; next: number; prefix: string };
+    const open = stack[stack.length - 1] as Open;
     if (open.next === open.children.length) {
       stack.pop();
       continue;
     }
     const child = open.children[open.next++] as ScanNode;
     if (!child.isFile) {
-      stack.push({ children: child.children ?? [], next: 0, prefix: `${open.prefix}${child.name}/` });
+      stack.push({ children: child.children ?? [], next: 0, prefix: `${open.prefix}${child.name}/`, name: child.name, up: open });
       continue;
     }
     if (top.length === limit && child.size <= (top[limit - 1] as { node: ScanNode }).node.size) continue;
     let at = top.length;
     while (at > 0 && (top[at - 1] as { node: ScanNode }).node.size < child.size) at--;
-    top.splice(at, 0, { node: child, prefix: open.prefix });
+    top.splice(at, 0, { node: child, at: open });
     if (top.length > limit) top.pop();
   }
-  return top.map(({ node, prefix }) => ({ path: prefix + node.name, size: node.size }));
+  const namesOf = (node: ScanNode, at: Open): string[] => {
+    const names = [node.name];
+    for (let folder: Open | null = at; folder?.up; folder = folder.up) names.push(folder.name);
+    return names.reverse();
+  };
+  return top.map(({ node, at }) => ({ path: at.prefix + node.name, parts: namesOf(node, at), size: node.size }));
+}
+
+/**
+ * The full path of an entry: the scanned folder's own path (as the folder picker gave it) and
+ * the names below it, joined with that path's separator: a backslash for a Windows path (one
+ * without a slash), else "/". A name on Linux may end in a backslash; only "/" ends a path there.
+ */
+export function absolutePath(rootPath: string, names: readonly string[]): string {
+  const separator = rootPath.includes('\\') && !rootPath.includes('/') ? '\\' : '/';
+  let path = rootPath;
+  for (const name of names) {
+    const ended = path.endsWith('/') || (separator === '\\' && path.endsWith('\\'));
+    path += ended ? name : separator + name;
+  }
+  return path;
 }
 
 /** A file's share of the folder shown, one decimal and "%". */

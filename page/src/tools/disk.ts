@@ -1,7 +1,8 @@
 import '../styles/tools-data.css';
-import { callBackend, isDesktop, onBackendEvent, pickDirectory } from '../bridge';
+import { callBackend, isDesktop, onBackendEvent, pickDirectory, revealInFolder, type BackendCommand } from '../bridge';
 import { icons } from '../icons';
 import {
+  absolutePath,
   barWidth,
   buildTreeFromFiles,
   countFolders,
@@ -18,17 +19,28 @@ import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
+import { DiskTreemap, type MapClick } from './diskTreemap';
 import type { ToolDescriptor } from './types';
 
 const START_TEXT = isDesktop
   ? '选择一个真实目录开始扫描<br><span class="du-hint">原生端递归遍历，大目录扫描中进度实时显示</span>'
   : '选择一个真实目录开始扫描';
 
+/** The failure of a scan that the user stopped; the back end answers it to the stopped call. */
+export const SCAN_STOPPED = '扫描已停止';
+
+/** The stop command, beside the scan it stops. */
+const STOP_SCAN = 'stop_scan' as string as BackendCommand;
+
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
+  '<button type="button" class="btn" id="duStop" hidden>停止扫描</button>' +
   '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span></div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
-  `<div class="panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
+  '<div class="du-split">' +
+  `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
+  '<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="占用分布图"></canvas>' +
+  '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
   '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
   '<span class="du-top-note">点击行复制路径</span></div>' +
   '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>';
@@ -57,6 +69,12 @@ function looksLikeNode(value: unknown): value is ScanNode {
 const FIRST_ROWS = 400;
 const SLICE_ROWS = 1500;
 
+/** Reveal and copy-full-path buttons, on the desktop where the scanned folder's path is known. */
+const ACTIONS = isDesktop
+  ? '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
+    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button></span>'
+  : '';
+
 function rowMarkup(node: ScanNode, index: number, scale: number): string {
   const name = escapeHtml(node.name);
   const count = node.isFile
@@ -70,8 +88,13 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
     `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
-    `<span class="du-size">${formatSize(node.size)}</span></div>`
+    `<span class="du-size">${formatSize(node.size)}</span>${ACTIONS}</div>`
   );
+}
+
+/** A scan the page is waiting for; a stopped one's answer is dropped unseen. */
+interface PendingScan {
+  stopped: boolean;
 }
 
 class DiskView {
@@ -84,11 +107,18 @@ class DiskView {
   private top: LargeFile[] = [];
   /** Counts draws, so that the slices of a replaced folder stop. */
   private generation = 0;
+  /** The scanned folder's own path (desktop), for full paths; null in browser preview. */
+  private rootPath: string | null = null;
+  /** Scans asked for and not yet answered, oldest first (the back end runs them in that order). */
+  private pending: PendingScan[] = [];
+  private readonly map: DiskTreemap;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
+    this.el('duStop').addEventListener('click', () => void this.stop());
+    this.map = new DiskTreemap(this.el('duMap') as HTMLCanvasElement, this.el('duMapTip'), (click) => this.onMapClick(click));
     this.el('duUp').addEventListener('click', () => {
       this.path.pop();
       this.draw();
@@ -107,7 +137,10 @@ class DiskView {
       // into a line feed, so the attribute would not give the name back.
       const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
       const file = row ? this.top[Number(row.dataset.i)] : undefined;
-      if (file) copyText(file.path);
+      if (!file) return;
+      const act = (event.target as Element).closest<HTMLElement>('.du-act');
+      if (act) this.act(act.dataset.act, file.parts);
+      else copyText(file.path);
     });
     void this.listenProgress();
   }
@@ -122,12 +155,21 @@ class DiskView {
         stop();
         return;
       }
-      if (typeof count === 'number') this.el('duInfo').textContent = `扫描中… 已处理 ${grouped(count)} 个文件`;
+      if (typeof count !== 'number') return;
+      const oldest = this.pending[0];
+      if (oldest?.stopped) {
+        // A stopped scan still pending means the back end is still at it: a scan queued behind
+        // the stopped one has started. Stop it too, and show nothing of it.
+        void this.askStop();
+        return;
+      }
+      this.el('duInfo').textContent = `扫描中… 已处理 ${grouped(count)} 个文件`;
     });
   }
 
-  private show(root: ScanNode): void {
+  private show(root: ScanNode, rootPath: string | null): void {
     this.root = root;
+    this.rootPath = rootPath;
     this.path = [];
     this.folders = countFolders(root);
     this.draw();
@@ -139,24 +181,89 @@ class DiskView {
       this.pickInPage();
       return;
     }
-    let result: unknown;
+    let chosen: string | null;
     try {
-      const chosen = await pickDirectory(lastPicked);
-      if (chosen === null) return;
-      lastPicked = chosen;
-      this.el('duInfo').textContent = '扫描中…';
-      result = await callBackend('scan_directory', { path: chosen });
+      chosen = await pickDirectory(lastPicked);
     } catch (message) {
       this.el('duInfo').textContent = '';
       showToast(`扫描失败：${String(message)}`);
       return;
     }
-    if (!looksLikeNode(result)) {
-      this.el('duInfo').textContent = '';
-      showToast('扫描失败：结果无法识别');
+    if (chosen === null) return;
+    lastPicked = chosen;
+    const scan: PendingScan = { stopped: false };
+    this.pending.push(scan);
+    this.showStop();
+    this.el('duInfo').textContent = '扫描中…';
+    let result: unknown;
+    let failure: string | null = null;
+    try {
+      result = await callBackend('scan_directory', { path: chosen });
+    } catch (message) {
+      failure = String(message);
+    }
+    this.pending.splice(this.pending.indexOf(scan), 1);
+    this.showStop();
+    // A stopped scan ends without a word: the last result stays as it was.
+    if (scan.stopped || failure === SCAN_STOPPED) {
+      if (!this.pending.some((p) => !p.stopped)) this.el('duInfo').textContent = this.summary();
+      if (this.pending[0]?.stopped) void this.askStop();
       return;
     }
-    this.show(result);
+    if (failure !== null || !looksLikeNode(result)) {
+      this.el('duInfo').textContent = '';
+      showToast(`扫描失败：${failure ?? '结果无法识别'}`);
+      return;
+    }
+    this.show(result, chosen);
+  }
+
+  /** The stop button shows while a scan that has not been stopped is under way. */
+  private showStop(): void {
+    const stop = this.el('duStop');
+    const show = this.pending.some((p) => !p.stopped);
+    if (!show && document.activeElement === stop) this.el('duPick').focus();
+    stop.hidden = !show;
+  }
+
+  /** Stops every scan under way; the view stays as the last result left it. */
+  private async stop(): Promise<void> {
+    for (const scan of this.pending) scan.stopped = true;
+    this.showStop();
+    this.el('duInfo').textContent = this.summary();
+    await this.askStop();
+  }
+
+  private async askStop(): Promise<void> {
+    try {
+      await callBackend(STOP_SCAN);
+    } catch (message) {
+      showToast(`停止扫描失败：${String(message)}`);
+    }
+  }
+
+  /** The summary line of the result shown, or nothing before the first result. */
+  private summary(): string {
+    const root = this.root;
+    if (!root) return '';
+    return `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
+  }
+
+  /** Reveals an entry in the file manager or copies its full path; `names` lead from the folder shown. */
+  private act(action: string | undefined, names: readonly string[]): void {
+    if (this.rootPath === null) return;
+    const path = absolutePath(this.rootPath, [...this.path, ...names]);
+    if (action === 'copy') copyText(path);
+    if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
+  }
+
+  private onMapClick(click: MapClick): void {
+    if (click.kind === 'file') {
+      showToast(`${click.node.name} · ${formatSize(click.node.size)}`);
+      return;
+    }
+    this.path.push(...click.names);
+    this.draw();
   }
 
   /** Browser preview: the folder-upload picker; the tree is built from the chosen files. */
@@ -169,7 +276,7 @@ class DiskView {
     input.addEventListener('change', () => {
       const files = input.files;
       input.remove();
-      if (files && files.length > 0) this.show(buildTreeFromFiles(files));
+      if (files && files.length > 0) this.show(buildTreeFromFiles(files), null);
     });
     input.addEventListener('cancel', () => input.remove());
     this.host.appendChild(input);
@@ -180,6 +287,11 @@ class DiskView {
     const row = (event.target as Element).closest<HTMLElement>('.du-row');
     const node = row ? this.rows[Number(row.dataset.i)] : undefined;
     if (!node) return;
+    const act = (event.target as Element).closest<HTMLElement>('.du-act');
+    if (act) {
+      this.act(act.dataset.act, [node.name]);
+      return;
+    }
     if (node.isFile) {
       showToast(`${node.name} · ${formatSize(node.size)}`);
       return;
@@ -212,9 +324,10 @@ class DiskView {
     this.rows = sortedChildren(dir);
     this.drawRows();
 
-    this.el('duInfo').textContent =
-      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
+    this.el('duInfo').textContent = this.summary();
     this.drawLargest(dir, root);
+    this.el('duMapPanel').hidden = false;
+    this.map.show(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
       const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
       next?.focus();
@@ -266,7 +379,7 @@ class DiskView {
             return (
               `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
-              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span></div>`
+              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : ACTIONS}</div>`
             );
           })
           .join('')

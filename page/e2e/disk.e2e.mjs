@@ -1,0 +1,244 @@
+// Browser tests of the disk view's stop button, full-path actions and map, against a fake
+// desktop host whose scans stay open until the test answers them.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { nextToast, openPage } from './context.mjs';
+
+/** @typedef {import('./context.mjs').Page} Page */
+/** @typedef {{ name: string, isFile: boolean, size: number, files: number, mtime?: number, children: ScanNode[] }} ScanNode */
+
+const XSS = '<img src=x onerror="window.__xss=1">';
+
+/** @type {(name: string, size: number) => ScanNode} */
+const file = (name, size) => ({ name, isFile: true, size, files: 0, children: [] });
+/** @type {(name: string, children: ScanNode[]) => ScanNode} */
+const dir = (name, children) => ({
+  name,
+  isFile: false,
+  size: children.reduce((s, c) => s + c.size, 0),
+  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
+  children,
+});
+const TREE = dir('data', [dir('big', [file('a.bin', 600), dir('deep', [file('b.bin', 200)]), dir('void', [])]), file(XSS, 1)]);
+
+/**
+ * A desktop host whose scan calls wait in window.__scans until the test settles them; every
+ * call is recorded in window.__hostCalls and listeners in window.__hostListeners.
+ * @param {{ picked: string }} options
+ */
+function pendingScanHost({ picked }) {
+  /** @type {Array<[string, unknown]>} */
+  const calls = [];
+  /** @type {Record<string, Array<(payload: unknown) => void>>} */
+  const listeners = {};
+  /** @type {Array<{ resolve: (v: unknown) => void, reject: (m: string) => void }>} */
+  const scans = [];
+  Object.assign(window, { __hostCalls: calls, __hostListeners: listeners, __scans: scans });
+  const host = {
+    /** @param {string} op @param {unknown} args */
+    invoke(op, args) {
+      calls.push([op, args]);
+      if (op === 'dialog.pickFolder') return Promise.resolve(picked);
+      if (op === 'scan_directory') return new Promise((resolve, reject) => scans.push({ resolve, reject }));
+      if (op === 'stop_scan') return Promise.resolve(true);
+      return Promise.resolve(null);
+    },
+    /** @param {string} event @param {(payload: unknown) => void} handler */
+    listen(event, handler) {
+      (listeners[event] ??= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+  };
+  Object.defineProperty(window, '__KITBENCH__', { value: Object.freeze(host) });
+}
+
+/**
+ * @param {{ desktop?: boolean }} options
+ * @param {(page: Page) => Promise<void>} body
+ */
+async function withDiskView({ desktop = true }, body) {
+  const { page, context, errors } = await openPage({
+    beforeLoad: desktop
+      ? async (p) => {
+          await p.addInitScript(pendingScanHost, { picked: '/home/u/data' });
+        }
+      : undefined,
+  });
+  try {
+    await page.click('#toolsGrid [data-id="disk"]');
+    await page.waitForSelector('#duPick');
+    await body(page);
+    assert.equal(await page.evaluate(() => window.__xss), undefined, 'no markup from data ran');
+    assert.deepEqual(errors, [], 'no script errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+/** Settles the oldest open scan, then lets the page's own handlers run. */
+function settleScan(/** @type {Page} */ page, /** @type {{ tree?: ScanNode, reject?: string }} */ how) {
+  return page.evaluate(async ({ tree, reject }) => {
+    const scan = window.__scans.shift();
+    if (!scan) throw new Error('no scan is open');
+    if (reject !== undefined) scan.reject(reject);
+    else scan.resolve(tree);
+    await new Promise((done) => setTimeout(done, 0));
+  }, how);
+}
+
+const progress = (/** @type {Page} */ page, /** @type {number} */ n) =>
+  page.evaluate((count) => window.__hostListeners['scan-progress'].forEach((h) => h(count)), n);
+const stopCalls = (/** @type {Page} */ page) =>
+  page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'stop_scan').length);
+
+const SUMMARY = 'data · 总计 801 B · 3 个文件 · 3 个目录';
+
+test('disk: the stop button shows only while a scan runs, is reached by Tab, and a stop keeps the last result', () =>
+  withDiskView({}, async (page) => {
+    assert.equal(await page.isHidden('#duStop'), true, 'no stop button before any scan');
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    assert.equal(await page.isVisible('#duStop'), true, 'the stop button shows while the scan runs');
+    await settleScan(page, { tree: TREE });
+    await nextToast(page, '扫描完成：801 B · 3 个文件');
+    assert.equal(await page.isHidden('#duStop'), true, 'the stop button goes with the scan');
+    assert.equal(await page.textContent('#duInfo'), SUMMARY);
+
+    // A second scan, stopped from the keyboard.
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await progress(page, 5000);
+    assert.equal(await page.textContent('#duInfo'), '扫描中… 已处理 5,000 个文件');
+    await page.focus('#duPick');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'duStop', 'Tab reaches the stop button');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'stop_scan'));
+    assert.equal(await page.isHidden('#duStop'), true);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'duPick', 'the focus moves to the pick button');
+    assert.equal(await page.textContent('#duInfo'), SUMMARY, 'the last result is described again at once');
+    // An event that was already on its way shows nothing.
+    await progress(page, 10000);
+    assert.equal(await page.textContent('#duInfo'), SUMMARY);
+    await settleScan(page, { reject: '扫描已停止' });
+    assert.equal(await page.textContent('#toast'), '', 'no failure is shown for a stopped scan');
+    assert.equal(await page.textContent('#duInfo'), SUMMARY);
+    assert.deepEqual(
+      await page.$$eval('#duRows .du-row', (rows) => rows.map((r) => r.dataset.name)),
+      ['big', XSS],
+      'the last result stays drawn',
+    );
+  }));
+
+test('disk: a stopped answer that arrives whole is dropped, and scans queued behind a stop are stopped too', () =>
+  withDiskView({}, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 2);
+    await page.click('#duStop');
+    await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'stop_scan'));
+    // The first scan had finished before the stop reached it; its answer is not shown.
+    await settleScan(page, { tree: TREE });
+    assert.equal(await page.isHidden('#duCrumbs'), true, 'the stopped result is not drawn');
+    // The second scan starts once the first is done: it is stopped as well.
+    await page.waitForFunction(() => window.__hostCalls.filter(([op]) => op === 'stop_scan').length === 2);
+    await progress(page, 0);
+    assert.equal(await page.textContent('#duInfo'), '');
+    await settleScan(page, { reject: '扫描已停止' });
+    assert.equal(await page.textContent('#toast'), '');
+    assert.equal(await page.isHidden('#duStop'), true);
+    assert.ok((await stopCalls(page)) >= 2);
+  }));
+
+test('disk: rows and largest files reveal the item and copy its full path', () =>
+  withDiskView({}, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: TREE });
+    await nextToast(page, '扫描完成：801 B · 3 个文件');
+
+    await page.hover('#duRows [data-name="big"]');
+    await page.click('#duRows [data-name="big"] .du-act[data-act="copy"]');
+    await nextToast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big');
+    assert.deepEqual(await page.$$eval('#duCrumbs > *', (c) => c.map((e) => e.textContent)), ['data'], 'an action does not enter the folder');
+
+    await page.click('#duRows [data-name="big"]');
+    await page.hover('#duRows [data-name="a.bin"]');
+    await page.click('#duRows [data-name="a.bin"] .du-act[data-act="reveal"]');
+    await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'opener.reveal'));
+    assert.deepEqual(await page.evaluate(() => window.__hostCalls.find(([op]) => op === 'opener.reveal')), [
+      'opener.reveal',
+      { path: '/home/u/data/big/a.bin' },
+    ]);
+
+    // The largest files: the row itself still copies the path below the folder shown.
+    await page.focus('#duTop .du-top-row >> nth=1');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), '定位', 'Tab reaches the row buttons');
+    await page.click('#duTop .du-top-row >> nth=1 >> .du-act[data-act="copy"]');
+    await nextToast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
+  }));
+
+test('disk: the map draws the folder shown; hover names a tile and a click enters its folder', () =>
+  withDiskView({}, async (page) => {
+    assert.equal(await page.isHidden('#duMapPanel'), true, 'no map before a result');
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: TREE });
+    await page.waitForSelector('#duMap', { state: 'visible' });
+    const box = await page.$eval('#duMap', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    assert.ok(box.w > 100 && box.h > 100, `the map has room: ${JSON.stringify(box)}`);
+    // Something is painted.
+    const painted = await page.$eval('#duMap', (c) => {
+      const canvas = /** @type {HTMLCanvasElement} */ (c);
+      const pixels = canvas.getContext('2d')?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
+      let opaque = 0;
+      for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) opaque++;
+      return opaque / (pixels.length / 4);
+    });
+    assert.ok(painted > 0.9, `the map is painted: ${painted}`);
+
+    // "big" holds nearly all bytes: its name strip runs along the top.
+    await page.mouse.move(box.x + 6, box.y + 6);
+    await page.waitForSelector('#duMapTip', { state: 'visible' });
+    assert.equal(await page.textContent('#duMapTip'), 'big · 800 B · 99.9%');
+    await page.mouse.click(box.x + 6, box.y + 6);
+    await page.waitForFunction(() => document.querySelector('#duCrumbs .cur')?.textContent === 'big');
+    // Inside big the largest file comes first, in the corner.
+    await page.mouse.move(box.x + 8, box.y + 8);
+    await page.waitForFunction(() => document.getElementById('duMapTip')?.textContent === 'a.bin · 600 B · 75.0%');
+    // The crumbs lead back, and the map follows.
+    await page.click('#duCrumbs .crumb[data-index="-1"]');
+    await page.mouse.move(box.x + 7, box.y + 7);
+    await page.waitForFunction(() => document.getElementById('duMapTip')?.textContent === 'big · 800 B · 99.9%');
+  }));
+
+test('disk in preview: rows and map, but no stop button and no full-path actions', async () => {
+  const base = mkdtempSync(join(tmpdir(), 'kb-disk-map-'));
+  try {
+    mkdirSync(join(base, 'proj', 'src'), { recursive: true });
+    writeFileSync(join(base, 'proj', 'src', 'a.ts'), 'a'.repeat(300));
+    writeFileSync(join(base, 'proj', 'readme.md'), 'r'.repeat(24));
+    await withDiskView({ desktop: false }, async (page) => {
+      const chooser = page.waitForEvent('filechooser');
+      await page.click('#duPick');
+      assert.equal(await page.isHidden('#duStop'), true);
+      await (await chooser).setFiles(join(base, 'proj'));
+      await nextToast(page, '扫描完成：324 B · 2 个文件');
+      assert.equal(await page.$$eval('#duRows .du-row', (r) => r.length), 2);
+      assert.equal(await page.$$eval('.du-act', (b) => b.length), 0, 'no path outside the page is known');
+      assert.equal(await page.isVisible('#duMap'), true);
+    });
+  } finally {
+    rmSync(base, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,145 @@
+import type { ScanNode } from '../lib/diskTree';
+import { shareOf } from '../lib/diskTree';
+import { formatSize } from '../lib/format';
+import { colourOf, FOLDER_COLOUR, layoutTreemap, tileAt, type Tile } from '../lib/treemap';
+
+/** Where a click on the map leads: into a folder (names below the folder shown), or onto a file. */
+export type MapClick = { kind: 'enter'; names: string[] } | { kind: 'file'; node: ScanNode };
+
+const LABEL_FONT = '11px system-ui, sans-serif';
+const HEAD_FONT = '600 11px system-ui, sans-serif';
+const NEST_MIN = 28;
+const HEAD = 16;
+const PAD = 2;
+
+/** `text` cut to fit `width` pixels with an ellipsis, or '' when not even one letter fits. */
+function fitted(ctx: CanvasRenderingContext2D, text: string, width: number): string {
+  if (ctx.measureText(text).width <= width) return text;
+  let keep = Math.floor((text.length * width) / Math.max(ctx.measureText(text).width, 1));
+  while (keep > 0 && ctx.measureText(`${text.slice(0, keep)}…`).width > width) keep--;
+  return keep > 0 ? `${text.slice(0, keep)}…` : '';
+}
+
+/**
+ * The canvas map of the folder shown beside the list. Names are painted as canvas text, never
+ * as markup; the hover line is set as plain text.
+ */
+export class DiskTreemap {
+  private dir: ScanNode | null = null;
+  private tiles: Tile[] = [];
+  private pending = 0;
+
+  constructor(
+    private readonly canvas: HTMLCanvasElement,
+    private readonly tip: HTMLElement,
+    onClick: (click: MapClick) => void,
+  ) {
+    canvas.addEventListener('mousemove', (event) => this.hover(event));
+    canvas.addEventListener('mouseleave', () => {
+      this.tip.hidden = true;
+    });
+    canvas.addEventListener('click', (event) => {
+      const target = this.tileUnder(event);
+      if (!target) return;
+      const { tile, parent } = target;
+      if (!parent) {
+        onClick(tile.node.isFile ? { kind: 'file', node: tile.node } : { kind: 'enter', names: [tile.node.name] });
+        return;
+      }
+      // Inside a folder's tile: into that folder, and on into the inner one when it is a folder.
+      onClick({ kind: 'enter', names: tile.node.isFile ? [parent.node.name] : [parent.node.name, tile.node.name] });
+    });
+    if (typeof ResizeObserver !== 'undefined') {
+      let width = 0;
+      new ResizeObserver(() => {
+        if (canvas.clientWidth === width) return;
+        width = canvas.clientWidth;
+        this.schedule();
+      }).observe(canvas);
+    }
+  }
+
+  /** Shows `dir` at the next frame; several calls before it draw once. */
+  show(dir: ScanNode): void {
+    this.dir = dir;
+    this.tip.hidden = true;
+    this.schedule();
+  }
+
+  private schedule(): void {
+    if (this.pending) return;
+    this.pending = requestAnimationFrame(() => {
+      this.pending = 0;
+      this.draw();
+    });
+  }
+
+  /** Lays out and paints the folder now; answers the number of tiles. */
+  draw(): number {
+    const canvas = this.canvas;
+    const width = canvas.clientWidth;
+    const height = canvas.clientHeight;
+    const ratio = window.devicePixelRatio || 1;
+    if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
+      canvas.width = Math.round(width * ratio);
+      canvas.height = Math.round(height * ratio);
+    }
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return 0;
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.clearRect(0, 0, width, height);
+    const dir = this.dir;
+    this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, { nestMin: NEST_MIN, pad: PAD, head: HEAD }) : [];
+    const tiles = this.tiles;
+    // Fills first, each a pixel short of its neighbours so that edges show, then the names.
+    for (const tile of tiles) {
+      const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN && !!tile.node.children?.length;
+      ctx.fillStyle = nests ? '#dfe6f6' : colourOf(tile.node);
+      const gap = tile.w > 3 && tile.h > 3 ? 1 : 0;
+      ctx.fillRect(tile.x, tile.y, Math.max(tile.w - gap, 0.5), Math.max(tile.h - gap, 0.5));
+      if (nests && tile.h >= NEST_MIN + HEAD) {
+        ctx.fillStyle = FOLDER_COLOUR;
+        ctx.fillRect(tile.x, tile.y, tile.w - 1, HEAD - 2);
+      }
+    }
+    ctx.textBaseline = 'middle';
+    for (const tile of tiles) {
+      if (tile.w < 36 || tile.h < 14) continue;
+      const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN + HEAD && !!tile.node.children?.length;
+      ctx.font = nests || !tile.node.isFile ? HEAD_FONT : LABEL_FONT;
+      const text = fitted(ctx, tile.node.name, tile.w - 8);
+      if (!text) continue;
+      ctx.fillStyle = nests || !tile.node.isFile ? '#ffffff' : '#1f2433';
+      ctx.fillText(text, tile.x + 4, tile.y + (nests ? (HEAD - 2) / 2 : Math.min(tile.h / 2, 9)));
+    }
+    return tiles.length;
+  }
+
+  private tileUnder(event: MouseEvent): { tile: Tile; parent: Tile | null } | null {
+    const box = this.canvas.getBoundingClientRect();
+    const tile = tileAt(this.tiles, event.clientX - box.left, event.clientY - box.top);
+    if (!tile) return null;
+    return { tile, parent: tile.depth === 1 ? (this.tiles[tile.parent] ?? null) : null };
+  }
+
+  private hover(event: MouseEvent): void {
+    const found = this.tileUnder(event);
+    const dir = this.dir;
+    if (!found || !dir) {
+      this.tip.hidden = true;
+      return;
+    }
+    const { tile, parent } = found;
+    const name = parent ? `${parent.node.name}/${tile.node.name}` : tile.node.name;
+    this.tip.textContent = `${name} · ${formatSize(tile.node.size)} · ${shareOf(tile.node.size, dir.size)}`;
+    this.tip.hidden = false;
+    const box = this.canvas.getBoundingClientRect();
+    const x = event.clientX - box.left;
+    const y = event.clientY - box.top;
+    // Beside the pointer, kept inside the map.
+    const left = Math.min(x + 12, Math.max(box.width - this.tip.offsetWidth - 4, 0));
+    const top = y + 16 + this.tip.offsetHeight > box.height ? y - this.tip.offsetHeight - 8 : y + 16;
+    this.tip.style.left = `${left}px`;
+    this.tip.style.top = `${Math.max(top, 0)}px`;
+  }
+}
