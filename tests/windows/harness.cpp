@@ -4,6 +4,7 @@
 //                          stdin, answers and pushed events on stdout (one line each)
 //   harness hold NOTATION  holds a hot key from another process until stdin closes
 //   harness error-box      waits for the missing-runtime box, prints it and presses OK
+//   harness identity EXE   prints EXE's version strings, icon sizes and manifest as JSON
 //
 // Commands of "run":
 //   invoke OP ARGS_JSON    a bridge call, as the page makes it → "answer OP STATUS BODY"
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/shortcut/shortcut_notation.h"
 #include "platform/windows/app/application.h"
@@ -232,6 +234,69 @@ int error_box() {
   return 1;
 }
 
+// The version resource's string of `name` in the first translation.
+std::string version_string(const std::vector<char>& block, const wchar_t* name) {
+  struct Translation {
+    WORD language;
+    WORD code_page;
+  };
+  Translation* translations = nullptr;
+  UINT size = 0;
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translations), &size) ||
+      size < sizeof(Translation)) {
+    return {};
+  }
+  wchar_t path[128];
+  swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations->language,
+           translations->code_page, name);
+  wchar_t* value = nullptr;
+  if (!VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &size)) return {};
+  return narrow(value);
+}
+
+int identity(const std::string& path) {
+  const std::wstring file = wide(path);
+  nlohmann::ordered_json out;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), nullptr);
+  std::vector<char> block(size);
+  if (size && GetFileVersionInfoW(file.c_str(), 0, size, block.data())) {
+    for (const wchar_t* name :
+         {L"ProductName", L"FileDescription", L"CompanyName", L"FileVersion", L"ProductVersion"}) {
+      out[narrow(name)] = version_string(block, name);
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixed_size = 0;
+    if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size)) {
+      out["fixed"] = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                      HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
+    }
+  }
+  HMODULE module = LoadLibraryExW(file.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return 1;
+  // The icon group's directory: one entry per image, its width first (0 for 256).
+  if (HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(32512), RT_GROUP_ICON)) {
+    const auto* bytes =
+        static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+    const int count = bytes[4] | (bytes[5] << 8);
+    nlohmann::json sizes = nlohmann::json::array();
+    for (int index = 0; index < count; ++index) {
+      const unsigned char* entry = bytes + 6 + 14 * index;
+      sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+      out["bits"] = entry[6] | (entry[7] << 8);
+    }
+    out["icons"] = sizes;
+  }
+  out["icon32"] = LoadImageW(module, MAKEINTRESOURCEW(32512), IMAGE_ICON, 32, 32, 0) != nullptr;
+  if (HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+    out["manifest"] = std::string(text, SizeofResource(module, manifest));
+  }
+  say(out.dump());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +304,7 @@ int main(int argc, char** argv) {
   if (mode == "run") return run();
   if (mode == "hold" && argc > 2) return hold(argv[2]);
   if (mode == "error-box") return error_box();
-  std::fprintf(stderr, "usage: harness run | hold NOTATION | error-box\n");
+  if (mode == "identity" && argc > 2) return identity(argv[2]);
+  std::fprintf(stderr, "usage: harness run | hold NOTATION | error-box | identity EXE\n");
   return 2;
 }

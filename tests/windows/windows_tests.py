@@ -275,6 +275,30 @@ class MissingRuntime(unittest.TestCase):
         self.assertFalse(os.path.exists(config), "nothing of the user's is written")
 
 
+class Identity(unittest.TestCase):
+    def test_the_executable_carries_its_version_icons_and_manifest(self):
+        result = DESKTOP.run(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
+                              "identity", exe("src/platform/windows/app/kitbench.exe")],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                             encoding="utf-8", timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = json.loads(result.stdout)
+        self.assertEqual(found["ProductName"], "Kitbench")
+        self.assertEqual(found["FileDescription"], "Kitbench")
+        self.assertEqual(found["CompanyName"], "kitbench")
+        self.assertEqual(found["FileVersion"], "0.1.0.0")
+        self.assertEqual(found["ProductVersion"], "0.1.0.0")
+        self.assertEqual(found["fixed"], [0, 1, 0, 0])
+        self.assertEqual(sorted(found["icons"]), [16, 24, 32, 48, 64, 256])
+        self.assertEqual(found["bits"], 32)
+        self.assertTrue(found["icon32"], "the icon loads at 32 pixels")
+        manifest = found["manifest"]
+        self.assertIn('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', manifest)
+        self.assertIn("PerMonitorV2", manifest)
+        self.assertIn("<activeCodePage", manifest)
+        self.assertIn(">UTF-8</activeCodePage>", manifest)
+
+
 class StartUp(AppTest):
     def test_first_start_uses_roaming_app_data_and_opens_the_window(self):
         app = self.start()

@@ -140,7 +140,8 @@ class Application {
       fail_setup(*error, false);
       return;
     }
-    const int icon_size = GetSystemMetrics(SM_CXSMICON) > 0 ? GetSystemMetrics(SM_CXSMICON) : 16;
+    // The application icon at the system's large-icon size; the shell scales it for the tray.
+    const int icon_size = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
     auto tray = TrayIcon::create(
         TrayLook{kTrayTooltip, kTrayShowLabel, kTrayQuitLabel, load_app_icon(icon_size)},
         TrayActions{[this] { toggle_main_window(window_.get()); }, [this] { quit_from_tray(); }});
