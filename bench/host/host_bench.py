@@ -4,7 +4,9 @@ starts a private one through the desktop tests' harness):
 1. start to first paint of the home view and resident memory of all the app's processes,
    kitbench against Debian's Chromium showing the same built page with --app=;
 2. a small command round trip through the real bridge (median of 1000);
-3. a large command answer (the scan of a 300k-file tree) reaching the page.
+3. a large command answer (the scan of a 300k-file tree, 33 MB) reaching the page: through the
+   bridge (handed over in one piece) against the same answer streamed from the scheme;
+4. `get_settings` answering while a scan of a 1m-file tree runs.
 
 Usage: host_bench.py <build-dir> <page-dist> [runs]
 """
@@ -209,6 +211,9 @@ ROUND_TRIPS = """
   }
   return times;"""
 
+# The same call twice: streamed from the scheme as any response (the fetch resolves when the back
+# end has answered, so its time is the back end's), then through the page's bridge, which takes
+# a large answer handed over in one piece. The bridge's share is its total less that back end.
 BIG_ANSWER = """
   const t0 = performance.now();
   const response = await fetch('kitbench://app/__bridge/invoke/scan_directory',
@@ -218,8 +223,48 @@ BIG_ANSWER = """
   const t2 = performance.now();
   const node = JSON.parse(text);
   const t3 = performance.now();
-  return {status: response.status, bytes: text.length, files: node.files,
-          total: t3 - t0, backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2};"""
+  const viaBridge = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+  const t4 = performance.now();
+  return {status: response.status, bytes: new TextEncoder().encode(text).length,
+          files: node.files, same: viaBridge.files === node.files && viaBridge.size === node.size,
+          backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2, bridge: t4 - t3};"""
+
+# Calls get_settings every 20 ms while a scan runs; the time of each call that both started and
+# ended during the scan.
+SETTINGS_DURING_SCAN = """
+  let scanning = true;
+  const started = performance.now();
+  const scan = window.__KITBENCH__.invoke('scan_directory', {path: %s})
+      .then(node => { scanning = false; return node.files; });
+  await new Promise(resolve => setTimeout(resolve, 200));
+  const times = [];
+  while (scanning) {
+    const t = performance.now();
+    await window.__KITBENCH__.invoke('get_settings');
+    if (scanning) times.push(performance.now() - t);
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+  const files = await scan;
+  times.sort((a, b) => a - b);
+  return {files, scan: performance.now() - started, calls: times.length,
+          median: times[times.length >> 1], p95: times[Math.floor(times.length * 0.95)],
+          max: times[times.length - 1]};"""
+
+# The 1m tree of the scanner benchmark (bench/scan/run.sh), made there when missing.
+SCAN_WORK = os.environ.get("KITBENCH_SCAN_WORK", "/tmp/kitbench-scan")
+
+
+def million_file_tree():
+    tree = os.path.join(SCAN_WORK, "tree-1000000")
+    if not os.path.isfile(os.path.join(SCAN_WORK, "summary-1000000.json")):
+        print("generating", tree, "(once; bench/scan/run.sh uses it too)", flush=True)
+        subprocess.run(["rm", "-rf", tree], check=True)
+        os.makedirs(tree)
+        summary = subprocess.run([sys.executable, GEN_TREE, tree, "1000000", "42"],
+                                 capture_output=True, text=True, check=True).stdout
+        with open(os.path.join(SCAN_WORK, "summary-1000000.json"), "w") as out:
+            out.write(summary)
+    return tree
 
 
 # The page's own measurements take as long as the machine needs; these only guard against a hang.
@@ -240,12 +285,22 @@ def bridge_figures():
         made = subprocess.run([sys.executable, GEN_TREE, tree, "300000"], capture_output=True,
                               text=True, check=True)
         print("tree:", made.stdout.strip()[:200])
-        for attempt in ("cold", "warm"):
-            big = app.js(BIG_ANSWER % json.dumps(tree), PAGE_TIMEOUT)
-            print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files, "
-                  f"status {big['status']}: total {big['total']:.0f} ms = back end {big['backend']:.0f}"
-                  f" ms + answer to page {big['transfer'] + big['parse']:.0f} ms "
-                  f"(transfer {big['transfer']:.0f}, parse {big['parse']:.0f})")
+        for attempt in ("first", "second", "third"):
+            big = app.js(BIG_ANSWER % (json.dumps(tree), json.dumps(tree)), PAGE_TIMEOUT)
+            assert big["same"], "the bridge's answer differs from the streamed one"
+            handed = big["bridge"] - big["backend"]
+            streamed = big["transfer"] + big["parse"]
+            print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files,"
+                  f" back end {big['backend']:.0f} ms; answer to page streamed {streamed:.0f} ms"
+                  f" (transfer {big['transfer']:.0f}, parse {big['parse']:.0f}), through the"
+                  f" bridge {handed:.0f} ms (bridge total {big['bridge']:.0f} ms,"
+                  f" {big['bridge'] / big['backend']:.2f}x the back end); streamed/bridge"
+                  f" {streamed / max(handed, 1):.1f}x")
+        million = million_file_tree()
+        during = app.js(SETTINGS_DURING_SCAN % json.dumps(million), PAGE_TIMEOUT)
+        print(f"get_settings during a scan of {during['files']} files ({during['scan']:.0f} ms):"
+              f" {during['calls']} calls, median {during['median']:.1f} ms,"
+              f" p95 {during['p95']:.1f} ms, max {during['max']:.1f} ms")
 
 
 if __name__ == "__main__":

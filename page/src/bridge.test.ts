@@ -46,6 +46,21 @@ describe('bridge on the desktop', () => {
     ]);
   });
 
+  it('answers the text the host sent, or the text of its value when the host has no text call', async () => {
+    const answer = '{"name":"r","size":1}';
+    const withText = createBridge({
+      ...fakeHost({}),
+      invokeText: (op, args) =>
+        op === 'scan_directory' && JSON.stringify(args) === '{"path":"/r"}' ? Promise.resolve(answer) : Promise.reject('wrong call'),
+    });
+    await expect(withText.callBackendText('scan_directory', { path: '/r' })).resolves.toBe(answer);
+    const withoutText = createBridge(fakeHost({ scan_directory: { name: 'r', size: 1 } }));
+    await expect(withoutText.callBackendText('scan_directory', { path: '/r' })).resolves.toBe(answer);
+    await expect(createBridge(undefined).callBackendText('scan_directory')).resolves.toBe('null');
+    const failing = createBridge({ ...fakeHost({}), invokeText: () => Promise.reject(new Error('不是有效目录：/x')) });
+    await expect(failing.callBackendText('scan_directory', { path: '/x' })).rejects.toBe('不是有效目录：/x');
+  });
+
   it('rejects with the back end message string', async () => {
     const desktop = createBridge(fakeHost({ migrate_db: new Error('不是有效目录：/x') }));
     await expect(desktop.callBackend('migrate_db', { newDir: '/x' })).rejects.toBe('不是有效目录：/x');

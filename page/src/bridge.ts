@@ -22,6 +22,8 @@ export type Unlisten = () => void;
 /** What the desktop host injects. */
 export interface HostBridge {
   invoke(op: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The same call answering the JSON text as the host sent it; hosts without it are served by `invoke`. */
+  invokeText?(op: string, args?: Record<string, unknown>): Promise<string>;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
 }
 
@@ -34,6 +36,8 @@ declare global {
 export interface Bridge {
   readonly isDesktop: boolean;
   callBackend(command: BackendCommand, args?: Record<string, unknown>): Promise<unknown>;
+  /** The answer's JSON text, for a page that reads a large answer in steps. */
+  callBackendText(command: BackendCommand, args?: Record<string, unknown>): Promise<string>;
   onBackendEvent(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   /** The native folder picker, opened in `startFolder` when that is an existing folder. */
   pickDirectory(startFolder?: string): Promise<string | null>;
@@ -66,6 +70,7 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     return {
       isDesktop: false,
       callBackend: () => Promise.resolve(null),
+      callBackendText: () => Promise.resolve('null'),
       onBackendEvent: () => Promise.resolve(noop),
       pickDirectory: () => Promise.resolve(null),
       revealInFolder: () => Promise.resolve(),
@@ -77,6 +82,12 @@ export function createBridge(host: HostBridge | undefined): Bridge {
   return {
     isDesktop: true,
     callBackend: (command, args) => viaHost(host.invoke(command, args ?? {})),
+    callBackendText: (command, args) =>
+      viaHost(
+        host.invokeText
+          ? host.invokeText(command, args ?? {})
+          : host.invoke(command, args ?? {}).then((value) => JSON.stringify(value)),
+      ),
     onBackendEvent: (event, handler) => viaHost(host.listen(event, handler)),
     async pickDirectory(startFolder) {
       const chosen = await viaHost(host.invoke('dialog.pickFolder', startFolder ? { startFolder } : undefined));
@@ -102,6 +113,7 @@ const bridge = createBridge(typeof window === 'undefined' ? undefined : window._
 
 export const isDesktop = bridge.isDesktop;
 export const callBackend = bridge.callBackend;
+export const callBackendText = bridge.callBackendText;
 export const onBackendEvent = bridge.onBackendEvent;
 export const pickDirectory = bridge.pickDirectory;
 export const revealInFolder = bridge.revealInFolder;

@@ -294,15 +294,17 @@ def test_large_answer_is_handed_over_whole_and_intact(home):
         const streamed = await (await call({})).text();
         const offered = await call({'X-Kitbench-Handover': '1'});
         const viaBridge = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+        const textViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
         return {streamedBytes: new TextEncoder().encode(streamed).length,
                 same: JSON.stringify(viaBridge) === JSON.stringify(JSON.parse(streamed)),
+                sameText: textViaBridge === streamed,
                 files: viaBridge.files, name: viaBridge.children[0].children[0].name,
                 ticket: offered.headers.get('X-Kitbench-Answer-Ticket'),
                 offeredBody: (await offered.text()).length,
                 takeHidden: typeof window.__KITBENCH_TAKE_ANSWER__};""" % (
-        json.dumps(tree), json.dumps(tree)), timeout=120)
+        (json.dumps(tree),) * 3), timeout=120)
     assert outcome["streamedBytes"] > 512 * 1024, outcome
-    assert outcome["files"] == 6000 and outcome["same"], outcome
+    assert outcome["files"] == 6000 and outcome["same"] and outcome["sameText"], outcome
     assert outcome["name"].startswith("é文件\U0001F600\"\\"), outcome
     # The host offers the answer by ticket only to a caller that can take it, with no body.
     assert outcome["ticket"] and len(outcome["ticket"]) == 32 and outcome["offeredBody"] == 0, outcome

@@ -30,7 +30,8 @@ constexpr std::string_view kBridge = R"JS((() => {
     return new Promise((resolve, reject) => takeAnswer(ticket, resolve, reject));
   }
 
-  async function invoke(op, args) {
+  // One call; its answer's JSON text, or a throw of the failure message.
+  async function invokeText(op, args) {
     if (typeof op !== 'string') throw 'operation name must be a string';
     let response;
     try {
@@ -47,7 +48,11 @@ constexpr std::string_view kBridge = R"JS((() => {
     }
     const text = await answerText(response);
     if (!response.ok) throw text;
-    return parse(text);
+    return text;
+  }
+
+  async function invoke(op, args) {
+    return parse(await invokeText(op, args));
   }
 
   function listen(event, handler) {
@@ -69,7 +74,7 @@ constexpr std::string_view kBridge = R"JS((() => {
   }
 
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, '__KITBENCH__', fixed(Object.freeze({ invoke, listen })));
+  Object.defineProperty(window, '__KITBENCH__', fixed(Object.freeze({ invoke, invokeText, listen })));
   Object.defineProperty(window, '__KITBENCH_DELIVER__', fixed(deliver));
 
   // Drag regions: a primary press moves the frameless window, a double click toggles maximise;
