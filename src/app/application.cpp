@@ -48,7 +48,9 @@ class Application {
   explicit Application(const AppHooks& hooks) : hooks_(hooks) {}
 
   // A later launch of the app, forwarded by it to this running copy.
-  void on_later_launch() { linux_shell::answer_later_launch(window_.get()); }
+  void on_later_launch(const std::string& token) {
+    linux_shell::answer_later_launch(window_.get(), token);
+  }
 
   int run() {
     g_idle_add_once([](gpointer self) { static_cast<Application*>(self)->on_loop_ready(); }, this);
@@ -179,6 +181,9 @@ class Application {
 }  // namespace
 
 int run_application(const AppHooks& hooks) {
+  // The launcher's token for the focus, taken before GTK consumes it for a window this process
+  // may never show (a later launch hands it to the running copy).
+  const std::string launch_token = linux_shell::SingleInstance::launch_token();
   g_set_prgname("kitbench");
   g_set_application_name(kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -189,10 +194,10 @@ int run_application(const AppHooks& hooks) {
   // Only one copy per session: two would each write the settings from their own memory. A later
   // launch hands over to the running copy here, before anything of the user's is read.
   Application* running = nullptr;
-  linux_shell::SingleInstance instance(kIdentifier, [&running] {
-    if (running) running->on_later_launch();
+  linux_shell::SingleInstance instance(kIdentifier, [&running](const std::string& token) {
+    if (running) running->on_later_launch(token);
   });
-  switch (instance.claim()) {
+  switch (instance.claim(launch_token)) {
     case linux_shell::SingleInstance::Role::kFirst:
       break;
     case linux_shell::SingleInstance::Role::kForwarded:

@@ -38,17 +38,18 @@ bool X11SelectionReader::connect() {
   XSelectInput(display_, window_, PropertyChangeMask);
 
   char clipboard[] = "CLIPBOARD", utf8[] = "UTF8_STRING", incr[] = "INCR";
-  char hint[] = "x-kde-passwordManagerHint";
+  char hint[] = "x-kde-passwordManagerHint", targets[] = "TARGETS";
   char p0[] = "KITBENCH_CLIPBOARD_0", p1[] = "KITBENCH_CLIPBOARD_1";
   char p2[] = "KITBENCH_CLIPBOARD_2", p3[] = "KITBENCH_CLIPBOARD_3";
-  char* names[] = {clipboard, utf8, incr, hint, p0, p1, p2, p3};
-  Atom atoms[8] = {};
-  XInternAtoms(display_, names, 8, False, atoms);
+  char* names[] = {clipboard, utf8, incr, hint, targets, p0, p1, p2, p3};
+  Atom atoms[9] = {};
+  XInternAtoms(display_, names, 9, False, atoms);
   clipboard_ = atoms[0];
   utf8_ = atoms[1];
   incr_ = atoms[2];
   secret_hint_ = atoms[3];
-  std::copy(atoms + 4, atoms + 8, properties_);
+  targets_ = atoms[4];
+  std::copy(atoms + 5, atoms + 9, properties_);
 
   int event_base = 0, error_base = 0, major = 5, minor = 0;
   if (XFixesQueryExtension(display_, &event_base, &error_base) &&
@@ -143,12 +144,44 @@ X11SelectionReader::Read X11SelectionReader::read_text() {
   pump_until(Clock::now(), [] { return false; });
   if (XGetSelectionOwner(display_, clipboard_) == None) return {Outcome::kNoText, {}};
 
-  // Password managers mark what they copy; such a text is never fetched. An owner without the
-  // mark refuses the target.
-  Read hint = fetch(secret_hint_, None);
-  if (hint.outcome == Outcome::kFailed) return {};
-  if (hint.outcome == Outcome::kText && is_secret_hint(hint.bytes)) return {Outcome::kSecret, {}};
+  // Password managers mark what they copy; such a text is never fetched. The mark is asked for
+  // only when the owner lists it: some owners answer every target with their text.
+  const auto marked = offers(secret_hint_);
+  if (!marked) return {};
+  if (*marked) {
+    Read hint = fetch(secret_hint_, None);
+    // A mark that cannot be read may still be the secret one: nothing is read then either.
+    if (hint.outcome != Outcome::kText || is_secret_hint(hint.bytes)) {
+      return {Outcome::kSecret, {}};
+    }
+  }
   return fetch(utf8_, utf8_);
+}
+
+std::optional<bool> X11SelectionReader::offers(Atom target) {
+  const Atom property = properties_[next_property_++ % 4];
+  XDeleteProperty(display_, window_, property);
+  awaited_property_ = property;
+  answer_.reset();
+  XConvertSelection(display_, clipboard_, targets_, property, window_, CurrentTime);
+  if (!pump_until(Clock::now() + kAnswerTimeout, [&] { return answer_.has_value(); })) {
+    return std::nullopt;
+  }
+  if (answer_->property == None) return false;  // no list: the owner offers what it offers
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, window_, property, 0, 4096, True, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      format == 32 && data) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    found = std::find(atoms, atoms + items, target) != atoms + items;
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 X11SelectionReader::Read X11SelectionReader::fetch(Atom target, Atom accepted_type) {

@@ -55,6 +55,8 @@ class X11SelectionReader {
   // The whole value of `property` on the window, deleted afterwards; nullopt on failure.
   std::optional<std::string> take_property(Atom property, Atom* type);
   Read read_incr(Atom property, Atom accepted_type);
+  // Whether the owner lists `target` among its TARGETS; nullopt when it does not answer.
+  std::optional<bool> offers(Atom target);
   // Asks the owner for the selection converted to `target`; a text result only when the answer
   // has the type `accepted_type` (any type when None).
   Read fetch(Atom target, Atom accepted_type);
@@ -62,7 +64,7 @@ class X11SelectionReader {
   std::string display_name_;
   Display* display_ = nullptr;
   Window window_ = None;
-  Atom clipboard_ = None, utf8_ = None, incr_ = None, secret_hint_ = None;
+  Atom clipboard_ = None, utf8_ = None, incr_ = None, targets_ = None, secret_hint_ = None;
   Atom properties_[4] = {};
   unsigned next_property_ = 0;
   int fixes_event_base_ = -1;

@@ -22,9 +22,46 @@ std::string object_path_for(const std::string& app_id) {
   return path;
 }
 
+// GApplication hands the platform data of an activation (the launcher's token among them) only
+// to its before_emit method; this subclass keeps the token for the activate handler.
+struct KitbenchApplication {
+  GApplication parent;
+};
+struct KitbenchApplicationClass {
+  GApplicationClass parent_class;
+};
+
+constexpr const char* kTokenKey = "kitbench-launch-token";
+
+G_DEFINE_TYPE(KitbenchApplication, kitbench_application, G_TYPE_APPLICATION)
+
+void kitbench_application_before_emit(GApplication* application, GVariant* platform_data) {
+  const char* token = nullptr;
+  if (!g_variant_lookup(platform_data, "activation-token", "&s", &token)) {
+    g_variant_lookup(platform_data, "desktop-startup-id", "&s", &token);
+  }
+  g_object_set_data_full(G_OBJECT(application), kTokenKey, g_strdup(token), g_free);
+  G_APPLICATION_CLASS(kitbench_application_parent_class)->before_emit(application, platform_data);
+}
+
+void kitbench_application_class_init(KitbenchApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->before_emit = kitbench_application_before_emit;
+}
+
+void kitbench_application_init(KitbenchApplication*) {}
+
 }  // namespace
 
-SingleInstance::SingleInstance(std::string app_id, std::function<void()> on_later_launch)
+std::string SingleInstance::launch_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = g_getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
+SingleInstance::SingleInstance(std::string app_id,
+                               std::function<void(const std::string&)> on_later_launch)
     : app_id_(std::move(app_id)), on_later_launch_(std::move(on_later_launch)) {}
 
 SingleInstance::~SingleInstance() {
@@ -38,17 +75,20 @@ void SingleInstance::drop_application() {
   application_ = nullptr;
 }
 
-void SingleInstance::on_activate(GApplication*, gpointer self) {
+void SingleInstance::on_activate(GApplication* application, gpointer self) {
   auto* instance = static_cast<SingleInstance*>(self);
-  if (instance->on_later_launch_) instance->on_later_launch_();
+  const auto* token = static_cast<const char*>(g_object_get_data(G_OBJECT(application), kTokenKey));
+  if (instance->on_later_launch_) instance->on_later_launch_(token ? token : "");
 }
 
-SingleInstance::Role SingleInstance::claim() {
+SingleInstance::Role SingleInstance::claim(const std::string& token) {
   // A holder that ends between our look at the name and our request leaves the name free: the
   // launch then tries again to hold it itself.
   for (int attempt = 0; attempt < 3; ++attempt) {
     drop_application();
-    application_ = g_application_new(app_id_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    application_ =
+        G_APPLICATION(g_object_new(kitbench_application_get_type(), "application-id",
+                                   app_id_.c_str(), "flags", G_APPLICATION_DEFAULT_FLAGS, nullptr));
     g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
     GError* error = nullptr;
     if (!g_application_register(application_, nullptr, &error)) {
@@ -64,7 +104,7 @@ SingleInstance::Role SingleInstance::claim() {
       return Role::kUnchecked;
     }
     if (!g_application_get_is_remote(application_)) return Role::kFirst;
-    switch (forward_launch(bus)) {
+    switch (forward_launch(bus, token)) {
       case Forward::kDone:
         // A launcher shows a busy cursor until the launched program says it has started.
         gdk_notify_startup_complete();
@@ -81,12 +121,22 @@ SingleInstance::Role SingleInstance::claim() {
 
 // Calls Activate on the running copy and waits for its answer, so that when this process ends
 // the running copy has taken the request.
-SingleInstance::Forward SingleInstance::forward_launch(GDBusConnection* bus) {
+SingleInstance::Forward SingleInstance::forward_launch(GDBusConnection* bus,
+                                                       const std::string& token) {
+  GVariantBuilder platform_data;
+  g_variant_builder_init(&platform_data, G_VARIANT_TYPE_VARDICT);
+  if (!token.empty()) {
+    // Both names: the running copy takes whichever its session understands.
+    g_variant_builder_add(&platform_data, "{sv}", "activation-token",
+                          g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&platform_data, "{sv}", "desktop-startup-id",
+                          g_variant_new_string(token.c_str()));
+  }
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, app_id_.c_str(), object_path_for(app_id_).c_str(), "org.freedesktop.Application",
-      "Activate", g_variant_new("(a{sv})", nullptr), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kForwardTimeoutMs, nullptr, &error);
+      "Activate", g_variant_new("(a{sv})", &platform_data), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kForwardTimeoutMs, nullptr, &error);
   if (reply) {
     g_variant_unref(reply);
     return Forward::kDone;

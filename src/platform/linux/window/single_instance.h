@@ -21,25 +21,32 @@ class SingleInstance {
   };
 
   // `app_id` is the application id ("com.kitbench.app"); `on_later_launch` runs on the main
-  // thread, from the caller's main loop, for each later launch while this copy holds the name.
-  SingleInstance(std::string app_id, std::function<void()> on_later_launch);
+  // thread, from the caller's main loop, for each later launch while this copy holds the name,
+  // with the launch's activation token (empty when it brought none).
+  SingleInstance(std::string app_id, std::function<void(const std::string& token)> on_later_launch);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // Claims the name, or forwards the launch to its holder. Call once.
-  Role claim();
+  // Claims the name, or forwards the launch to its holder with `token`, the activation token
+  // (Wayland) or startup id (X11) the launcher gave this process, so the running copy may take
+  // the focus. Call once.
+  Role claim(const std::string& token = {});
+  // The activation token the launcher handed this process: XDG_ACTIVATION_TOKEN (Wayland),
+  // else DESKTOP_STARTUP_ID (X11); empty when there is none. Read it before GTK starts, which
+  // takes these variables for its own window.
+  static std::string launch_token();
   // Why the check could not be made (kUnchecked) or the running copy did not answer (kNoAnswer).
   const std::string& problem() const { return problem_; }
 
  private:
   enum class Forward { kDone, kHolderGone, kFailed };
-  Forward forward_launch(GDBusConnection* bus);
+  Forward forward_launch(GDBusConnection* bus, const std::string& token);
   void drop_application();
   static void on_activate(GApplication*, gpointer self);
 
   std::string app_id_;
-  std::function<void()> on_later_launch_;
+  std::function<void(const std::string&)> on_later_launch_;
   GApplication* application_ = nullptr;
   std::string problem_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "platform/linux/window/main_window.h"
 
 namespace kitbench::linux_shell {
@@ -15,8 +17,9 @@ void toggle_main_window(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
 // What a later launch of the app does: a window that is shown, not minimised and has the focus
 // is hidden, like toggle_main_window (so a desktop key binding that starts the app toggles it
 // where no global shortcut can be held); any other window is shown, restored when minimised and
-// brought to the foreground. `time` is the launch's time stamp when it brought one; without it,
-// the present moment. `window` may be null: then nothing happens.
-void answer_later_launch(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
+// brought to the foreground. `token` is the launch's activation token (Wayland) or startup id
+// (X11) when it brought one, which lets the compositor or window manager hand over the focus;
+// without one, X11 uses the present moment. `window` may be null: then nothing happens.
+void answer_later_launch(MainWindow* window, const std::string& token = {});
 
 }  // namespace kitbench::linux_shell
