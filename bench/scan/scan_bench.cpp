@@ -8,12 +8,19 @@
 #include "core/scanner/directory_scanner.h"
 
 int main(int argc, char** argv) {
+  // -t N: N walker threads instead of the scanner's own choice.
+  unsigned threads = 0;
+  if (argc == 4 && std::string_view(argv[1]) == "-t") {
+    threads = static_cast<unsigned>(std::stoul(argv[2]));
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER > answer.json\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-t THREADS] FOLDER > answer.json\n", argv[0]);
     return 2;
   }
   kitbench::NullEventSink events;
-  const kitbench::Reply reply = kitbench::scan_directory(argv[1], events);
+  const kitbench::Reply reply = kitbench::scan_directory(argv[1], events, threads);
   if (!reply.ok) {
     std::fprintf(stderr, "%s\n", reply.body.c_str());
     return 1;

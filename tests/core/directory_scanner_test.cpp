@@ -661,14 +661,25 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
       scan::write_scan_json(scan::walk_tree(utf8(temp.path()), counter, {1, SIZE_MAX}));
   const ordered_json parsed = ordered_json::parse(reference);
   EXPECT_EQ(parsed["files"], 10 + 4 * 10 + 16 * 10);
+  // Many more walkers than folders at a level (as the default uses to keep a cold disk busy),
+  // with and without descriptors to spare, answer the same as one.
   for (const scan::WalkOptions options :
-       {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1}}) {
+       {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1},
+        scan::WalkOptions{0, SIZE_MAX}, scan::WalkOptions{16, SIZE_MAX},
+        scan::WalkOptions{16, 2}}) {
     const scan::ScanTree tree = scan::walk_tree(utf8(temp.path()), counter, options);
     EXPECT_EQ(scan::write_scan_json(tree), reference)
         << options.threads << " threads, budget " << options.descriptor_budget;
     // Written by several threads, each into its sub-trees' places.
     EXPECT_EQ(scan::write_scan_json(tree, options.threads, 0), reference);
   }
+  EXPECT_GE(scan::walker_threads(), 8U) << "enough reads in flight for a disk that is not cached";
+  EXPECT_LE(scan::walker_threads(), 16U);
+  // The command with its own choice of walkers answers those bytes too.
+  RecordingEventSink events;
+  const Reply reply = scan_directory(utf8(temp.path()), events);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, reference);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class ProgressReporter final : public scan::FileCounter {
 
 }  // namespace
 
-Reply scan_directory(const std::string& path, EventSink& events) {
+Reply scan_directory(const std::string& path, EventSink& events, unsigned walker_threads) {
   if (!is_existing_folder(path)) return Reply::failure("不是有效目录：" + path);
   RunningScan scan;
   const RunningEntry running(scan);
@@ -92,6 +92,7 @@ Reply scan_directory(const std::string& path, EventSink& events) {
   emit_unless_stopped(events, scan, 0);
   ProgressReporter reporter(events, scan);
   scan::WalkOptions options;
+  options.threads = walker_threads;
   options.stop = &scan.stop;
   const scan::ScanTree tree = scan::walk_tree(path, reporter, options);
   if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));

@@ -13,7 +13,8 @@ namespace kitbench {
 // and answers the root node as compact JSON, or "不是有效目录：" + path. Emits "scan-progress"
 // with 0 at the start and every 5000 files. A scan that stop_scan ends fails with
 // kScanStopped and sends no event after the stop.
-Reply scan_directory(const std::string& path, EventSink& events);
+// `walker_threads`, when not 0, sets how many threads list folders (for measurements).
+Reply scan_directory(const std::string& path, EventSink& events, unsigned walker_threads = 0);
 
 // The failure of a scan ended by stop_scan; the page knows it and shows no failure for it.
 inline constexpr std::string_view kScanStopped = "扫描已停止";

@@ -39,6 +39,10 @@ unsigned default_threads() {
   return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
 
+unsigned walker_threads() {
+  return std::clamp(std::thread::hardware_concurrency() * 4, 8U, 16U);
+}
+
 namespace {
 
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
@@ -204,7 +208,7 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   // The root is opened by its path and named by tree.root_name; its own name stays unset.
   Folder& root = tree.folders.emplace_back();
 
-  const unsigned threads = options.threads == 0 ? default_threads() : options.threads;
+  const unsigned threads = options.threads == 0 ? walker_threads() : options.threads;
   for (unsigned i = 0; i < threads; ++i) tree.arenas.push_back(std::make_unique<Arena>());
 
   Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget),

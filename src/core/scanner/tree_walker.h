@@ -12,7 +12,7 @@
 namespace kitbench::scan {
 
 struct WalkOptions {
-  // Threads that list folders; 0 means one per core, at most four.
+  // Threads that list folders; 0 means walker_threads().
   unsigned threads = 0;
   // Folder descriptors kept open so that sub-folders can be opened relative to them. Past this
   // many, a sub-folder is reopened one component at a time from the root. SIZE_MAX: derived
@@ -25,8 +25,14 @@ struct WalkOptions {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// One per core, at most four: the walk is bound by system calls, which scale that far.
+// One per core, at most four: for work bound by the processor, such as writing the answer.
 unsigned default_threads();
+
+// Threads that list folders: four per core, at least eight and at most sixteen. A walk over a
+// disk whose metadata is not cached waits on one read per folder and per file; only many reads
+// in flight keep the disk busy, and a thread waiting for the disk costs no processor. On a
+// warm cache the extra threads only take turns on the cores.
+unsigned walker_threads();
 
 // The name of a scan's root: the last component of `path`, or all of `path` when it has none
 // ("/", ".", ".."; on Windows also a drive, "C:\" or "C:"). Components are split by '/', and on
