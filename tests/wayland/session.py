@@ -255,6 +255,10 @@ class Offer:
         with self._lock:
             return list(self._lines)
 
+    def offered_ms(self):
+        """The wall-clock time at which the tool set the selection, in milliseconds."""
+        return next(int(line.split()[1]) for line in self._copy() if line.startswith("offered "))
+
     def sent(self):
         """The types whose content the tool has sent so far, in order."""
         return [line.split(" ", 1)[1] for line in self._copy() if line.startswith("sent ")]

@@ -1,7 +1,8 @@
 // Sets the Wayland clipboard the way a password manager does: the text in the usual text types
 // and, with --secret, the mark "x-kde-passwordManagerHint" = "secret". Uses the data-control
-// protocol, so it needs no window. Prints "ready" once the compositor has the selection and
-// "sent TYPE" for every transfer it serves; ends when its selection is replaced.
+// protocol, so it needs no window. Prints "offered MS" (wall-clock milliseconds) as it sets the
+// selection, "ready" once the compositor has it and "sent TYPE" for every transfer it serves;
+// ends when its selection is replaced.
 //
 //   kitbench_wl_offer [--secret] TEXT
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
   }
   zwlr_data_control_device_v1* device =
       zwlr_data_control_manager_v1_get_data_device(state.manager, state.seat);
+  // The moment the selection changes, as wall-clock milliseconds, for latency figures.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::printf("offered %lld\n", static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
   zwlr_data_control_device_v1_set_selection(device, source);
   wl_display_roundtrip(display);
   std::printf("ready\n");
