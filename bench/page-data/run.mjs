@@ -1,12 +1,13 @@
 // Times the data views of the built page in Debian's Chromium: snippet search keystrokes with 5,000
 // snippets, copying, pinning and deleting one of 5,000 snippets, opening and searching a 100 MB
 // snippet, the first drawn level of a 300,000-file scan answer and entering its folders, the
-// redraw of 200 clipboard entries of 1 MB each, and one paste of 50 MB recorded and opened.
+// treemap of a folder of 30,000 entries, the redraw of 200 clipboard entries of 1 MB each, and
+// one paste of 50 MB recorded and opened.
 // Prints each figure beside its budget.
 //
 // usage: node bench/page-data/run.mjs        (builds page/dist first when it is missing)
 //   KITBENCH_BENCH_FILES  files in the synthetic scan answer (default 300000)
-//   KITBENCH_BENCH_ONLY   run only the parts whose name holds this word (snippet, disk, clipboard)
+//   KITBENCH_BENCH_ONLY   run only the parts whose name holds this word (snippet, disk, map, clipboard)
 import { createServer } from 'node:http';
 import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
 import { median, rng } from '../page-stats.mjs';
@@ -315,6 +316,61 @@ async function benchDisk(browser, origin) {
   answer.close();
 }
 
+/** A scan answer whose root holds one folder of `entries` entries: files of many kinds and sizes, and folders of 40 files. */
+function makeWideTree(entries) {
+  const r = rng(3);
+  const exts = ['log', 'png', 'mp4', 'zip', 'ts', 'pdf', 'bin', 'dat', 'json', 'weird', ''];
+  const file = (i) => {
+    const ext = exts[Math.floor(r() * exts.length)];
+    return { name: `f${i}${ext ? '.' + ext : ''}`, isFile: true, size: Math.floor(Math.exp(r() * 20)), files: 0, mtime: 1.7e12, children: [] };
+  };
+  const folder = (name, children) => ({
+    name,
+    isFile: false,
+    size: children.reduce((s, c) => s + c.size, 0),
+    files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
+    children,
+  });
+  const children = Array.from({ length: entries }, (_, i) =>
+    i % 100 === 0 ? folder(`d${i}`, Array.from({ length: 40 }, (_, k) => file(k))) : file(i),
+  );
+  return folder('/bench/map', [folder('wide', children)]);
+}
+
+async function benchDiskMap(browser, origin) {
+  const ENTRIES = 30_000;
+  const tree = makeWideTree(ENTRIES);
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  await page.addInitScript((answer) => {
+    const host = {
+      invoke: async (op) => (op === 'dialog.pickFolder' ? '/bench/map' : op === 'scan_directory' ? answer : null),
+      listen: () => Promise.resolve(() => {}),
+    };
+    Object.defineProperty(window, '__KITBENCH__', { value: Object.freeze(host) });
+  }, tree);
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="disk"]');
+  await page.click('#duPick');
+  await page.waitForSelector('#duRows .du-row');
+  // Each entry into the folder draws its map once at the next frame; the map measures its own draw.
+  const draws = [];
+  for (let i = 0; i < 7; i++) {
+    const ms = await page.evaluate(async () => {
+      performance.clearMeasures('kitbench:disk-map');
+      document.querySelector('#duRows .du-row[data-name="wide"]').click();
+      while (performance.getEntriesByName('kitbench:disk-map').length === 0) await new Promise((r) => requestAnimationFrame(r));
+      const took = performance.getEntriesByName('kitbench:disk-map')[0].duration;
+      document.getElementById('duUp').click();
+      return took;
+    });
+    draws.push(ms);
+  }
+  report(`disk map: layout and paint of a folder of ${ENTRIES.toLocaleString('en-US')} entries, median`, median(draws), 100);
+  report('disk map: the same, slowest', max(draws), 100);
+  await context.close();
+}
+
 async function benchClipboard(browser, origin) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   const page = await context.newPage();
@@ -378,6 +434,7 @@ try {
     ['snippet changes', benchSnippetChanges],
     ['snippet huge', benchHugeSnippet],
     ['disk', benchDisk],
+    ['disk map', benchDiskMap],
     ['clipboard', benchClipboard],
     ['clipboard paste', benchHugePaste],
   ];

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Compares the directory scanner with du, gdu, ncdu and the system-call floor on the standard
-# synthetic trees, side by side in one hyperfine run per tree size, and prints medians, ratios and
-# peak memory.
+# Compares the directory scanner with du, gdu, ncdu and the system-call floor (at several thread
+# counts) on the standard synthetic trees, side by side in one hyperfine run per tree size and
+# cache state, and prints medians, ratios and peak memory.
+#
+# Warm: the trees' metadata is in the page cache (what a second scan of a folder sees). Cold: the
+# caches are dropped before every run (echo 3 > /proc/sys/vm/drop_caches, which needs root or a
+# password-less sudo; without either the cold table is left out and the script says so).
 #
 # usage: bench/scan/run.sh [WORK_DIR]        (trees and results go there; default /tmp/kitbench-scan)
-#   KITBENCH_SCAN_SIZES  tree sizes in files (default "30000 300000 1000000")
-#   KITBENCH_SCAN_RUNS   timed runs per command (default 10)
-#   KITBENCH_SHARED      the shared material folder (default ../shared beside the repository)
+#   KITBENCH_SCAN_SIZES          tree sizes in files (default "30000 300000 1000000")
+#   KITBENCH_SCAN_RUNS           timed warm runs per command (default 10)
+#   KITBENCH_SCAN_COLD_RUNS      timed cold runs per command (default 3)
+#   KITBENCH_SCAN_MODES          "warm", "cold" or both (default "warm cold")
+#   KITBENCH_SCAN_FLOOR_THREADS  thread counts of the floor walk (default "2 4 8 16 32")
+#   KITBENCH_SHARED              the shared material folder (default ../shared beside the repository)
+#   KITBENCH_SCAN_BUILD          the build folder of the bench executable (default build/bench-scan)
 # The trees are sparse files and take almost no disk; a tree that exists is reused. The path of
 # WORK_DIR must not contain spaces.
 set -euo pipefail
@@ -16,7 +24,10 @@ shared=${KITBENCH_SHARED:-$repo/../shared}/bench
 work=${1:-/tmp/kitbench-scan}
 sizes=${KITBENCH_SCAN_SIZES:-30000 300000 1000000}
 runs=${KITBENCH_SCAN_RUNS:-10}
-build=$repo/build/bench-scan
+cold_runs=${KITBENCH_SCAN_COLD_RUNS:-3}
+modes=${KITBENCH_SCAN_MODES:-warm cold}
+floor_threads=${KITBENCH_SCAN_FLOOR_THREADS:-2 4 8 16 32}
+build=${KITBENCH_SCAN_BUILD:-$repo/build/bench-scan}
 
 for tool in hyperfine gdu ncdu du python3 gcc /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/setup.sh installs it)"; exit 1; }
@@ -30,6 +41,57 @@ gcc -O2 -pthread "$shared/floor-walk.c" -o "$build/floor-walk"
 scan=$build/bench/kitbench_scan_bench
 floor=$build/floor-walk
 mkdir -p "$work"
+
+# How to drop the page cache here, if at all.
+drop=""
+if [[ " $modes " == *" cold "* ]]; then
+  if [ "$(id -u)" = 0 ] && sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches' 2>/dev/null; then
+    drop="sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'"
+  elif sudo -n sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches' 2>/dev/null; then
+    drop="sudo -n sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'"
+  else
+    echo "== cold mode: cannot drop the page cache here (needs root or password-less sudo);"
+    echo "   only the warm table is measured"
+    modes=${modes//cold/}
+  fi
+fi
+
+# One hyperfine run of every command on one tree; $1 warm or cold, $2 the tree size.
+time_tree() {
+  local mode=$1 n=$2 tree=$work/tree-$2
+  local -a options=(--warmup 2 --runs "$runs")
+  [ "$mode" = cold ] && options=(--prepare "$drop" --runs "$cold_runs")
+  local -a floors=()
+  for t in $floor_threads; do floors+=(-n "floor statx $t threads" "$floor -m statx -t $t $tree"); done
+  echo "== $n files, $mode: timing (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+  hyperfine -N --style basic "${options[@]}" --export-json "$work/hyperfine-$mode-$n.json" \
+    -n kitbench "$scan $tree" \
+    "${floors[@]}" \
+    -n "du" "du -sb --apparent-size $tree" \
+    -n "gdu" "gdu -n -p -a $tree" \
+    -n "ncdu" "ncdu -0 -o /dev/null $tree" >/dev/null
+  python3 - "$work/hyperfine-$mode-$n.json" "$mode" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+median = {name: r["median"] for name, r in results.items()}
+mode = sys.argv[2]
+print("   | command | median s | min s | max s |")
+print("   |---|---|---|---|")
+for name, r in results.items():
+    print(f"   | {name} | {r['median']:.3f} | {r['min']:.3f} | {r['max']:.3f} |")
+ours = median["kitbench"]
+best_name = min(("du", "gdu", "ncdu"), key=median.get)
+floors = {k: v for k, v in median.items() if k.startswith("floor")}
+best_floor = min(floors, key=floors.get)
+target = "2.5" if mode == "cold" else "1.6"
+print(f"   fastest other tool: {best_name}; kitbench is {median[best_name] / ours:.2f}x faster "
+      f"(target >= {target})")
+print(f"   kitbench / best floor ({best_floor}): {ours / floors[best_floor]:.2f} (target <= 1.2)")
+if "floor statx 2 threads" in median:
+    print(f"   kitbench / two-thread floor: {ours / median['floor statx 2 threads']:.2f}")
+print(f"   load average after the run: {sys.argv[3]}")
+EOF
+}
 
 # Peak resident memory of one run, in kilobytes.
 peak_kb() {
@@ -61,33 +123,12 @@ if not ok or sys.argv[3] != sys.argv[4]:
     sys.exit(1)
 EOF
 
-  echo "== $n files: timing (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
-  hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$work/hyperfine-$n.json" \
-    -n kitbench "$scan $tree" \
-    -n "floor statx 2 threads" "$floor -m statx -t 2 $tree" \
-    -n "du" "du -sb --apparent-size $tree" \
-    -n "gdu" "gdu -n -p -a $tree" \
-    -n "ncdu" "ncdu -0 -o /dev/null $tree" >/dev/null
+  for mode in $modes; do time_tree "$mode" "$n"; done
 
   echo "== $n files: peak memory"
   scan_kb=$(peak_kb "$scan" "$tree")
   gdu_kb=$(peak_kb gdu -n -p -a "$tree")
 
-  python3 - "$work/hyperfine-$n.json" "$scan_kb" "$gdu_kb" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-median = {name: r["median"] for name, r in results.items()}
-for name, r in results.items():
-    print(f"   {name:24} median {r['median']:.3f} s  (min {r['min']:.3f}, max {r['max']:.3f})")
-ours = median["kitbench"]
-best_name = min(("du", "gdu", "ncdu"), key=median.get)
-speedup = median[best_name] / ours
-to_floor = ours / median["floor statx 2 threads"]
-scan_kb, gdu_kb = int(sys.argv[2]), int(sys.argv[3])
-print(f"   fastest other tool: {best_name}; kitbench is {speedup:.2f}x faster (target >= 1.6)")
-print(f"   kitbench / two-thread floor: {to_floor:.2f} (target <= 1.4)")
-print(f"   peak memory: kitbench {scan_kb / 1024:.0f} MB, gdu {gdu_kb / 1024:.0f} MB, "
-      f"ratio {scan_kb / gdu_kb:.2f} (target < 0.25)")
-print(f"   load average after the run: {sys.argv[4]}")
-EOF
+  echo "   peak memory: kitbench $((scan_kb / 1024)) MB, gdu $((gdu_kb / 1024)) MB," \
+    "ratio $(python3 -c "print(f'{$scan_kb / $gdu_kb:.2f}')") (target < 0.25)"
 done

@@ -42,8 +42,8 @@ export function squarify(sizes: readonly number[], bounds: Rect): Rect[] {
     }
   }
   if (total <= 0 || bounds.w <= 0 || bounds.h <= 0) return out;
-  // Largest first; equal sizes keep their given order.
-  order.sort((a, b) => (sizes[b] as number) - (sizes[a] as number) || a - b);
+  // Largest first; the sort is stable, so equal sizes keep their given order.
+  order.sort((a, b) => (sizes[b] as number) - (sizes[a] as number));
   const scale = (bounds.w * bounds.h) / total;
   const area = (i: number): number => (sizes[order[i] as number] as number) * scale;
 
@@ -177,7 +177,15 @@ export function colourOf(node: ScanNode): string {
   if (ext === '') return PLAIN_FILE_COLOUR;
   const known = KIND_BY_EXTENSION.get(ext);
   if (known) return known;
-  let hash = 0;
-  for (let i = 0; i < ext.length; i++) hash = (hash * 31 + ext.charCodeAt(i)) >>> 0;
-  return `hsl(${hash % 360} 42% 64%)`;
+  let colour = OTHER_COLOURS.get(ext);
+  if (colour === undefined) {
+    let hash = 0;
+    for (let i = 0; i < ext.length; i++) hash = (hash * 31 + ext.charCodeAt(i)) >>> 0;
+    colour = `hsl(${hash % 360} 42% 64%)`;
+    if (OTHER_COLOURS.size < 4096) OTHER_COLOURS.set(ext, colour);
+  }
+  return colour;
 }
+
+/** Colours made for extensions of no known kind, kept so that a redraw does not make them again. */
+const OTHER_COLOURS = new Map<string, string>();

@@ -1,11 +1,14 @@
 import type { ScanNode } from '../lib/diskTree';
 import { shareOf } from '../lib/diskTree';
 import { formatSize } from '../lib/format';
-import { colourOf, FOLDER_COLOUR, layoutTreemap, tileAt, type Tile } from '../lib/treemap';
+import { colourOf, FOLDER_COLOUR, layoutTreemap, PLAIN_FILE_COLOUR, tileAt, type Tile } from '../lib/treemap';
 
 /** Where a click on the map leads: into a folder (names below the folder shown), or onto a file. */
 export type MapClick = { kind: 'enter'; names: string[] } | { kind: 'file'; node: ScanNode };
 
+const DRAW_MEASURE = 'kitbench:disk-map';
+/** Behind the children of a folder drawn inside its tile. */
+const NEST_GROUND = '#dfe6f6';
 const LABEL_FONT = '11px system-ui, sans-serif';
 const HEAD_FONT = '600 11px system-ui, sans-serif';
 const NEST_MIN = 28;
@@ -76,6 +79,7 @@ export class DiskTreemap {
 
   /** Lays out and paints the folder now; answers the number of tiles. */
   draw(): number {
+    const start = performance.now();
     const canvas = this.canvas;
     const width = canvas.clientWidth;
     const height = canvas.clientHeight;
@@ -91,17 +95,37 @@ export class DiskTreemap {
     const dir = this.dir;
     this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, { nestMin: NEST_MIN, pad: PAD, head: HEAD }) : [];
     const tiles = this.tiles;
-    // Fills first, each a pixel short of its neighbours so that edges show, then the names.
-    for (const tile of tiles) {
-      const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN && !!tile.node.children?.length;
-      ctx.fillStyle = nests ? '#dfe6f6' : colourOf(tile.node);
-      const gap = tile.w > 3 && tile.h > 3 ? 1 : 0;
-      ctx.fillRect(tile.x, tile.y, Math.max(tile.w - gap, 0.5), Math.max(tile.h - gap, 0.5));
-      if (nests && tile.h >= NEST_MIN + HEAD) {
-        ctx.fillStyle = FOLDER_COLOUR;
-        ctx.fillRect(tile.x, tile.y, tile.w - 1, HEAD - 2);
-      }
+    // Fills first, each a pixel short of its neighbours so that edges show, then the names. The
+    // many tiles below half a pixel are not painted one by one: the ground shows where they lie.
+    if (tiles.length > 0) {
+      ctx.fillStyle = PLAIN_FILE_COLOUR;
+      ctx.fillRect(0, 0, width, height);
     }
+    // Painted a colour at a time (setting a colour costs more than a rectangle): the top level,
+    // then the name strips of folders with their children inside, then those children.
+    const groups = [new Map<string, Tile[]>(), new Map<string, Tile[]>()];
+    const strips: Tile[] = [];
+    for (const tile of tiles) {
+      if (tile.w * tile.h < 0.5) continue;
+      const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN && !!tile.node.children?.length;
+      if (nests && tile.h >= NEST_MIN + HEAD) strips.push(tile);
+      const colour = nests ? NEST_GROUND : colourOf(tile.node);
+      const group = groups[tile.depth] as Map<string, Tile[]>;
+      const same = group.get(colour);
+      if (same) same.push(tile);
+      else group.set(colour, [tile]);
+    }
+    const paint = (colour: string, list: readonly Tile[]): void => {
+      ctx.fillStyle = colour;
+      for (const tile of list) {
+        const gap = tile.w > 3 && tile.h > 3 ? 1 : 0;
+        ctx.fillRect(tile.x, tile.y, Math.max(tile.w - gap, 0.5), Math.max(tile.h - gap, 0.5));
+      }
+    };
+    (groups[0] as Map<string, Tile[]>).forEach((list, colour) => paint(colour, list));
+    ctx.fillStyle = FOLDER_COLOUR;
+    for (const tile of strips) ctx.fillRect(tile.x, tile.y, tile.w - 1, HEAD - 2);
+    (groups[1] as Map<string, Tile[]>).forEach((list, colour) => paint(colour, list));
     ctx.textBaseline = 'middle';
     for (const tile of tiles) {
       if (tile.w < 36 || tile.h < 14) continue;
@@ -112,6 +136,9 @@ export class DiskTreemap {
       ctx.fillStyle = nests || !tile.node.isFile ? '#ffffff' : '#1f2433';
       ctx.fillText(text, tile.x + 4, tile.y + (nests ? (HEAD - 2) / 2 : Math.min(tile.h / 2, 9)));
     }
+    // The last draw's time, for measurements from outside (one entry, replaced each time).
+    performance.clearMeasures(DRAW_MEASURE);
+    performance.measure(DRAW_MEASURE, { start });
     return tiles.length;
   }
 
