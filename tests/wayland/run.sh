@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: run.sh <build-dir> [filter]}" && pwd)
 filter=${2:-}
 
-for tool in sway swaymsg Xwayland xhost wl-copy wl-paste wtype grim gdbus dbus-daemon setpriv python3; do
+for tool in sway swaymsg weston Xvfb Xwayland xhost xclip wl-copy wl-paste wtype grim gdbus dbus-daemon setpriv python3; do
   command -v "$tool" >/dev/null || { echo "wayland: missing $tool"; echo "wayland: 0 passed, 1 failed"; exit 1; }
 done
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null ||

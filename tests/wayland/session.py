@@ -156,6 +156,79 @@ class Sway:
         self.log.close()
 
 
+class Weston:
+    """A weston with XWayland in `folder`: a compositor without data-control, where the
+    clipboard is reached through XWayland, as on GNOME. It runs in a window of a private Xvfb,
+    whose keyboard and pointer give it a seat (its headless back end has none)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.proc = None
+        try:
+            host = ":" + _read_line(self.xvfb.stdout, 60, "Xvfb to start for weston")
+            self._start(host)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, host):
+        folder = self.folder
+        prefix, uid, gid = _as_sway_user()
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        os.chown(folder, uid, gid)
+        self.prefix = prefix
+        self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": folder,
+                    "XDG_RUNTIME_DIR": folder, "DISPLAY": host}
+        self.log_path = os.path.join(os.path.dirname(folder), "weston.log")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen(
+            prefix + ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                      "--socket=wayland-0", "--shell=kiosk-shell.so", "--idle-time=0"],
+            env=self.env, cwd=folder, stdout=self.log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        self.socket = os.path.join(folder, "wayland-0")
+        self.display = wait_for(self._x_display, 60, self._why("weston's XWayland display"),
+                                step=0.1)
+        if os.geteuid() != uid:
+            subprocess.run(prefix + ["env", "DISPLAY=" + self.display, "xhost",
+                                     "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name],
+                           env=self.env, check=True, capture_output=True, timeout=60)
+
+    def _x_display(self):
+        self.log.flush()
+        if not os.path.exists(self.socket):
+            return None
+        with open(self.log_path, errors="replace") as source:
+            for line in source:
+                if "xserver listening on display" in line:
+                    return line.rsplit(" ", 1)[1].strip()
+        return None
+
+    def _why(self, what):
+        def text():
+            with open(self.log_path, errors="replace") as source:
+                return "%s (weston's log ends:\n%s)" % (what, source.read()[-2000:])
+        return text
+
+    def close(self):
+        if self.proc and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, 15)
+            except ProcessLookupError:
+                pass
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, 9)
+                self.proc.wait()
+        if self.proc:
+            self.log.close()
+        _end(self.xvfb)
+
+
 class WaylandDesktop:
     """A headless sway and a session bus in a scratch folder."""
 

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 sys.path.insert(0, HERE)
 import harness  # noqa: E402
 from harness import Harness, Lines, Process, expect, stays, wait_for  # noqa: E402
-from session import Offer, wait_until_gone, wayland_desktop  # noqa: E402
+from session import Offer, Weston, wait_until_gone, wayland_desktop  # noqa: E402
 from suite import run_suite  # noqa: E402
 
 DESKTOP = None  # the WaylandDesktop of this run
@@ -48,10 +48,13 @@ const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid
 class Home:
     """A fresh HOME in the Wayland desktop, with what the harness needs of one."""
 
-    def __init__(self, backend="wayland"):
+    def __init__(self, backend="wayland", compositor=None):
         self.root = tempfile.mkdtemp(prefix="home-", dir=DESKTOP.scratch)
         self.env = DESKTOP.env(self.root)
         self.env["GDK_BACKEND"] = backend
+        if compositor:  # another compositor than the run's sway
+            self.env.update(WAYLAND_DISPLAY=compositor.socket, DISPLAY=compositor.display,
+                            XAUTHORITY="")
         self.app_dir = os.path.join(self.env["XDG_CONFIG_HOME"], "com.kitbench.app")
         self._procs = []
 
@@ -82,8 +85,8 @@ class Home:
 class App:
     """The harness running in a fresh home, with its window mapped in sway."""
 
-    def __init__(self, backend="wayland", settings=None, portal=False):
-        self.home = Home(backend)
+    def __init__(self, backend="wayland", settings=None, portal=False, compositor=None):
+        self.home = Home(backend, compositor)
         self.portal = None
         try:
             if settings is not None:
@@ -94,7 +97,9 @@ class App:
                 line = Lines(self.portal.stdout).next(30, "the stand-in portal to start")
                 expect(line == "ready", "the stand-in portal said %r" % line)
             self.app = Harness(self.home)
-            wait_for(self.view, 60, lambda: "the window in sway's tree: %r" % DESKTOP.sway.views())
+            if not compositor:
+                wait_for(self.view, 60,
+                         lambda: "the window in sway's tree: %r" % DESKTOP.sway.views())
         except BaseException:
             self.home.close()
             raise
@@ -245,6 +250,28 @@ def test_plain_xwayland_mode_records_through_x11_and_skips_secrets():
             copy(app, text)
         arrived(app, ["x11 one", "x11 two"], "texts mirrored into XWayland")
         secret_then_text(app, ["x11 one", "x11 two"])
+
+
+def test_without_data_control_the_wayland_app_reads_the_clipboard_on_xwayland():
+    weston = Weston(os.path.join(DESKTOP.scratch, "weston"))
+    try:
+        with App(compositor=weston) as app:
+            stderr = app.app.stderr()
+            expect("clipboard through XWayland" in stderr,
+                   "the fallback is chosen and named: %r" % stderr)
+            app.listen()
+            # weston itself reads an X11 selection too, so the owners serve until replaced.
+            for n, text in enumerate(["from X11 one", "from X11 two"]):
+                proc = app.home.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+                proc.stdin.write(text.encode())
+                proc.stdin.close()
+                wait_for(lambda: len(app.clips()) == n + 1, 30,
+                         lambda: "%r to arrive: %r" % (text, app.clips()))
+            arrived(app, ["from X11 one", "from X11 two"], "texts copied on XWayland")
+    finally:
+        weston.close()
 
 
 # ---- window ------------------------------------------------------------------------------------
