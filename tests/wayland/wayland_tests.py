@@ -293,6 +293,50 @@ def test_a_second_launch_toggles_the_first_window():
         expect(app.app.running(), "the first copy still runs")
 
 
+OTHER_WINDOW = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="another program")
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+"""
+
+
+def focused_pid():
+    return next((view["pid"] for view in DESKTOP.sway.views() if view["focused"]), None)
+
+
+def test_a_second_launch_with_an_activation_token_takes_the_focus():
+    with App() as app:
+        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        other = app.home.spawn([SYSTEM_PYTHON, "-c", OTHER_WINDOW])
+        wait_for(lambda: focused_pid() == other.pid, 30,
+                 lambda: "another program's window to take the focus: %r" % DESKTOP.sway.views())
+
+        def launch(token):
+            env = dict(app.home.env)
+            env.pop("XDG_ACTIVATION_TOKEN", None)
+            if token:
+                env["XDG_ACTIVATION_TOKEN"] = token
+            done = subprocess.run([kitbench], env=env, capture_output=True, timeout=60)
+            expect(done.returncode == 0, "the later launch ends with 0: %r" % done)
+
+        # Without a token the compositor keeps the focus where it is (so the check below can
+        # fail): the window is only shown.
+        launch(None)
+        stays(lambda: focused_pid() == other.pid and app.view() is not None, 2.0,
+              lambda: "a launch without a token leaves the focus: %r" % DESKTOP.sway.views())
+        token = app.home.run([os.path.join(harness.BUILD.folder, "tests", "wayland",
+                                           "kitbench_wl_token")]).stdout.decode().strip()
+        expect(token, "a token from the compositor")
+        launch(token)
+        wait_for(lambda: focused_pid() == app.app.pid, 30,
+                 lambda: "the launcher's token to give the window the focus: %r"
+                 % DESKTOP.sway.views())
+
+
 # ---- global shortcut ---------------------------------------------------------------------------
 
 def sessions(app):
