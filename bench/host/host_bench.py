@@ -223,11 +223,39 @@ BIG_ANSWER = """
   const t2 = performance.now();
   const node = JSON.parse(text);
   const t3 = performance.now();
-  const viaBridge = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+  const textViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
   const t4 = performance.now();
+  JSON.parse(textViaBridge);
+  const t5 = performance.now();
   return {status: response.status, bytes: new TextEncoder().encode(text).length,
-          files: node.files, same: viaBridge.files === node.files && viaBridge.size === node.size,
-          backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2, bridge: t4 - t3};"""
+          files: node.files, same: textViaBridge === text, backend: t1 - t0, transfer: t2 - t1,
+          parse: t3 - t2, bridge: t4 - t3, bridgeParse: t5 - t4};"""
+
+# Any large answer takes the same way: 300 snippets of 100 KB each make a 30 MB list_snippets
+# answer from a back end that needs a fraction of the scan's time.
+SNIPPETS_ANSWER = """
+  const line = 'SELECT 名称, "值" FROM t WHERE note = \\'…\\' AND id IN (1, 2, 3);\\n';
+  const sql = line.repeat(Math.ceil(100000 / line.length));
+  for (let i = 0; i < 300; i++) {
+    await window.__KITBENCH__.invoke('save_snippet', {snippet: {id: 0, title: 'big ' + i, sql,
+      note: '', tags: 'bench', pinned: false, useCount: 0, lastUsed: null, created: 0,
+      updated: null}});
+  }
+  const rounds = [];
+  for (let round = 0; round < 3; round++) {
+    const t0 = performance.now();
+    const response = await fetch('kitbench://app/__bridge/invoke/list_snippets',
+        {method: 'POST', headers: {'X-Kitbench-Bridge': '1'}, body: '{}'});
+    const t1 = performance.now();
+    const text = await response.text();
+    const t2 = performance.now();
+    const viaBridge = await window.__KITBENCH__.invokeText('list_snippets', {});
+    const t3 = performance.now();
+    if (viaBridge !== text) throw 'the bridge answer differs from the streamed one';
+    rounds.push({bytes: new TextEncoder().encode(text).length, backend: t1 - t0,
+                 streamed: t2 - t1, bridge: t3 - t2 - (t1 - t0)});
+  }
+  return rounds;"""
 
 # Calls get_settings every 20 ms while a scan runs; the time of each call that both started and
 # ended during the scan.
@@ -288,14 +316,20 @@ def bridge_figures():
         for attempt in ("first", "second", "third"):
             big = app.js(BIG_ANSWER % (json.dumps(tree), json.dumps(tree)), PAGE_TIMEOUT)
             assert big["same"], "the bridge's answer differs from the streamed one"
+            # The bridge's call runs the scan again; its back end is taken to last as long.
             handed = big["bridge"] - big["backend"]
-            streamed = big["transfer"] + big["parse"]
+            total = big["bridge"] + big["bridgeParse"]
             print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files,"
-                  f" back end {big['backend']:.0f} ms; answer to page streamed {streamed:.0f} ms"
-                  f" (transfer {big['transfer']:.0f}, parse {big['parse']:.0f}), through the"
-                  f" bridge {handed:.0f} ms (bridge total {big['bridge']:.0f} ms,"
-                  f" {big['bridge'] / big['backend']:.2f}x the back end); streamed/bridge"
-                  f" {streamed / max(handed, 1):.1f}x")
+                  f" back end {big['backend']:.0f} ms; streamed: transfer"
+                  f" {big['transfer']:.0f} ms, parse {big['parse']:.0f} ms; through the bridge:"
+                  f" transfer {handed:.0f} ms, parse {big['bridgeParse']:.0f} ms, total"
+                  f" {total:.0f} ms = {total / big['backend']:.2f}x the back end; transfer"
+                  f" streamed/bridge {big['transfer'] / max(handed, 1):.1f}x")
+        for done in app.js(SNIPPETS_ANSWER, PAGE_TIMEOUT):
+            print(f"list_snippets answer: {done['bytes'] / 1e6:.1f} MB, back end"
+                  f" {done['backend']:.0f} ms; transfer streamed {done['streamed']:.0f} ms,"
+                  f" through the bridge {done['bridge']:.0f} ms"
+                  f" ({done['streamed'] / max(done['bridge'], 1):.1f}x)")
         million = million_file_tree()
         during = app.js(SETTINGS_DURING_SCAN % json.dumps(million), PAGE_TIMEOUT)
         print(f"get_settings during a scan of {during['files']} files ({during['scan']:.0f} ms):"
