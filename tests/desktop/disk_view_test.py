@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Desktop tests of stopping a folder scan: through the bridge, and with the disk view's stop
+button, in the real application in a private desktop.
+
+usage: disk_view_test.py BUILD_DIR [NAME_SUBSTRING...]"""
+
+import json
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no caches in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import x11  # noqa: E402
+from harness import Desk, expect, wait_for, wait_for_window  # noqa: E402
+from suite import run_suite  # noqa: E402
+
+# Page-side helpers, put in front of every script: waiting for a condition and clicking.
+PAGE = """
+const until = async (f, what) => {
+  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 20))) {
+    const v = f(); if (v) return v;
+  }
+  throw new Error('gave up after 60 s waiting for ' + what);
+};
+const $ = (s) => document.querySelector(s);
+const $$ = (s) => [...document.querySelectorAll(s)];
+const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
+const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
+  click(`#toolsGrid [data-id="${id}"]`); await until(() => $('#toolRoot > *'), id); };
+"""
+
+STOPPED = "扫描已停止"
+
+
+def page(desk, script, timeout=120):
+    return desk.app.js(PAGE + script, timeout=timeout)
+
+
+def pick_folder(desk, folder):
+    """Answers the native folder picker with `folder`, as going there and pressing Open does."""
+    picker = wait_for_window("选择文件夹", desk.app.pid)
+    desk.app.request("choose-folder", path=folder)
+    wait_for(lambda: picker not in x11.find_windows("选择文件夹", desk.app.pid), 30,
+             "the folder picker to close")
+
+
+def make_wide_tree(root, folders=150, files=1000):
+    """Empty files enough that a scan runs long after its first progress event."""
+    for d in range(folders):
+        folder = os.path.join(root, "d%03d" % d)
+        os.makedirs(folder)
+        for f in range(files):
+            os.close(os.open(os.path.join(folder, "f%d" % f), os.O_CREAT | os.O_WRONLY, 0o644))
+    return folders * files
+
+
+def test_stop_scan_ends_the_running_scan_and_no_progress_follows():
+    with Desk() as desk:
+        tree = os.path.join(desk.home.root, "wide")
+        total = make_wide_tree(tree)
+        small = os.path.join(desk.home.root, "small")
+        os.makedirs(small)
+        with open(os.path.join(small, "one"), "wb") as out:
+            out.write(b"x" * 5)
+        outcome = page(desk, """
+            const log = [];
+            await window.__KITBENCH__.listen('scan-progress', n => log.push(n));
+            const scan = window.__KITBENCH__.invoke('scan_directory', {path: %s})
+              .then(v => ({files: v.files}), e => ({error: e}));
+            await until(() => log.includes(5000), 'the progress event for 5000 files');
+            const stopped = await window.__KITBENCH__.invoke('stop_scan');
+            const result = await scan;
+            const atAnswer = log.length;
+            // Anything still on its way would arrive within this second.
+            await new Promise(r => setTimeout(r, 1000));
+            const again = await window.__KITBENCH__.invoke('stop_scan');
+            const next = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+            return {stopped, result, atAnswer, log, again, next: next.files};""" % (
+            json.dumps(tree), json.dumps(small)), timeout=180)
+        expect(outcome["stopped"] is True, "stop_scan found the scan running: %r" % outcome)
+        expect(outcome["result"] == {"error": STOPPED},
+               "the stopped scan's call fails with the stop message: %r" % outcome["result"])
+        log = outcome["log"]
+        expect(log[:2] == [0, 5000], "progress began as usual: %r" % log[:5])
+        expect(max(log[:outcome["atAnswer"]]) < total, "the walk did not reach its end: %r" % log)
+        # Only the next scan's own start may follow the stopped scan's answer.
+        expect(log[outcome["atAnswer"]:] == [0], "events after the stop: %r" % log)
+        expect(outcome["again"] is False, "nothing is left running after the stop")
+        expect(outcome["next"] == 1, "a later scan runs whole: %r" % outcome["next"])
+
+
+def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
+    with Desk() as desk:
+        small = os.path.join(desk.home.root, "small")
+        os.makedirs(os.path.join(small, "sub"))
+        with open(os.path.join(small, "sub", "a.bin"), "wb") as out:
+            out.write(b"z" * 300)
+        tree = os.path.join(desk.home.root, "wide")
+        make_wide_tree(tree)
+
+        page(desk, "await open('disk'); click('#duPick'); return true")
+        pick_folder(desk, small)
+        summary = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计'), 'the first summary');
+            return $('#duInfo').textContent;""")
+        expect(summary == "small · 总计 300 B · 1 个文件 · 1 个目录", "summary %r" % summary)
+        expect(page(desk, "return $('#duStop').hidden") is True, "no stop button between scans")
+
+        page(desk, """
+            window.__lines = [];
+            $('#toast').textContent = '';  // the first scan's toast
+            new MutationObserver(() => window.__lines.push($('#duInfo').textContent))
+              .observe($('#duInfo'), {childList: true, characterData: true, subtree: true});
+            click('#duPick'); return true""")
+        pick_folder(desk, tree)
+        shown = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('5,000'), 'progress past 5,000');
+            const visible = !$('#duStop').hidden;
+            $('#duStop').focus();
+            const focused = document.activeElement === $('#duStop');
+            click('#duStop');
+            await until(() => $('#duStop').hidden, 'the stop button to go');
+            return {visible, focused};""")
+        expect(shown == {"visible": True, "focused": True},
+               "the stop button showed while scanning and takes the focus: %r" % shown)
+        # Let the stopped call end and anything late arrive, then look again.
+        time.sleep(2)
+        after = page(desk, """
+            return {info: $('#duInfo').textContent, toast: $('#toast').textContent,
+                    rows: $$('#duRows .du-row').map(r => r.dataset.name),
+                    lines: window.__lines};""")
+        expect(after["info"] == summary, "the last result is described again: %r" % after["info"])
+        expect(after["rows"] == ["sub"], "the last result stays drawn: %r" % after["rows"])
+        expect("扫描失败" not in after["toast"] and "扫描完成" not in after["toast"],
+               "no toast for the stopped scan: %r" % after["toast"])
+        last_progress = max(i for i, line in enumerate(after["lines"]) if line.startswith("扫描中"))
+        expect(all(line == summary for line in after["lines"][last_progress + 1:]),
+               "nothing but the summary after the stop: %r" % after["lines"][-5:])
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    harness.use_build(sys.argv[1])
+    with harness.private_desktop():
+        return run_suite(globals(), "disk view desktop", [part for part in sys.argv[2:] if part])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
