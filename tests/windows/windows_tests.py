@@ -299,6 +299,111 @@ class Identity(unittest.TestCase):
         self.assertIn(">UTF-8</activeCodePage>", manifest)
 
 
+class WebView2Host(AppTest):
+    """kitbench.exe against a stand-in for the runtime's library (fake_webview2_runtime.cpp),
+    registered the way the runtime's installer records itself."""
+
+    CLIENT = r"Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+    STATE = r"Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+
+    def regedit(self, lines):
+        """Imports registry changes (in regedit's file format) in one Wine start."""
+        path = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "kitbench-test.reg")
+        with open(path, "w", encoding="utf-16") as f:
+            f.write("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n")
+        result = DESKTOP.run(["wine", "regedit", "/S", "C:\\kitbench-test.reg"],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def install(self, root, version, value):
+        """Puts the library where an install of `version` keeps it and records the install
+        under `root` (HKEY_CURRENT_USER, or HKEY_LOCAL_MACHINE's 32-bit view), naming the
+        folder through `value` (EBWebView or location)."""
+        base = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "fake-webview2")
+        folder = os.path.join(base, "Application", version, "EBWebView", "x64")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(exe("tests/windows/EmbeddedBrowserWebView.dll"), folder)
+        self.cleanups.append(lambda: shutil.rmtree(base, ignore_errors=True))
+        if root == "HKEY_LOCAL_MACHINE":
+            keys = [k.replace("Software\\", "Software\\Wow6432Node\\", 1)
+                    for k in (self.CLIENT, self.STATE)]
+        else:
+            keys = [self.CLIENT, self.STATE]
+        client, state = ("%s\\%s" % (root, key) for key in keys)
+        lines = ["[%s]" % client, '"pv"="%s"' % version]
+        if value == "location":
+            lines.append('"location"="C:\\\\fake-webview2\\\\Application"')
+        lines += ["", "[%s]" % state]
+        if value == "EBWebView":
+            lines.append('"EBWebView"="C:\\\\fake-webview2\\\\Application\\\\%s\\\\EBWebView"'
+                         % version)
+        self.regedit(lines)
+        self.cleanups.append(lambda: self.regedit(["[-%s]" % client, "", "[-%s]" % state]))
+
+    def run_app(self):
+        log = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "fake-webview2", "log.txt")
+        env = dict(DESKTOP.env, KITBENCH_FAKE_WEBVIEW_LOG="C:\\fake-webview2\\log.txt")
+        result = subprocess.run(["wine", exe("src/platform/windows/app/kitbench.exe")], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        with open(log, encoding="utf-8") as f:
+            return result.returncode, f.read().splitlines()
+
+    def check_page_session(self, status, lines):
+        self.assertEqual(status, 0, "the page's window closed and the app ended: %s" % lines)
+        self.assertIn("done", lines)
+        create = next(line for line in lines if line.startswith("create "))
+        self.assertTrue(create.startswith("create check=1 kind=0 data=C:\\users\\"), create)
+        self.assertTrue(create.endswith("\\AppData\\Local\\com.kitbench.app\\WebView2"), create)
+        expected = [
+            "navigate https://app.kitbench.example/index.html allowed=1",
+            "filter https://app.kitbench.example/*",
+            "script bridge",
+            "setting AreDefaultContextMenusEnabled=0",
+            "setting AreDevToolsEnabled=0",
+            "setting AreHostObjectsAllowed=0",
+            "setting IsStatusBarEnabled=0",
+            "setting IsWebMessageEnabled=1",
+            "bounds 1152,772",
+            "get missing status=404 type=text/plain; charset=utf-8 body=not found: /nothing.js",
+            "call deferred=1",
+            "call answered status=200 type=application/json body=null",
+            "leave page allowed=0",
+            "frame to file allowed=0",
+            "new window handled=1",
+            'message {"event":"clipboard-change","payload":"copied elsewhere"}',
+        ]
+        for line in expected:
+            self.assertIn(line, lines)
+        page = next(line for line in lines if line.startswith("get index "))
+        self.assertTrue(page.startswith("get index status=200 type=text/html; charset=utf-8 "
+                                        "body=<!doctype html>"), page)
+        foreign = next(line for line in lines if line.startswith("foreign call "))
+        self.assertTrue(foreign.startswith(
+            "foreign call status=403 type=text/plain; charset=utf-8 body=refused: bridge "
+            "calls are accepted only from"), foreign)
+        # The bridge call ran the command: the order is in the settings file.
+        self.assertEqual(self.settings_file()["toolOrder"], ["disk"])
+
+    def test_serves_the_page_and_answers_its_calls_through_a_user_install(self):
+        self.install("HKEY_CURRENT_USER", "1.2.3.4", "EBWebView")
+        self.check_page_session(*self.run_app())
+
+    def test_finds_a_machine_wide_install_through_its_location(self):
+        self.install("HKEY_LOCAL_MACHINE", "2.0.0.1", "location")
+        self.check_page_session(*self.run_app())
+
+    def test_a_removed_runtime_counts_as_missing(self):
+        self.install("HKEY_CURRENT_USER", "0.0.0.0", "EBWebView")
+        watcher = DESKTOP_process(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
+                                   "error-box"])
+        app = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe")],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        report, _ = watcher.communicate(timeout=DEADLINE)
+        watcher.stdin.close()
+        self.assertIn('box "Could not find the WebView2 Runtime.', report)
+        self.assertNotEqual(app.returncode, 0)
+
+
 class StartUp(AppTest):
     def test_first_start_uses_roaming_app_data_and_opens_the_window(self):
         app = self.start()
