@@ -15,6 +15,7 @@
 //   taskbar-created        tells every window the shell restarted → "announced"
 //   tray-click BUTTON      the shell's message for a release of BUTTON (left|right|middle)
 //   menu                   → "menu [texts]" and "item N x,y" per item, once the popup is open
+//   dialog cancel          presses Cancel in the open folder picker → "pressed" or "no dialog"
 #include <windows.h>
 // After windows.h.
 #include <shellapi.h>
@@ -133,6 +134,23 @@ void describe_menu() {
   say("menu none");
 }
 
+// Waits for a dialog owned by `owner` (the folder picker) and presses one of its buttons.
+void press_dialog(HWND owner, int button) {
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+      if (GetWindow(dialog, GW_OWNER) == owner && IsWindowVisible(dialog)) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        say("pressed");
+        return;
+      }
+    }
+    Sleep(50);
+  }
+  say("no dialog");
+}
+
 void control(const kitbench::windows_app::RunningApp& app) {
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -178,6 +196,8 @@ void control(const kitbench::windows_app::RunningApp& app) {
       say("clicked");
     } else if (command == "menu") {
       describe_menu();
+    } else if (command == "dialog") {
+      press_dialog(app.window->hwnd(), IDCANCEL);
     } else {
       say("unknown command " + command);
     }

@@ -435,6 +435,17 @@ class StartUp(AppTest):
         self.assertEqual(app.invoke("window.close"), (200, None))
         self.assertEqual(app.exit_status(), 0)
 
+    def test_a_cancelled_folder_picker_answers_null(self):
+        app = self.start()
+        app.send("invoke dialog.pickFolder " + json.dumps({"startFolder": "C:\\windows"}))
+        self.assertEqual(app.ask("dialog cancel", "pressed"), "pressed")
+        self.assertEqual(app.next_line("answer dialog.pickFolder ", "the cancelled picker"),
+                         "answer dialog.pickFolder 200 null")
+        # The window goes on answering afterwards.
+        self.assertEqual(app.invoke("app.info"),
+                         (200, {"name": "Kitbench", "version": "0.1.0",
+                                "identifier": "com.kitbench.app"}))
+
     def test_a_second_launch_brings_the_first_window_forward(self):
         first = self.start()
         first.send("tray-click left")

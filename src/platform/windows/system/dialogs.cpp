@@ -25,7 +25,7 @@ std::string hresult_text(HRESULT result) {
 
 }  // namespace
 
-FolderChoice pick_folder(HWND owner) {
+FolderChoice pick_folder(HWND owner, const std::string& start_folder) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const bool uninit = SUCCEEDED(init);
   FolderChoice choice;
@@ -43,6 +43,17 @@ FolderChoice pick_folder(HWND owner) {
       if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr,
                                          IID_PPV_ARGS(&documents.pointer)))) {
         dialog->SetDefaultFolder(documents.pointer);
+      }
+      // A start folder that is missing or unusable is no error: the picker opens elsewhere.
+      ComPtr<IShellItem> start;
+      if (!start_folder.empty() &&
+          SUCCEEDED(SHCreateItemFromParsingName(wide(start_folder).c_str(), nullptr,
+                                                IID_PPV_ARGS(&start.pointer)))) {
+        SFGAOF attributes = 0;
+        if (SUCCEEDED(start->GetAttributes(SFGAO_FOLDER | SFGAO_FILESYSTEM, &attributes)) &&
+            (attributes & SFGAO_FOLDER) && (attributes & SFGAO_FILESYSTEM)) {
+          dialog->SetFolder(start.pointer);
+        }
       }
       result = dialog->Show(owner);
       if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {

@@ -48,7 +48,9 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
     done(kNull);
     window_.close();
   } else if (operation == "dialog.pickFolder") {
-    const FolderChoice choice = pick_folder(window_.hwnd());
+    const auto start = string_argument(operation, args_json, "startFolder");
+    const auto* start_folder = std::get_if<std::string>(&start);
+    const FolderChoice choice = pick_folder(window_.hwnd(), start_folder ? *start_folder : "");
     if (choice.error) {
       done(BridgeAnswer{500, *choice.error});
     } else {
