@@ -337,6 +337,94 @@ def test_a_second_launch_with_an_activation_token_takes_the_focus():
                  % DESKTOP.sway.views())
 
 
+class Pointer:
+    """kitbench_wl_pointer: a pointer on sway's seat, at absolute positions of the output."""
+
+    def __init__(self, app):
+        self.proc = app.home.spawn([os.path.join(harness.BUILD.folder, "tests", "wayland",
+                                                 "kitbench_wl_pointer"), "1280", "800"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.lines = Lines(self.proc.stdout)
+        self.x = self.y = 0
+
+    def send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        answer = self.lines.next(30, "the pointer to take %r" % command)
+        expect(answer == "ok", "the pointer answered %r to %r" % (answer, command))
+
+    def move(self, x, y):
+        self.x, self.y = x, y
+        self.send("move %d %d" % (x, y))
+
+    def drag(self, start, delta, rect, what, arrived):
+        """Presses at `start`, nudges the pointer until sway reports the window changing (the
+        drag has begun, which the page asks for after the press), goes on by `delta`, waits
+        for `arrived(began)` (the pointer where the change was first seen) and releases, as a
+        user lets go once the window is where it should be."""
+        self.move(*start)
+        self.send("down")
+        before = rect()
+        step = 0
+
+        sign = (1 if delta[0] >= 0 else -1, 1 if delta[1] >= 0 else -1)
+
+        def nudged():
+            nonlocal step
+            step = min(step + 1, 60)
+            self.move(start[0] + sign[0] * step, start[1] + sign[1] * step)
+            return rect() != before
+
+        wait_for(nudged, 30, "%s: the window to follow the pointer" % what, step=0.05)
+        began = (self.x, self.y)
+        self.move(began[0] + delta[0], began[1] + delta[1])
+        try:
+            wait_for(lambda: arrived(began), 30,
+                     lambda: "%s: the window to follow the pointer, not %r" % (what, rect()))
+        finally:
+            self.send("up")
+
+
+def test_the_page_moves_the_window_from_its_title_bar():
+    with App() as app:
+        DESKTOP.sway.msg("[pid=%d] floating enable, resize set 1000 640, move position 100 60"
+                         % app.app.pid)
+
+        def rect():
+            view = app.view() or {}
+            box = view.get("rect") or {}
+            return (box.get("x"), box.get("y"), box.get("width"), box.get("height"))
+
+        wait_for(lambda: rect() == (100, 60, 1000, 640), 30,
+                 lambda: "the window floating at 100,60: %r" % (rect(),))
+        title = app.js("const r = $('#app-name').getBoundingClientRect(); "
+                       "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]")
+        pointer = Pointer(app)
+        x, y, width, height = rect()
+        start = (x + title[0], y + title[1])
+        # The seat gains the pointer device only now; the press waits until the page sees the
+        # pointer where it is.
+        app.js("window.__hover = null; document.addEventListener('mousemove', "
+               "e => { window.__hover = [e.clientX, e.clientY]; }); return true")
+
+        def hovering():
+            pointer.move(start[0] + (pointer.x == start[0]), start[1])
+            return app.js("return window.__hover") in ([title[0], title[1]],
+                                                       [title[0] + 1, title[1]])
+
+        wait_for(hovering, 30, "the page to see the pointer over the title bar", step=0.1)
+
+        def moved(began):
+            # The move began during the nudges: by at least the last stretch, at most the whole
+            # way the pointer went.
+            travel = (began[0] + 150 - start[0], began[1] + 90 - start[1])
+            nx, ny, nw, nh = rect()
+            return (150 <= nx - x <= travel[0] and 90 <= ny - y <= travel[1]
+                    and (nw, nh) == (width, height))
+
+        pointer.drag(start, (150, 90), rect, "moving by the title bar", moved)
+
+
 # ---- global shortcut ---------------------------------------------------------------------------
 
 def sessions(app):
