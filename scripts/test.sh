@@ -47,6 +47,11 @@ windows_wine() {
     bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
       tests/shell/kitbench_shell_tests.exe
 }
+# The Windows host (kitbench.exe of the same build) under Wine: its unit tests, then the real
+# executable and a harness on a private Xvfb display (tests/windows/run.sh).
+windows_host() {
+  bash tests/windows/run.sh "$root/build/windows"
+}
 fuzz_dispatcher() {
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
     bash tests/fuzz/run.sh "$root/build/fuzz" 60
@@ -60,6 +65,7 @@ suite "core (release)" core_release
 suite "Debian package" tests/package/check.sh "$root/build/release"
 suite "core (address and UB sanitizers)" core_sanitized
 suite "core and shell on Windows (mingw-w64, Wine)" windows_wine
+suite "Windows host under Wine (tray, shortcut, clipboard, missing runtime, WebView2 stand-in)" windows_host
 suite "dispatcher fuzzing" fuzz_dispatcher
 if [ -f page/package.json ]; then
   suite "page unit tests" npm --prefix page test --silent
