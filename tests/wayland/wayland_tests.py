@@ -385,7 +385,7 @@ class Pointer:
             self.send("up")
 
 
-def test_the_page_moves_the_window_from_its_title_bar():
+def test_the_page_moves_the_window_from_its_title_bar_and_its_edge_resizes_it():
     with App() as app:
         DESKTOP.sway.msg("[pid=%d] floating enable, resize set 1000 640, move position 100 60"
                          % app.app.pid)
@@ -423,6 +423,24 @@ def test_the_page_moves_the_window_from_its_title_bar():
                     and (nw, nh) == (width, height))
 
         pointer.drag(start, (150, 90), rect, "moving by the title bar", moved)
+
+        # The left edge strip (the host's own) resizes; the pointer goes in steps, each waited
+        # for, as a hand does, so the compositor's size changes keep up with it.
+        x, y, width, height = rect()
+        pointer.move(x + 2, y + height // 2)
+        pointer.send("down")
+        try:
+            for k in range(1, 13):
+                pointer.move(x + 2 - 10 * k, y + height // 2)
+                wait_for(lambda: rect()[0] <= x - 10 * k + 2, 30,
+                         lambda: "the left edge to follow the pointer: %r from %r" % (
+                             rect(), (x, y, width, height)))
+        finally:
+            pointer.send("up")
+        # Widened, not moved. The last steps' sizes may not all be drawn: sway 1.7 has been seen
+        # to leave such a window up to 30 px narrower than the pointer's way.
+        wait_for(lambda: rect()[0] <= x - 100 and rect()[2] >= width + 80, 30,
+                 lambda: "a wider window: %r from %r" % (rect(), (x, y, width, height)))
 
 
 # ---- global shortcut ---------------------------------------------------------------------------
