@@ -22,16 +22,20 @@ enum class OperationKind { kCommand, kShell };
 // the shell's own operations run on the main thread.
 std::optional<OperationKind> granted_operation(std::string_view operation);
 
-// True for an address under the app's own origin (scheme and host compared exactly).
+// True for an address under `app_origin` (scheme and host compared exactly).
+bool is_uri_under(std::string_view uri, std::string_view app_origin);
+// True for an address under the app's own origin on Linux.
 bool is_app_uri(std::string_view uri);
 
 // nullopt when a bridge call may proceed; otherwise the refusal text shown to the caller.
 // The engine sends an Origin header only on cross-origin requests, so a call must either carry
 // the app's origin or, without one, name an app page as its referrer. `page_uri` is the address
-// of the document the sending view shows.
+// of the document the sending view shows; `app_origin` is the origin the host serves the page
+// under.
 std::optional<std::string> check_caller(std::optional<std::string_view> origin,
                                         std::optional<std::string_view> referrer,
-                                        std::string_view page_uri);
+                                        std::string_view page_uri,
+                                        std::string_view app_origin = kAppOrigin);
 
 // The refusal text for an operation outside the grant.
 std::string refusal_for_operation(std::string_view operation);

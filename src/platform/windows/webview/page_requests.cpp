@@ -27,27 +27,10 @@ std::string_view path_of(std::string_view uri) {
   return rest.empty() ? std::string_view("/") : rest;
 }
 
-std::optional<std::string> caller_refusal(const PageRequest& request) {
-  const bool own_origin = request.origin ? *request.origin == kPageOrigin
-                                         : request.referrer && is_page_uri(*request.referrer);
-  if (!own_origin) {
-    const auto caller = request.origin ? *request.origin : request.referrer.value_or("unknown");
-    return "refused: bridge calls are accepted only from the app's own pages (caller \"" +
-           std::string(caller) + "\")";
-  }
-  if (!is_page_uri(request.page_uri)) {
-    return "refused: the view does not show the app's own page (\"" +
-           std::string(request.page_uri) + "\")";
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool is_page_uri(std::string_view uri) {
-  if (!uri.starts_with(kPageOrigin)) return false;
-  const auto rest = uri.substr(kPageOrigin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+  return shell::is_uri_under(uri, kPageOrigin);
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -75,7 +58,10 @@ std::variant<ServedAnswer, AcceptedCall> classify_request(
     if (request.method != "POST") {
       return refuse(405, "refused: bridge calls must be POST requests");
     }
-    if (auto refusal = caller_refusal(request)) return refuse(403, std::move(*refusal));
+    if (auto refusal =
+            shell::check_caller(request.origin, request.referrer, request.page_uri, kPageOrigin)) {
+      return refuse(403, std::move(*refusal));
+    }
     if (request.bridge_header != std::string_view("1")) {
       return refuse(403, "refused: bridge calls are made only by the page's bridge script");
     }
