@@ -22,6 +22,10 @@ packages=(
   # running and testing the desktop app
   xvfb xauth dbus dbus-x11 xdotool xclip x11-utils imagemagick trayer
   fonts-noto-cjk
+  # Wayland: the clipboard's protocol code, and the headless sessions (sway with XWayland, weston)
+  # and tools the Wayland tests drive; the stand-in shortcut portal speaks D-Bus from python3
+  libwayland-dev wayland-protocols sway xwayland weston wl-clipboard wtype grim x11-xserver-utils
+  python3-dbus python3-gi gir1.2-gtk-3.0 libglib2.0-bin
   # benchmarks
   hyperfine gdu ncdu jq python3
   # the Windows build of the core and shell: mingw-w64 (posix threads, for std::thread), Wine to

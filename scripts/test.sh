@@ -75,6 +75,8 @@ fi
 if [ -x tests/desktop/run.sh ]; then
   suite "desktop" tests/desktop/run.sh "$root/build/release"
 fi
+# The same executable on Wayland, under a headless sway (and weston) of its own.
+suite "Wayland desktop (headless sway)" tests/wayland/run.sh "$root/build/release"
 
 echo
 if ((failed)); then printf 'failed suite: %s\n' "${failed_names[@]}"; fi
