@@ -154,6 +154,46 @@ test('disk: a stopped answer that arrives whole is dropped, and scans queued beh
     assert.ok((await stopCalls(page)) >= 2);
   }));
 
+test("disk: a large answer's first level is drawn before the whole tree is parsed", () =>
+  withDiskView({}, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    // 12 folders of 1500 files with long names: an answer of well over a million characters.
+    // The page's parse of it notes what was on the screen at that moment.
+    await page.evaluate(() => {
+      const parse = JSON.parse;
+      JSON.parse = (text, reviver) => {
+        if (typeof text === 'string' && text.length > 1_000_000) {
+          window.__atWholeParse = {
+            rows: [...document.querySelectorAll('#duRows .du-row')].map((r) => r.getAttribute('data-name') ?? undefined),
+            info: document.querySelector('#duInfo')?.textContent,
+            largest: document.querySelector('#duTop')?.textContent,
+          };
+        }
+        return parse(text, reviver);
+      };
+      const name = (/** @type {number} */ i) => `文件 <b>${i}</b> `.padEnd(60, '·');
+      const folders = Array.from({ length: 12 }, (_, f) => {
+        const children = Array.from({ length: 1500 }, (_, i) => ({ name: name(i), isFile: true, size: f + 1, files: 0, children: [] }));
+        return { name: `d${f}`, isFile: false, size: 1500 * (f + 1), files: 1500, children };
+      });
+      const size = folders.reduce((sum, f) => sum + f.size, 0);
+      window.__bigTree = { name: 'data', isFile: false, size, files: 18000, children: folders };
+    });
+    await page.evaluate(() => window.__scans.shift()?.resolve(window.__bigTree));
+    assert.match(await nextToast(page), /^扫描完成：.+ · 18,000 个文件$/);
+    const seen = await page.evaluate(() => window.__atWholeParse);
+    assert.ok(seen, 'the whole answer was parsed');
+    assert.deepEqual(seen.rows, ['d11', 'd10', 'd9', 'd8', 'd7', 'd6', 'd5', 'd4', 'd3', 'd2', 'd1', 'd0'], 'the first level was drawn, largest first');
+    assert.match(seen.info ?? '', /^data · 总计 .+ · 18,000 个文件 · 正在读取各子目录…$/);
+    assert.equal(seen.largest, '读取中…', 'no largest files from a partial tree');
+    // The whole tree replaces it: folders open and the largest files are listed.
+    assert.match((await page.textContent('#duInfo')) ?? '', /^data · 总计 .+ · 18,000 个文件 · 12 个目录$/);
+    await page.click('#duRows [data-name="d3"]');
+    assert.equal(await page.$$eval('#duRows .du-row', (rows) => rows.length), 1500);
+    assert.equal(await page.$$eval('#duTop .du-top-row', (rows) => rows.length), 10);
+  }));
+
 test('disk: rows and largest files reveal the item and copy its full path', () =>
   withDiskView({}, async (page) => {
     await page.click('#duPick');

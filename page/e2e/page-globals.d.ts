@@ -12,6 +12,10 @@ interface Window {
   __hostListeners: Record<string, ((payload: unknown) => void)[]>;
   /** Scans the disk tests' host holds open until the test settles them (disk.e2e.mjs). */
   __scans: { resolve: (value: unknown) => void; reject: (message: string) => void }[];
+  /** What the disk view showed when it began parsing a large answer whole (disk.e2e.mjs). */
+  __atWholeParse?: { rows: (string | undefined)[]; info?: string | null; largest?: string | null };
+  /** A large scan answer made in the page (disk.e2e.mjs). */
+  __bigTree?: unknown;
   helpers: {
     showToast(text: string): void;
     copyText(text: string): void;

@@ -10,6 +10,7 @@ export type BackendCommand =
   | 'delete_snippet'
   | 'snippet_used'
   | 'scan_directory'
+  | 'stop_scan'
   | 'get_settings'
   | 'set_shortcut'
   | 'set_tool_order'

@@ -1,5 +1,5 @@
 import '../styles/tools-data.css';
-import { callBackend, isDesktop, onBackendEvent, pickDirectory, revealInFolder, type BackendCommand } from '../bridge';
+import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder } from '../bridge';
 import { icons } from '../icons';
 import {
   absolutePath,
@@ -15,6 +15,7 @@ import {
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatDate, formatSize, grouped } from '../lib/format';
+import { readFirstLevel } from '../lib/scanAnswer';
 import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
@@ -29,8 +30,24 @@ const START_TEXT = isDesktop
 /** The failure of a scan that the user stopped; the back end answers it to the stopped call. */
 export const SCAN_STOPPED = '扫描已停止';
 
-/** The stop command, beside the scan it stops. */
-const STOP_SCAN = 'stop_scan' as string as BackendCommand;
+/** Answers at least this long show their first level before the whole tree is parsed. */
+const FIRST_LEVEL_FROM_CHARS = 1_000_000;
+
+/**
+ * Resolves once the page has had a chance to paint what was just drawn: a frame and a task
+ * later, or after a short wait when no frame comes (a hidden window draws none).
+ */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(fallback);
+        resolve();
+      }, 0),
+    );
+  });
+}
 
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
@@ -112,6 +129,8 @@ class DiskView {
   /** Scans asked for and not yet answered, oldest first (the back end runs them in that order). */
   private pending: PendingScan[] = [];
   private readonly map: DiskTreemap;
+  /** The tree shown is only the first level of a scan answer still being read. */
+  private firstLevelOnly = false;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
@@ -167,7 +186,38 @@ class DiskView {
     });
   }
 
+  /**
+   * The tree of a scan answer. A large one's first level is drawn straight from the text while
+   * the whole tree is parsed; the whole tree then replaces it.
+   */
+  private async readAnswer(text: string, rootPath: string): Promise<unknown> {
+    const firstLevel = text.length >= FIRST_LEVEL_FROM_CHARS ? readFirstLevel(text) : null;
+    if (firstLevel) {
+      this.showFirstLevel(firstLevel, rootPath);
+      await afterPaint();
+    }
+    try {
+      return JSON.parse(text) as unknown;
+    } catch {
+      return null;
+    } finally {
+      this.firstLevelOnly = false;
+    }
+  }
+
+  /** Rows and map of the first level; its folders open once the whole tree is in. */
+  private showFirstLevel(firstLevel: ScanNode, rootPath: string): void {
+    this.root = firstLevel;
+    this.rootPath = rootPath;
+    this.path = [];
+    this.firstLevelOnly = true;
+    this.draw();
+    this.el('duInfo').textContent =
+      `${firstLevel.name} · 总计 ${formatSize(firstLevel.size)} · ${grouped(firstLevel.files)} 个文件 · 正在读取各子目录…`;
+  }
+
   private show(root: ScanNode, rootPath: string | null): void {
+    this.firstLevelOnly = false;
     this.root = root;
     this.rootPath = rootPath;
     this.path = [];
@@ -195,10 +245,10 @@ class DiskView {
     this.pending.push(scan);
     this.showStop();
     this.el('duInfo').textContent = '扫描中…';
-    let result: unknown;
+    let answer: string | null = null;
     let failure: string | null = null;
     try {
-      result = await callBackend('scan_directory', { path: chosen });
+      answer = await callBackendText('scan_directory', { path: chosen });
     } catch (message) {
       failure = String(message);
     }
@@ -210,6 +260,7 @@ class DiskView {
       if (this.pending[0]?.stopped) void this.askStop();
       return;
     }
+    const result = answer === null ? null : await this.readAnswer(answer, chosen);
     if (failure !== null || !looksLikeNode(result)) {
       this.el('duInfo').textContent = '';
       showToast(`扫描失败：${failure ?? '结果无法识别'}`);
@@ -236,7 +287,7 @@ class DiskView {
 
   private async askStop(): Promise<void> {
     try {
-      await callBackend(STOP_SCAN);
+      await callBackend('stop_scan');
     } catch (message) {
       showToast(`停止扫描失败：${String(message)}`);
     }
@@ -262,6 +313,7 @@ class DiskView {
       showToast(`${click.node.name} · ${formatSize(click.node.size)}`);
       return;
     }
+    if (this.firstLevelOnly) return;
     this.path.push(...click.names);
     this.draw();
   }
@@ -296,6 +348,7 @@ class DiskView {
       showToast(`${node.name} · ${formatSize(node.size)}`);
       return;
     }
+    if (this.firstLevelOnly) return;
     this.path.push(node.name);
     this.draw();
   }
@@ -325,7 +378,12 @@ class DiskView {
     this.drawRows();
 
     this.el('duInfo').textContent = this.summary();
-    this.drawLargest(dir, root);
+    if (this.firstLevelOnly) {
+      this.top = [];
+      this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';
+    } else {
+      this.drawLargest(dir, root);
+    }
     this.el('duMapPanel').hidden = false;
     this.map.show(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
