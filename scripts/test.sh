@@ -12,15 +12,16 @@ passed=0
 failed=0
 failed_names=()
 suite() {
-  local name=$1
+  local name=$1 started=$SECONDS
   shift
   echo "=== $name"
   if "$@"; then
     passed=$((passed + 1))
+    echo "=== $name passed ($((SECONDS - started)) s)"
   else
     failed=$((failed + 1))
     failed_names+=("$name")
-    echo "=== $name FAILED"
+    echo "=== $name FAILED ($((SECONDS - started)) s)"
   fi
 }
 
