@@ -18,22 +18,7 @@ from harness import Desk, copy, expect, paste, wait_for, wait_for_window  # noqa
 from suite import run_suite  # noqa: E402
 from x11 import CONTROL, SHIFT  # noqa: E402
 
-# Page-side helpers, put in front of every script: waiting for a condition and clicking.
-PAGE = """
-const until = async (f, what) => {
-  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 50))) {
-    const v = f(); if (v) return v;
-  }
-  throw new Error('gave up after 60 s waiting for ' + what);
-};
-const $ = (s) => document.querySelector(s);
-const $$ = (s) => [...document.querySelectorAll(s)];
-const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
-const setField = (s, v) => { const e = $(s); e.value = v; e.dispatchEvent(new Event('input')); };
-const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
-  if (id === 'settings') click('#settingsBtn'); else click(`#toolsGrid [data-id="${id}"]`);
-  await until(() => $('#toolRoot > *'), id); };
-"""
+PAGE = harness.PAGE_HELPERS
 
 
 def page(desk, script, timeout=120):

@@ -16,20 +16,7 @@ import x11  # noqa: E402
 from harness import Desk, expect, wait_for, wait_for_window  # noqa: E402
 from suite import run_suite  # noqa: E402
 
-# Page-side helpers, put in front of every script: waiting for a condition and clicking.
-PAGE = """
-const until = async (f, what) => {
-  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 20))) {
-    const v = f(); if (v) return v;
-  }
-  throw new Error('gave up after 60 s waiting for ' + what);
-};
-const $ = (s) => document.querySelector(s);
-const $$ = (s) => [...document.querySelectorAll(s)];
-const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
-const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
-  click(`#toolsGrid [data-id="${id}"]`); await until(() => $('#toolRoot > *'), id); };
-"""
+PAGE = harness.PAGE_HELPERS
 
 STOPPED = "扫描已停止"
 
@@ -108,21 +95,27 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
         expect(summary == "small · 总计 300 B · 1 个文件 · 1 个目录", "summary %r" % summary)
         expect(page(desk, "return $('#duStop').hidden") is True, "no stop button between scans")
 
+        # The stop is pressed in the same turn as the first progress line is drawn: a scan this
+        # size runs on long after that, however fast the machine.
         page(desk, """
             window.__lines = [];
+            window.__stop = null;
             $('#toast').textContent = '';  // the first scan's toast
-            new MutationObserver(() => window.__lines.push($('#duInfo').textContent))
-              .observe($('#duInfo'), {childList: true, characterData: true, subtree: true});
+            new MutationObserver(() => {
+              const line = $('#duInfo').textContent;
+              window.__lines.push(line);
+              if (window.__stop || !line.startsWith('扫描中… 已处理')) return;
+              const visible = !$('#duStop').hidden;
+              $('#duStop').focus();
+              window.__stop = {visible, focused: document.activeElement === $('#duStop')};
+              click('#duStop');
+            }).observe($('#duInfo'), {childList: true, characterData: true, subtree: true});
             click('#duPick'); return true""")
         pick_folder(desk, tree)
         shown = page(desk, """
-            await until(() => $('#duInfo').textContent.includes('5,000'), 'progress past 5,000');
-            const visible = !$('#duStop').hidden;
-            $('#duStop').focus();
-            const focused = document.activeElement === $('#duStop');
-            click('#duStop');
+            await until(() => window.__stop, 'the first progress line');
             await until(() => $('#duStop').hidden, 'the stop button to go');
-            return {visible, focused};""")
+            return window.__stop;""")
         expect(shown == {"visible": True, "focused": True},
                "the stop button showed while scanning and takes the focus: %r" % shown)
         # Let the stopped call end and anything late arrive, then look again.

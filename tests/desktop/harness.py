@@ -464,6 +464,26 @@ class Harness(Process):
         return answer["ok"]
 
 
+# Page-side helpers for tests that drive the page from inside, put in front of their scripts:
+# waiting for a condition (with a deadline), finding and clicking elements, filling a field and
+# opening a tool (or the settings view).
+PAGE_HELPERS = """
+const until = async (f, what) => {
+  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 50))) {
+    const v = f(); if (v) return v;
+  }
+  throw new Error('gave up after 60 s waiting for ' + what);
+};
+const $ = (s) => document.querySelector(s);
+const $$ = (s) => [...document.querySelectorAll(s)];
+const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
+const setField = (s, v) => { const e = $(s); e.value = v; e.dispatchEvent(new Event('input')); };
+const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
+  if (id === 'settings') click('#settingsBtn'); else click(`#toolsGrid [data-id="${id}"]`);
+  await until(() => $('#toolRoot > *'), id); };
+"""
+
+
 # --- windows ------------------------------------------------------------------------------------
 
 def wait_for_window(name, pid=None, timeout=60):

@@ -29,20 +29,7 @@ PREFIX = "快捷键注册失败（可能被其他程序占用）："
 NO_SHORTCUT_HINT = ("当前桌面未提供全局快捷键：可在系统设置中添加自定义快捷键，命令填 kitbench，"
                     "按下即可显示 / 隐藏窗口。")
 
-PAGE = """
-const until = async (f, what) => {
-  for (const end = Date.now() + 60000; Date.now() < end; await new Promise(r => setTimeout(r, 50))) {
-    const v = f(); if (v) return v;
-  }
-  throw new Error('gave up after 60 s waiting for ' + what);
-};
-const $ = (s) => document.querySelector(s);
-const $$ = (s) => [...document.querySelectorAll(s)];
-const click = (s) => { const e = $(s); if (!e) throw new Error('no ' + s); e.click(); };
-const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid');
-  if (id === 'settings') click('#settingsBtn'); else click(`#toolsGrid [data-id="${id}"]`);
-  await until(() => $('#toolRoot > *'), id); };
-"""
+PAGE = harness.PAGE_HELPERS
 
 
 class Home:
