@@ -215,21 +215,27 @@ ROUND_TRIPS = """
 # end has answered, so its time is the back end's), then through the page's bridge, which takes
 # a large answer handed over in one piece. The bridge's share is its total less that back end.
 BIG_ANSWER = """
+  const call = (headers) => fetch('kitbench://app/__bridge/invoke/scan_directory', {method: 'POST',
+      headers: Object.assign({'X-Kitbench-Bridge': '1'}, headers), body: JSON.stringify({path: %s})});
   const t0 = performance.now();
-  const response = await fetch('kitbench://app/__bridge/invoke/scan_directory',
-      {method: 'POST', headers: {'X-Kitbench-Bridge': '1'}, body: JSON.stringify({path: %s})});
+  const response = await call({});
   const t1 = performance.now();
   const text = await response.text();
   const t2 = performance.now();
   const node = JSON.parse(text);
   const t3 = performance.now();
-  const textViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
+  // The back end of a call whose answer is handed over: the scan and writing the answer out,
+  // up to its ticket (an answer never taken is dropped by the host after a while).
+  await call({'X-Kitbench-Handover': '1'});
   const t4 = performance.now();
-  JSON.parse(textViaBridge);
+  const textViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
   const t5 = performance.now();
+  const nodeViaBridge = JSON.parse(textViaBridge);
+  const t6 = performance.now();
   return {status: response.status, bytes: new TextEncoder().encode(text).length,
-          files: node.files, same: textViaBridge === text, backend: t1 - t0, transfer: t2 - t1,
-          parse: t3 - t2, bridge: t4 - t3, bridgeParse: t5 - t4};"""
+          files: node.files, same: JSON.stringify(nodeViaBridge) === JSON.stringify(node),
+          backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2, handoverBackend: t4 - t3,
+          bridge: t5 - t4, bridgeParse: t6 - t5};"""
 
 # Any large answer takes the same way: 300 snippets of 100 KB each make a 30 MB list_snippets
 # answer from a back end that needs a fraction of the scan's time.
@@ -316,8 +322,9 @@ def bridge_figures():
         for attempt in ("first", "second", "third"):
             big = app.js(BIG_ANSWER % (json.dumps(tree), json.dumps(tree)), PAGE_TIMEOUT)
             assert big["same"], "the bridge's answer differs from the streamed one"
-            # The bridge's call runs the scan again; its back end is taken to last as long.
-            handed = big["bridge"] - big["backend"]
+            # The bridge's call runs the scan again; its back end is taken to last as long as
+            # that of the call just before it, answered by ticket.
+            handed = big["bridge"] - big["handoverBackend"]
             total = big["bridge"] + big["bridgeParse"]
             print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files,"
                   f" back end {big['backend']:.0f} ms; streamed: transfer"

@@ -23,7 +23,10 @@ export type Unlisten = () => void;
 /** What the desktop host injects. */
 export interface HostBridge {
   invoke(op: string, args?: Record<string, unknown>): Promise<unknown>;
-  /** The same call answering the JSON text as the host sent it; hosts without it are served by `invoke`. */
+  /**
+   * The same call answering its JSON text: the same value, though a large answer may come with
+   * characters past ASCII written as escapes. Hosts without it are served by `invoke`.
+   */
   invokeText?(op: string, args?: Record<string, unknown>): Promise<string>;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
 }
@@ -37,7 +40,10 @@ declare global {
 export interface Bridge {
   readonly isDesktop: boolean;
   callBackend(command: BackendCommand, args?: Record<string, unknown>): Promise<unknown>;
-  /** The answer's JSON text, for a page that reads a large answer in steps. */
+  /**
+   * The answer's JSON text (the same value, not always the same characters), for a page that
+   * reads a large answer in steps.
+   */
   callBackendText(command: BackendCommand, args?: Record<string, unknown>): Promise<string>;
   onBackendEvent(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   /** The native folder picker, opened in `startFolder` when that is an existing folder. */

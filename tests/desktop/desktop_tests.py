@@ -279,33 +279,47 @@ def test_scan_progress_arrives_while_the_scan_runs(home):
 
 def test_large_answer_is_handed_over_whole_and_intact(home):
     # Names with two-, three- and four-byte characters and JSON escapes make an answer of about
-    # a megabyte, well above the size from which answers are handed over in one piece.
-    tree = os.path.join(home.root, "many")
-    for d in range(10):
-        folder = os.path.join(tree, f"目录{d}")
-        os.makedirs(folder)
-        for f in range(600):
-            open(os.path.join(folder, f"é文件\U0001F600\"\\{f:04d}" + "x" * 60), "wb").close()
+    # a megabyte, well above the size from which answers are handed over in one piece; a tree of
+    # ASCII names makes one that needs no rewriting.
+    def make_tree(name, file_name):
+        tree = os.path.join(home.root, name)
+        for d in range(10):
+            folder = os.path.join(tree, f"folder{d}")
+            os.makedirs(folder)
+            for f in range(600):
+                open(os.path.join(folder, file_name(f)), "wb").close()
+        return tree
+    mixed = make_tree("mixed", lambda f: f"é文件\U0001F600\"\\{f:04d}" + "x" * 60)
+    plain = make_tree("plain", lambda f: f"file {f:04d}" + "x" * 60)
     app = Harness(home)
     outcome = app.js("""
-        const call = (headers) => fetch('kitbench://app/__bridge/invoke/scan_directory', {
-          method: 'POST', body: JSON.stringify({path: %s}),
+        const call = (path, headers) => fetch('kitbench://app/__bridge/invoke/scan_directory', {
+          method: 'POST', body: JSON.stringify({path}),
           headers: Object.assign({'X-Kitbench-Bridge': '1'}, headers)});
-        const streamed = await (await call({})).text();
-        const offered = await call({'X-Kitbench-Handover': '1'});
+        const streamed = await (await call(%s, {})).text();
+        const offered = await call(%s, {'X-Kitbench-Handover': '1'});
         const viaBridge = await window.__KITBENCH__.invoke('scan_directory', {path: %s});
         const textViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
+        // What the text should be: each UTF-16 unit past ASCII as its JSON escape.
+        const escaped = streamed.replace(/[^\\x00-\\x7f]/g,
+            (unit) => '\\\\u' + unit.charCodeAt(0).toString(16).padStart(4, '0'));
+        const plainStreamed = await (await call(%s, {})).text();
+        const plainViaBridge = await window.__KITBENCH__.invokeText('scan_directory', {path: %s});
         return {streamedBytes: new TextEncoder().encode(streamed).length,
                 same: JSON.stringify(viaBridge) === JSON.stringify(JSON.parse(streamed)),
-                sameText: textViaBridge === streamed,
+                escapedText: textViaBridge === escaped && escaped !== streamed,
+                plainBytes: plainStreamed.length, plainText: plainViaBridge === plainStreamed,
                 files: viaBridge.files, name: viaBridge.children[0].children[0].name,
                 ticket: offered.headers.get('X-Kitbench-Answer-Ticket'),
                 offeredBody: (await offered.text()).length,
                 takeHidden: typeof window.__KITBENCH_TAKE_ANSWER__};""" % (
-        (json.dumps(tree),) * 3), timeout=120)
-    assert outcome["streamedBytes"] > 512 * 1024, outcome
-    assert outcome["files"] == 6000 and outcome["same"] and outcome["sameText"], outcome
+        tuple(json.dumps(path) for path in (mixed, mixed, mixed, mixed, plain, plain))),
+        timeout=120)
+    assert outcome["streamedBytes"] > 512 * 1024 and outcome["plainBytes"] > 512 * 1024, outcome
+    assert outcome["files"] == 6000 and outcome["same"], outcome
     assert outcome["name"].startswith("é文件\U0001F600\"\\"), outcome
+    # The text comes with characters past ASCII escaped, and an ASCII answer as it is.
+    assert outcome["escapedText"] and outcome["plainText"], outcome
     # The host offers the answer by ticket only to a caller that can take it, with no body.
     assert outcome["ticket"] and len(outcome["ticket"]) == 32 and outcome["offeredBody"] == 0, outcome
     # The page's own scripts never see the function that takes tickets.

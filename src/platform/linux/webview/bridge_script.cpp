@@ -23,14 +23,16 @@ constexpr std::string_view kBridge = R"JS((() => {
   const callHeaders = { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' };
   if (takeAnswer) callHeaders['X-Kitbench-Handover'] = '1';
 
-  // The answer's text: from its ticket when the host handed it over, else the response body.
+  // The answer's text: from its ticket when the host handed it over (written in ASCII, with
+  // JSON escapes), else the response body.
   function answerText(response) {
     const ticket = response.ok ? response.headers.get('X-Kitbench-Answer-Ticket') : null;
     if (!ticket || !takeAnswer) return response.text();
     return new Promise((resolve, reject) => takeAnswer(ticket, resolve, reject));
   }
 
-  // One call; its answer's JSON text, or a throw of the failure message.
+  // One call; its answer's JSON text, or a throw of the failure message. A large answer's text
+  // holds the same value as the host's, not always in the same characters.
   async function invokeText(op, args) {
     if (typeof op !== 'string') throw 'operation name must be a string';
     let response;

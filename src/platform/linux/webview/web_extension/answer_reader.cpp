@@ -1,7 +1,7 @@
 // Runs inside WebKit's web process. Gives the page's bridge one function that takes a large
 // answer handed over by ticket: it asks the UI process for the answer's sealed memory file, maps
 // it and makes one JavaScript string of it, so 30 MB arrive in one step instead of thousands of
-// 8 KiB reads.
+// 8 KiB reads. The string is the answer's JSON with characters past ASCII written as escapes.
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,7 +10,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "core/text/ascii_json.h"
 #include "platform/linux/webview/answer_handover_names.h"
 
 namespace {
@@ -42,21 +44,28 @@ void fail(const PendingTake& take, const std::string& message) {
   g_object_unref(text);
 }
 
-// The answer's text as a string of the page. The host writes UTF-8; should a byte sequence not
-// be UTF-8 after all, it is repaired as a streamed response would have been (U+FFFD).
-JSCValue* string_of(JSCContext* context, const char* data, gsize size) {
-  GBytes* bytes = g_bytes_new_static(data, size);
+// The page's string of an ASCII text.
+JSCValue* string_of(JSCContext* context, const char* ascii, gsize size) {
+  if (size == 0) return jsc_value_new_string(context, "");
+  GBytes* bytes = g_bytes_new_static(ascii, size);
   JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
   g_bytes_unref(bytes);
-  if (size == 0 || !jsc_value_is_string(text)) return text;
-  gchar* probe = jsc_value_to_string(text);
-  const bool empty = probe[0] == '\0';
-  g_free(probe);
-  if (!empty) return text;
-  g_object_unref(text);
-  gchar* repaired = g_utf8_make_valid(data, static_cast<gssize>(size));
-  text = jsc_value_new_string(context, repaired);
-  g_free(repaired);
+  return text;
+}
+
+// The page's string of the answer, rewritten in ASCII where it is not (see ascii_json.h): the
+// web view then keeps it in one byte per character rather than two, which halves the memory it
+// fills and makes parsing it quicker. Filling fresh memory costs a page fault per 4 KiB, which on
+// a virtual machine outweighs the copying, so the rewrite goes to memory asked for in huge pages.
+JSCValue* ascii_string_of(JSCContext* context, std::string_view answer) {
+  const std::size_t length = kitbench::ascii_json_length(answer);
+  if (length == answer.size()) return string_of(context, answer.data(), answer.size());
+  void* ascii = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (ascii == MAP_FAILED) return nullptr;
+  madvise(ascii, length, MADV_HUGEPAGE);
+  kitbench::write_ascii_json(answer, static_cast<char*>(ascii));
+  JSCValue* text = string_of(context, static_cast<const char*>(ascii), length);
+  munmap(ascii, length);
   return text;
 }
 
@@ -68,19 +77,18 @@ void deliver(const PendingTake& take, int fd) {
     return;
   }
   const auto size = static_cast<gsize>(status.st_size);
-  if (size == 0) {
-    JSCValue* text = jsc_value_new_string(take.context, "");
-    settle(take.resolve, text);
-    g_object_unref(text);
-    return;
-  }
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* data =
+      size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) {
     fail(take, "the answer's memory cannot be mapped");
     return;
   }
-  JSCValue* text = string_of(take.context, static_cast<const char*>(data), size);
-  munmap(data, size);
+  JSCValue* text = ascii_string_of(take.context, {static_cast<const char*>(data), size});
+  if (data) munmap(data, size);
+  if (!text) {
+    fail(take, "no memory for the answer's text");
+    return;
+  }
   settle(take.resolve, text);
   g_object_unref(text);
 }
