@@ -3,15 +3,17 @@
 #include <string>
 
 #include "platform/linux/system/dialogs.h"
-#include "platform/linux/webview/bridge_script.h"
 #include "platform/linux/webview/context_menu.h"
 #include "platform/linux/webview/navigation_policy.h"
+#include "shell/bridge_script.h"
+#include "shell/permission_grant.h"
 
 namespace kitbench::linux_shell {
 
 WebKitWebView* create_app_web_view(WebKitWebContext* context) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string source(bridge_script_source());
+  const std::string source =
+      shell::bridge_script(shell::kAppOrigin, shell::EventChannel::kDeliverFunction);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

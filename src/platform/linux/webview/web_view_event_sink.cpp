@@ -1,6 +1,6 @@
 #include "platform/linux/webview/web_view_event_sink.h"
 
-#include "platform/linux/webview/bridge_script.h"
+#include "shell/bridge_script.h"
 
 namespace kitbench::linux_shell {
 
@@ -50,7 +50,7 @@ void WebViewEventSink::deliver_on_main(WebKitWebView* view, const std::string& e
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "event", g_variant_new_take_string(event_text));
   g_variant_dict_insert_value(&arguments, "payload", g_variant_new_take_string(payload_text));
-  const auto body = event_delivery_function();
+  const auto body = shell::event_delivery_function();
   // A failed delivery (no page yet, page navigating) is dropped, like any other event loss.
   webkit_web_view_call_async_javascript_function(
       view, body.data(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments), nullptr,

@@ -13,10 +13,10 @@
 #include "core/text/json_text.h"
 #include "platform/windows/system/main_thread.h"
 #include "platform/windows/system/wide_text.h"
-#include "platform/windows/webview/bridge_script.h"
 #include "platform/windows/webview/page_requests.h"
 #include "platform/windows/webview/webview2_abi.h"
 #include "platform/windows/webview/webview2_runtime.h"
+#include "shell/bridge_script.h"
 
 namespace kitbench::windows_shell {
 
@@ -221,7 +221,9 @@ class WebView2View final : public PageView {
       settings->put_AreHostObjectsAllowed(FALSE);
       settings->put_IsBuiltInErrorPageEnabled(TRUE);
     }
-    view->AddScriptToExecuteOnDocumentCreated(wide(bridge_script_source()).c_str(), nullptr);
+    view->AddScriptToExecuteOnDocumentCreated(
+        wide(shell::bridge_script(kPageOrigin, shell::EventChannel::kWebMessages)).c_str(),
+        nullptr);
     view->AddWebResourceRequestedFilter(std::wstring(kPageFilter).c_str(), kWebResourceContextAll);
 
     EventRegistrationToken token{};

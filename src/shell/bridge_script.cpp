@@ -1,22 +1,30 @@
-#include "platform/linux/webview/bridge_script.h"
+#include "shell/bridge_script.h"
 
-namespace kitbench::linux_shell {
+#include <nlohmann/json.hpp>
+
+#include "shell/permission_grant.h"
+
+namespace kitbench::shell {
 
 namespace {
 
+constexpr std::string_view kEndpointMarker = "/*ENDPOINT*/";
+constexpr std::string_view kEventChannelMarker = "/*EVENT_CHANNEL*/\n";
+
 constexpr std::string_view kBridge = R"JS((() => {
   'use strict';
+  if (window !== window.top) return;
   if (Object.prototype.hasOwnProperty.call(window, '__KITBENCH__')) return;
 
   // Kept before any page script runs, so a page that replaces them cannot intercept calls.
   const fetchOriginal = window.fetch.bind(window);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
-  const endpoint = 'kitbench://app/__bridge/invoke/';
+  const endpoint = /*ENDPOINT*/;
   const listeners = new Map();
 
   // The web process extension's function that takes a large answer handed over in one piece;
-  // kept here and removed from the window. Without it every answer streams from the scheme.
+  // kept here and removed from the window. Without it every answer comes as the response body.
   const takeAnswer = typeof window.__KITBENCH_TAKE_ANSWER__ === 'function'
     ? window.__KITBENCH_TAKE_ANSWER__ : null;
   delete window.__KITBENCH_TAKE_ANSWER__;
@@ -66,18 +74,16 @@ constexpr std::string_view kBridge = R"JS((() => {
     return Promise.resolve(() => { set.delete(entry); });
   }
 
-  function deliver(event, payloadJson) {
-    const set = listeners.get(event);
-    if (!set || set.size === 0) return;
-    const payload = parse(payloadJson);
+  const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+
+  function notify(set, payload) {
     for (const entry of Array.from(set)) {
       try { entry(payload); } catch (error) { console.error(error); }
     }
   }
 
-  const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+/*EVENT_CHANNEL*/
   Object.defineProperty(window, '__KITBENCH__', fixed(Object.freeze({ invoke, invokeText, listen })));
-  Object.defineProperty(window, '__KITBENCH_DELIVER__', fixed(deliver));
 
   // Drag regions: a primary press moves the frameless window, a double click toggles maximise;
   // controls inside a region keep their own behaviour.
@@ -110,18 +116,49 @@ constexpr std::string_view kBridge = R"JS((() => {
 })();
 )JS";
 
+// The host calls this function with the event's name and its payload as JSON text.
+constexpr std::string_view kDeliverFunctionChannel = R"JS(  function deliver(event, payloadJson) {
+    const set = listeners.get(event);
+    if (!set || set.size === 0) return;
+    notify(set, parse(payloadJson));
+  }
+  Object.defineProperty(window, '__KITBENCH_DELIVER__', fixed(deliver));
+)JS";
+
+// The host posts {event, payload}: the payload arrives as data, never as script.
+constexpr std::string_view kWebMessageChannel =
+    R"JS(  const webview = window.chrome && window.chrome.webview;
+  if (webview) {
+    webview.addEventListener('message', (message) => {
+      const data = message.data;
+      if (!data || typeof data.event !== 'string') return;
+      const set = listeners.get(data.event);
+      if (set) notify(set, data.payload);
+    });
+  }
+)JS";
+
 constexpr std::string_view kDeliver =
     "if (typeof window.__KITBENCH_DELIVER__ === 'function') "
     "window.__KITBENCH_DELIVER__(event, payload);";
 
+void replace(std::string& text, std::string_view marker, std::string_view by) {
+  text.replace(text.find(marker), marker.size(), by);
+}
+
 }  // namespace
 
-std::string_view bridge_script_source() {
-  return kBridge;
+std::string bridge_script(std::string_view app_origin, EventChannel events) {
+  std::string script(kBridge);
+  const std::string endpoint = std::string(app_origin) + std::string(kInvokePath);
+  replace(script, kEndpointMarker, nlohmann::json(endpoint).dump());
+  replace(script, kEventChannelMarker,
+          events == EventChannel::kDeliverFunction ? kDeliverFunctionChannel : kWebMessageChannel);
+  return script;
 }
 
 std::string_view event_delivery_function() {
   return kDeliver;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::shell
