@@ -13,6 +13,7 @@
 #include "app/startup_database.h"
 #include "app/startup_steps.h"
 #include "core/dispatch/command_dispatcher.h"
+#include "core/shortcut/shortcut_setting.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/managed_state.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
@@ -21,7 +22,7 @@
 #include "platform/linux/system/main_loop.h"
 #include "platform/linux/webview/answer_handover.h"
 #include "platform/linux/webview/app_scheme.h"
-#include "platform/linux/webview/shell_operations.h"
+#include "platform/linux/webview/gtk_shell_host.h"
 #include "platform/linux/webview/web_view.h"
 #include "platform/linux/webview/web_view_event_sink.h"
 #include "platform/linux/window/single_instance.h"
@@ -29,6 +30,7 @@
 #include "shell/command_router.h"
 #include "shell/command_worker.h"
 #include "shell/permission_grant.h"
+#include "shell/shell_operations.h"
 
 namespace kitbench {
 
@@ -78,8 +80,9 @@ class Application {
     if (answer_reader) handover_ = std::make_unique<linux_shell::AnswerHandover>(view);
     window_ = std::make_unique<linux_shell::MainWindow>(kMainWindow, view, icon_pngs());
     events_ = std::make_unique<linux_shell::WebViewEventSink>(view);
-    shell_ = std::make_unique<linux_shell::ShellOperations>(
-        *window_, linux_shell::AppInfo{kProductName, kVersion, kIdentifier}, *hotkeys_);
+    shell_host_ = std::make_unique<linux_shell::GtkShellHost>(*window_, *hotkeys_);
+    shell_ = std::make_unique<shell::ShellOperations>(
+        *shell_host_, shell::AppInfo{kProductName, kVersion, kIdentifier});
     router_ = std::make_unique<shell::CommandRouter>(
         shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
@@ -169,7 +172,8 @@ class Application {
   std::unique_ptr<linux_shell::MainWindow> window_;
   std::unique_ptr<linux_shell::WebViewEventSink> events_;
   std::unique_ptr<linux_shell::AnswerHandover> handover_;  // null without the web extension
-  std::unique_ptr<linux_shell::ShellOperations> shell_;
+  std::unique_ptr<linux_shell::GtkShellHost> shell_host_;
+  std::unique_ptr<shell::ShellOperations> shell_;
   std::unique_ptr<shell::CommandRouter> router_;
   std::unique_ptr<DbState> db_;
   std::unique_ptr<AppState> state_;

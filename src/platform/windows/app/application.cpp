@@ -11,7 +11,7 @@
 #include "app/embedded_assets.h"
 #include "app/startup_database.h"
 #include "core/dispatch/command_dispatcher.h"
-#include "core/shortcut/shortcut_notation.h"
+#include "core/shortcut/shortcut_setting.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/managed_state.h"
 #include "platform/windows/app/app_identity.h"
@@ -21,12 +21,13 @@
 #include "platform/windows/system/main_thread.h"
 #include "platform/windows/system/wide_text.h"
 #include "platform/windows/tray/tray_icon.h"
-#include "platform/windows/webview/shell_operations.h"
 #include "platform/windows/webview/webview2_runtime.h"
 #include "platform/windows/webview/webview2_view.h"
+#include "platform/windows/webview/win32_shell_host.h"
 #include "platform/windows/window/single_instance.h"
 #include "platform/windows/window/window_toggle.h"
 #include "shell/command_worker.h"
+#include "shell/shell_operations.h"
 
 namespace kitbench::windows_app {
 
@@ -37,18 +38,6 @@ namespace {
 constexpr const wchar_t* kTrayTooltip = L"Kitbench 开发工具箱";
 constexpr const wchar_t* kTrayShowLabel = L"显示 / 隐藏主窗口";
 constexpr const wchar_t* kTrayQuitLabel = L"退出 Kitbench";
-
-// Set-up step 2: the configured combination, else the fallback one (also in place of a
-// configured lone key, which lone_key_refusal turns down). The settings record is not changed.
-MaybeError register_startup_shortcut(kitbench::HotkeyService& hotkeys,
-                                     const std::string& configured) {
-  if (!lone_key_refusal(configured) && !hotkeys.register_combination(configured)) {
-    return std::nullopt;
-  }
-  const auto fallback_error = hotkeys.register_combination(kFallbackShortcut);
-  if (!fallback_error) return std::nullopt;
-  return std::string("全局快捷键注册失败：配置值与降级组合均不可用: ") + *fallback_error;
-}
 
 void report(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -94,8 +83,9 @@ class Application {
           MainThread::quit(exit_code_);
         });
     if (!window_->created()) return "cannot create the main window";
-    shell_ = std::make_unique<ShellOperations>(
-        *window_, AppInfo{kProductName, kVersion, kIdentifier}, *hotkeys_);
+    shell_host_ = std::make_unique<Win32ShellHost>(*window_, *hotkeys_);
+    shell_ = std::make_unique<shell::ShellOperations>(
+        *shell_host_, shell::AppInfo{kProductName, kVersion, kIdentifier});
     router_ = std::make_unique<shell::CommandRouter>(
         shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
@@ -192,7 +182,8 @@ class Application {
   PageEventSink events_;
   std::unique_ptr<windows_shell::HotkeyService> hotkeys_;
   std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<ShellOperations> shell_;
+  std::unique_ptr<Win32ShellHost> shell_host_;
+  std::unique_ptr<shell::ShellOperations> shell_;
   std::unique_ptr<shell::CommandRouter> router_;
   std::unique_ptr<PageView> view_;
   std::unique_ptr<DbState> db_;

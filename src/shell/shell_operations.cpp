@@ -1,29 +1,21 @@
-#include "platform/linux/webview/shell_operations.h"
+#include "shell/shell_operations.h"
 
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "core/settings/settings_store.h"
-#include "platform/linux/system/dialogs.h"
-#include "platform/linux/system/main_loop.h"
-#include "platform/linux/system/opener.h"
-
-namespace kitbench::linux_shell {
-
-using shell::AnswerCallback;
-using shell::BridgeAnswer;
+namespace kitbench::shell {
 
 namespace {
 
 const BridgeAnswer kNull{200, "null"};
 
-// The string member `key` of the argument object, or an error text.
+// The string member `key` of the argument object, or the refusal to answer with.
 std::variant<std::string, BridgeAnswer> string_argument(const std::string& operation,
                                                         const std::string& args_json,
                                                         const char* key) {
   const auto args = nlohmann::json::parse(args_json, nullptr, false);
   if (!args.is_object() || !args.contains(key) || !args[key].is_string()) {
-    return BridgeAnswer{400, std::string(operation) + " needs a string argument \"" + key + "\""};
+    return BridgeAnswer{400, operation + " needs a string argument \"" + key + "\""};
   }
   return args[key].get<std::string>();
 }
@@ -35,10 +27,12 @@ std::string optional_string(const std::string& args_json, const char* key) {
   return args[key].get<std::string>();
 }
 
-OpenDone to_open_done(AnswerCallback done) {
-  return [done = std::move(done)](MaybeError error) {
-    done(error ? BridgeAnswer{500, *error} : kNull);
-  };
+BridgeAnswer from_error(const MaybeError& error) {
+  return error ? BridgeAnswer{500, *error} : kNull;
+}
+
+ShellHost::Done answering(AnswerCallback done) {
+  return [done = std::move(done)](MaybeError error) { done(from_error(error)); };
 }
 
 }  // namespace
@@ -46,27 +40,23 @@ OpenDone to_open_done(AnswerCallback done) {
 void ShellOperations::run(const std::string& operation, const std::string& args_json,
                           AnswerCallback done) {
   if (operation == "window.minimize") {
-    window_.minimize();
+    host_.minimize();
     done(kNull);
   } else if (operation == "window.toggleMaximize") {
-    window_.toggle_maximize();
+    host_.toggle_maximize();
     done(kNull);
   } else if (operation == "window.startDragging") {
-    window_.start_dragging();
+    host_.start_dragging();
     done(kNull);
   } else if (operation == "window.close") {
-    // Answer first; the window goes away on the next turn of the loop.
     done(kNull);
-    MainWindow* window = &window_;
-    run_on_main([window] { window->close(); });
+    host_.close_later();
   } else if (operation == "dialog.pickFolder") {
     // The folder the picker opens in is a convenience: a missing or unusable one is no error.
-    const std::string start = optional_string(args_json, "startFolder");
-    pick_folder(
-        window_.window(), start, [done = std::move(done)](std::optional<std::string> folder) {
-          // A folder name need not be UTF-8 on Linux; its stray bytes become U+FFFD, as in every
-          // other path the back end answers, instead of failing the JSON writer.
-          done(BridgeAnswer{200, folder ? nlohmann::json(path_to_utf8(*folder)).dump() : "null"});
+    host_.pick_folder(
+        optional_string(args_json, "startFolder"), [done = std::move(done)](FolderChoice choice) {
+          if (choice.error) return done(BridgeAnswer{500, *choice.error});
+          done(BridgeAnswer{200, choice.folder ? nlohmann::json(*choice.folder).dump() : "null"});
         });
   } else if (operation == "opener.reveal" || operation == "opener.openUrl") {
     const bool reveal = operation == "opener.reveal";
@@ -74,17 +64,16 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
     if (auto* refusal = std::get_if<BridgeAnswer>(&value)) {
       done(std::move(*refusal));
     } else if (reveal) {
-      reveal_item(std::get<std::string>(value), to_open_done(std::move(done)));
+      host_.reveal_item(std::get<std::string>(value), answering(std::move(done)));
     } else {
-      open_url(std::get<std::string>(value), to_open_done(std::move(done)));
+      host_.open_url(std::get<std::string>(value), answering(std::move(done)));
     }
   } else if (operation == "shortcut.registered") {
-    done(BridgeAnswer{200, nlohmann::json(hotkeys_.registered()).dump()});
+    done(BridgeAnswer{200, nlohmann::json(host_.registered_shortcuts()).dump()});
   } else if (operation == "keyboard.hold") {
-    const MaybeError error = keyboard_.hold();
-    done(error ? BridgeAnswer{500, *error} : kNull);
+    done(from_error(host_.hold_keyboard()));
   } else if (operation == "keyboard.release") {
-    keyboard_.release();
+    host_.release_keyboard();
     done(kNull);
   } else if (operation == "app.info") {
     nlohmann::ordered_json info{
@@ -95,4 +84,4 @@ void ShellOperations::run(const std::string& operation, const std::string& args_
   }
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::shell
