@@ -1,13 +1,9 @@
 #pragma once
 
 #include "platform/linux/window/main_window.h"
+#include "shell/app_identity.h"
 
 namespace kitbench {
-
-inline constexpr const char* kProductName = "Kitbench";
-inline constexpr const char* kVersion = "0.1.0";
-inline constexpr const char* kIdentifier = "com.kitbench.app";
-inline constexpr const char* kStartupFailurePrefix = "Kitbench 启动失败";
 
 inline constexpr linux_shell::WindowConfig kMainWindow{
     .title = "Kitbench 开发工具箱",

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/app_identity.h"
-#include "core/shortcut/shortcut_notation.h"
 #include "platform/linux/clipboard/session_clipboard.h"
 #include "platform/linux/tray/tray_icon.h"
 #include "platform/linux/window/window_toggle.h"
@@ -36,17 +35,6 @@ void quit_from_tray() {
 }
 
 }  // namespace
-
-MaybeError register_startup_shortcut(HotkeyService& hotkeys, const std::string& configured) {
-  // A lone key written by hand, or saved before such keys were refused, is not taken from every
-  // program for this run either.
-  if (!lone_key_refusal(configured) && !hotkeys.register_combination(configured)) {
-    return std::nullopt;
-  }
-  const auto fallback_error = hotkeys.register_combination(kFallbackShortcut);
-  if (!fallback_error) return std::nullopt;
-  return std::string("全局快捷键注册失败：配置值与降级组合均不可用: ") + *fallback_error;
-}
 
 MaybeError start_clipboard_watcher(EventSink& events) {
   return linux_shell::start_session_clipboard_watcher(events);  // one watcher per process

@@ -4,6 +4,17 @@
 
 namespace kitbench {
 
+MaybeError register_startup_shortcut(HotkeyService& hotkeys, const std::string& configured) {
+  // A lone key written by hand, or saved before such keys were refused, is not taken from every
+  // program for this run either.
+  if (!lone_key_refusal(configured) && !hotkeys.register_combination(configured)) {
+    return std::nullopt;
+  }
+  const auto fallback_error = hotkeys.register_combination(kFallbackShortcut);
+  if (!fallback_error) return std::nullopt;
+  return std::string("全局快捷键注册失败：配置值与降级组合均不可用: ") + *fallback_error;
+}
+
 Reply set_shortcut(AppState& app, HotkeyService& hotkeys, const std::string& shortcut) {
   auto settings = app.settings.lock();
   if (settings->shortcut == shortcut) return Reply::success("null");

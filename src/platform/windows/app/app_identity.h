@@ -1,15 +1,12 @@
 #pragma once
 
 #include "platform/windows/window/main_window.h"
+#include "shell/app_identity.h"
 
 namespace kitbench::windows_app {
 
-inline constexpr const char* kProductName = "Kitbench";
-inline constexpr const char* kVersion = "0.1.0";
-inline constexpr const char* kIdentifier = "com.kitbench.app";
+// The identifier names the single-instance mutex, in wide characters for Win32.
 inline constexpr const wchar_t* kIdentifierWide = L"com.kitbench.app";
-inline constexpr const char* kStartupFailurePrefix = "Kitbench 启动失败";
-inline constexpr const char* kFallbackShortcut = "alt+shift+space";
 
 inline constexpr windows_shell::WindowConfig kMainWindow{
     .title = L"Kitbench 开发工具箱",
