@@ -4,11 +4,11 @@
 #include <gdk/gdkwayland.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <variant>
+
+#include "platform/linux/system/main_loop.h"
 
 namespace kitbench::linux_shell {
 
@@ -27,38 +27,6 @@ constexpr guint kAnswerTimeoutMs = 120000;
 const std::string kUnavailable =
     "global shortcuts are unavailable: this Wayland session offers no GlobalShortcuts portal "
     "(a desktop shortcut that runs the command kitbench shows and hides the window instead)";
-
-// Runs `work` on the main thread and waits for its answer; the caller may be the command
-// worker holding the settings lock, which the main thread never takes.
-MaybeError on_main_thread(const std::function<MaybeError()>& work) {
-  GMainContext* main_context = g_main_context_default();
-  if (g_main_context_is_owner(main_context)) return work();
-  struct Call {
-    const std::function<MaybeError()>* work;
-    MaybeError result;
-    bool done = false;
-    std::mutex mutex;
-    std::condition_variable finished;
-  };
-  auto call = std::make_shared<Call>();
-  call->work = &work;
-  g_main_context_invoke_full(
-      main_context, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto& pending = *static_cast<std::shared_ptr<Call>*>(data);
-        MaybeError result = (*pending->work)();
-        std::lock_guard lock(pending->mutex);
-        pending->result = std::move(result);
-        pending->done = true;
-        pending->finished.notify_one();
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<Call>(call),
-      [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
-  std::unique_lock lock(call->mutex);
-  call->finished.wait(lock, [&] { return call->done; });
-  return std::move(call->result);
-}
 
 std::string error_text(GError* error) {
   std::string text = error ? error->message : "unknown error";
@@ -156,11 +124,11 @@ std::optional<std::string> PortalHotkeyService::trigger_for(const KeyCombination
 }
 
 MaybeError PortalHotkeyService::register_combination(const std::string& notation) {
-  return on_main_thread([this, &notation] { return bind(notation); });
+  return run_on_main_and_wait([this, &notation] { return bind(notation); });
 }
 
 MaybeError PortalHotkeyService::unregister_combination(const std::string& notation) {
-  return on_main_thread([this, &notation] { return unbind(notation); });
+  return run_on_main_and_wait([this, &notation] { return unbind(notation); });
 }
 
 std::vector<std::string> PortalHotkeyService::registered() const {

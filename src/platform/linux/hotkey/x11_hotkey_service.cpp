@@ -6,11 +6,11 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <variant>
+
+#include "platform/linux/system/main_loop.h"
 
 namespace kitbench::linux_shell {
 
@@ -109,49 +109,17 @@ X11HotkeyService::~X11HotkeyService() {
 }
 
 MaybeError X11HotkeyService::register_combination(const std::string& notation) {
-  return on_main_thread([this, &notation] { return grab(notation); });
+  return run_on_main_and_wait([this, &notation] { return grab(notation); });
 }
 
 MaybeError X11HotkeyService::unregister_combination(const std::string& notation) {
-  return on_main_thread([this, &notation] { return ungrab(notation); });
+  return run_on_main_and_wait([this, &notation] { return ungrab(notation); });
 }
 
 std::vector<std::string> X11HotkeyService::registered() const {
   std::vector<std::string> notations;
   for (const Grab& held : grabs_) notations.push_back(held.notation);
   return notations;
-}
-
-MaybeError X11HotkeyService::on_main_thread(const std::function<MaybeError()>& work) {
-  GMainContext* main_context = g_main_context_default();
-  if (g_main_context_is_owner(main_context)) return work();
-  // The caller (the command worker) may hold the settings lock; the main thread never takes
-  // it, so waiting here cannot deadlock.
-  struct Call {
-    const std::function<MaybeError()>* work;
-    MaybeError result;
-    bool done = false;
-    std::mutex mutex;
-    std::condition_variable finished;
-  };
-  auto call = std::make_shared<Call>();
-  call->work = &work;
-  auto* handle = new std::shared_ptr<Call>(call);
-  g_main_context_invoke_full(
-      main_context, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto& pending = *static_cast<std::shared_ptr<Call>*>(data);
-        MaybeError result = (*pending->work)();
-        std::lock_guard lock(pending->mutex);
-        pending->result = std::move(result);
-        pending->done = true;
-        pending->finished.notify_one();
-        return G_SOURCE_REMOVE;
-      },
-      handle, [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
-  std::unique_lock lock(call->mutex);
-  call->finished.wait(lock, [&] { return call->done; });
-  return std::move(call->result);
 }
 
 bool X11HotkeyService::ensure_filter() {

@@ -41,7 +41,6 @@ class X11HotkeyService final : public SessionHotkeys {
     std::string notation;
   };
 
-  MaybeError on_main_thread(const std::function<MaybeError()>& work);
   MaybeError grab(const std::string& notation);
   MaybeError ungrab(const std::string& notation);
   // The key code and modifier bits of a notation, or the error description.
