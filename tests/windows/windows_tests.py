@@ -90,10 +90,18 @@ class Desktop:
     def run(self, args, **options):
         return subprocess.run(args, env=self.env, **options)
 
-    def x(self, *args):
+    def x(self, *args, timeout=60):
         """Runs an X client (xclip, xdotool) on the display."""
         return subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display},
-                              capture_output=True, text=True, timeout=60)
+                              capture_output=True, text=True, timeout=timeout)
+
+    def clipboard_text(self):
+        """The X clipboard's text, or None when its owner has not answered in a while (Wine's
+        owner can miss a request made while it takes the selection; the next one is answered)."""
+        try:
+            return self.x("xclip", "-o", "-selection", "clipboard", timeout=10).stdout
+        except subprocess.TimeoutExpired:
+            return None
 
 
 DESKTOP = Desktop()
@@ -518,8 +526,8 @@ class Clipboard(AppTest):
             process.kill()
             process.wait(timeout=60)
         self.cleanups.append(end)
-        wait_for(lambda: DESKTOP.x("xclip", "-o", "-selection", "clipboard").stdout == text,
-                 DEADLINE, "xclip to own the clipboard with %r" % text)
+        wait_for(lambda: DESKTOP.clipboard_text() == text, DEADLINE,
+                 "xclip to own the clipboard with %r" % text)
 
     def test_a_text_set_on_the_x_clipboard_reaches_the_page(self):
         app = self.start()
@@ -535,8 +543,8 @@ class Clipboard(AppTest):
     def test_a_copy_from_the_app_reaches_other_programs(self):
         app = self.start()
         self.assertEqual(app.ask('copy "从应用复制 ✓"', "cop"), "copied")
-        wait_for(lambda: DESKTOP.x("xclip", "-o", "-selection", "clipboard").stdout ==
-                 "从应用复制 ✓", DEADLINE, "the app's copy on the X clipboard")
+        wait_for(lambda: DESKTOP.clipboard_text() == "从应用复制 ✓", DEADLINE,
+                 "the app's copy on the X clipboard")
         # The watcher sees the app's own copy like any other.
         self.assertEqual(app.event("clipboard-change"), "从应用复制 ✓")
 
