@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -10,10 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -673,13 +676,122 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
     // Written by several threads, each into its sub-trees' places.
     EXPECT_EQ(scan::write_scan_json(tree, options.threads, 0), reference);
   }
-  EXPECT_GE(scan::walker_threads(), 8U) << "enough reads in flight for a disk that is not cached";
-  EXPECT_LE(scan::walker_threads(), 16U);
+  EXPECT_GE(scan::walker_threads(), 16U) << "enough reads in flight for a disk that is not cached";
+  EXPECT_LE(scan::walker_threads(), 32U);
   // The command with its own choice of walkers answers those bytes too.
   RecordingEventSink events;
   const Reply reply = scan_directory(utf8(temp.path()), events);
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(reply.body, reference);
+}
+
+// `prefix` followed by `i` in decimal.
+std::string numbered(std::string_view prefix, int i) {
+  std::string name(prefix);
+  name += std::to_string(i);
+  return name;
+}
+
+// Tells every batch of files counted, in order, and raises `stop` (when given) at the first.
+class RecordingCounter final : public scan::FileCounter {
+ public:
+  explicit RecordingCounter(std::atomic<bool>* stop = nullptr) : stop_(stop) {}
+  void add(std::uint64_t files) override {
+    std::lock_guard lock(mutex_);
+    batches_.push_back(files);
+    if (stop_ != nullptr) stop_->store(true);
+  }
+  std::vector<std::uint64_t> batches() const {
+    std::lock_guard lock(mutex_);
+    return batches_;
+  }
+
+ private:
+  std::atomic<bool>* stop_;
+  mutable std::mutex mutex_;
+  std::vector<std::uint64_t> batches_;
+};
+
+TEST(TreeWalker, ReadsAttributesInBatchesOrOneAtATimeWithTheSameAnswerAndCounts) {
+  TempFolder temp;
+  // A folder of 700 entries, more than several batches of reads and past one listing buffer:
+  // files of varied sizes and times (some before 1970) between sub-folders and, where the
+  // system has them, links and a FIFO, so that every batch mixes entries that need no read.
+  const fs::path big = temp / "big";
+  fs::create_directory(big);
+  for (int i = 0; i < 700; ++i) {
+    const fs::path path = big / numbered("entry with a longish name ", i);
+    if (i % 9 == 0) {
+      fs::create_directory(path);
+      make_file(path / "inner", i);
+      continue;
+    }
+    make_file(path, i * 37);
+    set_mtime(path, i % 5 == 0 ? -86400 : 1'600'000'000 + i, i * 1000);
+#ifndef _WIN32
+    if (i % 50 == 1) fs::create_symlink(path, big / numbered("link ", i));
+    if (i % 50 == 2) fs::create_directory_symlink(temp.path(), big / numbered("up ", i));
+#endif
+  }
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((big / "fifo").c_str(), 0600), 0);
+#endif
+  for (int i = 0; i < 5; ++i) make_file(temp / numbered("top", i), i);
+
+  EXPECT_FALSE(scan::DirectoryLister(utf8(temp.path()), false).queues_reads())
+      << "reads are queued although the caller asked for one call per entry";
+  if (!scan::DirectoryLister(utf8(temp.path())).queues_reads()) {
+    std::printf("note: this system cannot queue reads; both walks below read one at a time\n");
+  }
+
+  // One thread counts in a fixed order: the progress a scan reports follows these batches.
+  RecordingCounter one_at_a_time_counts;
+  const std::string reference = scan::write_scan_json(scan::walk_tree(
+      utf8(temp.path()), one_at_a_time_counts, {1, SIZE_MAX, nullptr, /*queue_reads=*/false}));
+  const ordered_json parsed = ordered_json::parse(reference);
+#ifndef _WIN32
+  EXPECT_EQ(parsed["files"], 700 - 78 + 78 + 1 + 5) << "files, inner files, the FIFO, top files";
+#else
+  EXPECT_EQ(parsed["files"], 700 - 78 + 78 + 5) << "files, inner files, top files";
+#endif
+  RecordingCounter queued_counts;
+  EXPECT_EQ(scan::write_scan_json(scan::walk_tree(utf8(temp.path()), queued_counts,
+                                                  {1, SIZE_MAX, nullptr, /*queue_reads=*/true})),
+            reference);
+  EXPECT_EQ(queued_counts.batches(), one_at_a_time_counts.batches());
+
+  for (const bool queue_reads : {false, true}) {
+    for (const unsigned threads : {3U, 16U}) {
+      RecordingCounter counts;
+      const scan::ScanTree tree =
+          scan::walk_tree(utf8(temp.path()), counts, {threads, 1, nullptr, queue_reads});
+      EXPECT_EQ(scan::write_scan_json(tree), reference)
+          << threads << " threads, reads queued: " << queue_reads;
+      const std::vector<std::uint64_t> batches = counts.batches();
+      EXPECT_EQ(std::accumulate(batches.begin(), batches.end(), std::uint64_t{0}),
+                parsed["files"].get<std::uint64_t>());
+    }
+  }
+}
+
+TEST(TreeWalker, AStopRaisedWhileAFolderIsListedEndsItsListingBeforeTheNextBatch) {
+  TempFolder temp;
+  // Long names, so that the folder takes several listing buffers, each reported when done.
+  constexpr int kFiles = 6000;
+  for (int i = 0; i < kFiles; ++i) {
+    make_file(temp / numbered(std::string(100, 'n'), i), 1);
+  }
+  for (const bool queue_reads : {false, true}) {
+    std::atomic<bool> stop{false};
+    RecordingCounter counts(&stop);
+    const scan::ScanTree tree =
+        scan::walk_tree(utf8(temp.path()), counts, {1, SIZE_MAX, &stop, queue_reads});
+    // The stop is raised by the first report, after the first buffer: nothing more is added.
+    const std::vector<std::uint64_t> batches = counts.batches();
+    ASSERT_EQ(batches.size(), 1U) << "reads queued: " << queue_reads;
+    EXPECT_LT(batches[0], static_cast<std::uint64_t>(kFiles)) << "one buffer held every name";
+    EXPECT_EQ(tree.root().entry_count, batches[0]) << "reads queued: " << queue_reads;
+  }
 }
 
 }  // namespace

@@ -61,8 +61,14 @@ void DirectoryLister::close(FolderHandle handle) {
   ::FindClose(to_find_handle(handle));
 }
 
-DirectoryLister::DirectoryLister(const std::string& root) : state_(std::make_unique<State>()) {
+// Each entry's attributes come with the listing itself; there are no reads to queue.
+DirectoryLister::DirectoryLister(const std::string& root, bool)
+    : state_(std::make_unique<State>()) {
   state_->root = win32::long_path_from_utf8(root);
+}
+
+bool DirectoryLister::queues_reads() const {
+  return false;
 }
 
 DirectoryLister::~DirectoryLister() = default;
