@@ -97,19 +97,22 @@ const stopCalls = (/** @type {Page} */ page) =>
 const SUMMARY = 'data · 总计 801 B · 3 个文件 · 3 个目录';
 
 /**
- * Moves the pointer over (x, y), a pixel either way, until the map's tip reads `text`: a move
- * that lands while the map is being redrawn for a new folder is answered for the old one.
- * @param {Page} page @param {number} x @param {number} y @param {string} text
+ * Waits until the map's tip shows `text`.
+ * @param {Page} page @param {string} text
  */
-async function hoverUntilTip(page, x, y, text) {
-  for (const end = Date.now() + 60_000; Date.now() < end; ) {
-    for (const step of [0, 1]) {
-      await page.mouse.move(x + step, y + step);
-      if ((await page.textContent('#duMapTip')) === text) return;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
+async function tipReads(page, text) {
+  try {
+    await page.waitForFunction(
+      (want) => {
+        const tip = document.querySelector('#duMapTip');
+        return tip instanceof HTMLElement && !tip.hidden && tip.textContent === want;
+      },
+      text,
+      { timeout: 60_000 },
+    );
+  } catch {
+    assert.equal(await page.textContent('#duMapTip'), text, 'the map tip within 60 s');
   }
-  assert.equal(await page.textContent('#duMapTip'), text, 'the map tip within 60 s');
 }
 
 test('disk: the stop button shows only while a scan runs, is reached by Tab, and a stop keeps the last result', () =>
@@ -269,11 +272,14 @@ test('disk: the map draws the folder shown; hover names a tile and a click enter
     assert.equal(await page.textContent('#duMapTip'), 'big · 800 B · 99.9%');
     await page.mouse.click(box.x + 6, box.y + 6);
     await page.waitForFunction(() => document.querySelector('#duCrumbs .cur')?.textContent === 'big');
-    // Inside big the largest file comes first, in the corner.
-    await hoverUntilTip(page, box.x + 8, box.y + 8, 'a.bin · 600 B · 75.0%');
-    // The crumbs lead back, and the map follows.
+    // Inside big the largest file comes first, in the corner: the tip names it under the pointer
+    // that has not moved since the click.
+    await tipReads(page, 'a.bin · 600 B · 75.0%');
+    // The crumbs lead back, and the map follows; a move while it is redrawn is answered for the
+    // folder drawn.
     await page.click('#duCrumbs .crumb[data-index="-1"]');
-    await hoverUntilTip(page, box.x + 7, box.y + 7, 'big · 800 B · 99.9%');
+    await page.mouse.move(box.x + 7, box.y + 7);
+    await tipReads(page, 'big · 800 B · 99.9%');
   }));
 
 test('disk in preview: rows and map, but no stop button and no full-path actions', async () => {

@@ -27,18 +27,29 @@ function fitted(ctx: CanvasRenderingContext2D, text: string, width: number): str
  * The canvas map of the folder shown beside the list. Names are painted as canvas text, never
  * as markup; the hover line is set as plain text.
  */
+interface Pointer {
+  clientX: number;
+  clientY: number;
+}
+
 export class DiskTreemap {
   private dir: ScanNode | null = null;
   private tiles: Tile[] = [];
   private pending = 0;
+  /** Where the pointer rests over the map, so the tip can follow a redraw beneath it. */
+  private pointer: Pointer | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
     private readonly tip: HTMLElement,
     onClick: (click: MapClick) => void,
   ) {
-    canvas.addEventListener('mousemove', (event) => this.hover(event));
+    canvas.addEventListener('mousemove', (event) => {
+      this.pointer = { clientX: event.clientX, clientY: event.clientY };
+      this.hover();
+    });
     canvas.addEventListener('mouseleave', () => {
+      this.pointer = null;
       this.tip.hidden = true;
     });
     canvas.addEventListener('click', (event) => {
@@ -139,20 +150,25 @@ export class DiskTreemap {
     // The last draw's time, for measurements from outside (one entry, replaced each time).
     performance.clearMeasures(DRAW_MEASURE);
     performance.measure(DRAW_MEASURE, { start });
+    // A folder entered by a click is drawn under a pointer that has not moved.
+    this.hover();
     return tiles.length;
   }
 
-  private tileUnder(event: MouseEvent): { tile: Tile; parent: Tile | null } | null {
+  private tileUnder(at: Pointer): { tile: Tile; parent: Tile | null } | null {
     const box = this.canvas.getBoundingClientRect();
-    const tile = tileAt(this.tiles, event.clientX - box.left, event.clientY - box.top);
+    const tile = tileAt(this.tiles, at.clientX - box.left, at.clientY - box.top);
     if (!tile) return null;
     return { tile, parent: tile.depth === 1 ? (this.tiles[tile.parent] ?? null) : null };
   }
 
-  private hover(event: MouseEvent): void {
-    const found = this.tileUnder(event);
+  /** Names the tile under the pointer; while a redraw is due, the redraw does it. */
+  private hover(): void {
+    if (this.pending) return;
+    const pointer = this.pointer;
+    const found = pointer && this.tileUnder(pointer);
     const dir = this.dir;
-    if (!found || !dir) {
+    if (!pointer || !found || !dir) {
       this.tip.hidden = true;
       return;
     }
@@ -161,8 +177,8 @@ export class DiskTreemap {
     this.tip.textContent = `${name} · ${formatSize(tile.node.size)} · ${shareOf(tile.node.size, dir.size)}`;
     this.tip.hidden = false;
     const box = this.canvas.getBoundingClientRect();
-    const x = event.clientX - box.left;
-    const y = event.clientY - box.top;
+    const x = pointer.clientX - box.left;
+    const y = pointer.clientY - box.top;
     // Beside the pointer, kept inside the map.
     const left = Math.min(x + 12, Math.max(box.width - this.tip.offsetWidth - 4, 0));
     const top = y + 16 + this.tip.offsetHeight > box.height ? y - this.tip.offsetHeight - 8 : y + 16;
