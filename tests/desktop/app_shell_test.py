@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
 from harness import (TITLE, Desk, Home, Lines, Process, close_window, copy, expect,  # noqa: E402
-                     paste, stays, wait_for, wait_for_window)
-from suite import run_suite  # noqa: E402
+                     paste, start_trayer, stays, tray_icons, wait_for, wait_for_window)
+from suite import suite_main  # noqa: E402
 
 PICKER = "选择文件夹"
 
@@ -368,19 +368,6 @@ def test_the_context_menu_holds_only_the_editing_items():
 
 # ---- a quiet stderr --------------------------------------------------------------------------
 
-def start_trayer(desk):
-    desk.home.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                     "--height", "32", "--expand", "false", "--SetDockType", "false"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: desk.x.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
-             "the tray to take the system tray selection")
-
-
-def tray_icons(desk):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "main-tray"],
-                          env=desk.home.env, capture_output=True, text=True).stdout.split()
-
-
 def open_picker(desk):
     desk.app.js("window.__picked = window.__KITBENCH__.invoke('dialog.pickFolder')"
                 ".then(v => ({v}), e => ({e})); return true")
@@ -429,12 +416,7 @@ def test_no_critical_lines_at_start_with_a_tray_nor_after_the_folder_picker():
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    with harness.private_desktop():
-        return run_suite(globals(), "app shell desktop", [part for part in sys.argv[2:] if part])
+    return suite_main(globals(), "app shell desktop")
 
 
 if __name__ == "__main__":

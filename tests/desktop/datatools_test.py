@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
 from harness import Desk, copy, expect, paste, wait_for, wait_for_window  # noqa: E402
-from suite import run_suite  # noqa: E402
+from suite import suite_main  # noqa: E402
 from x11 import CONTROL, SHIFT  # noqa: E402
 
 PAGE = harness.PAGE_HELPERS
@@ -275,12 +275,7 @@ def test_moving_the_database_from_the_page():
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    with harness.private_desktop():
-        return run_suite(globals(), "datatools desktop", [part for part in sys.argv[2:] if part])
+    return suite_main(globals(), "datatools desktop")
 
 
 if __name__ == "__main__":

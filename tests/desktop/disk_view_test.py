@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import x11  # noqa: E402
 from harness import Desk, expect, wait_for, wait_for_window  # noqa: E402
-from suite import run_suite  # noqa: E402
+from suite import suite_main  # noqa: E402
 
 PAGE = harness.PAGE_HELPERS
 
@@ -134,12 +134,7 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    with harness.private_desktop():
-        return run_suite(globals(), "disk view desktop", [part for part in sys.argv[2:] if part])
+    return suite_main(globals(), "disk view desktop")
 
 
 if __name__ == "__main__":

@@ -484,6 +484,23 @@ const open = async (id) => { await until(() => $('#toolsGrid .tool-card'), 'grid
 """
 
 
+# --- tray ---------------------------------------------------------------------------------------
+
+def start_trayer(desk):
+    """Starts a system tray (trayer) on the desk's display and waits until it holds the tray."""
+    desk.home.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                     "--height", "32", "--expand", "false", "--SetDockType", "false"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: desk.x.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
+             "the tray to take the system tray selection")
+
+
+def tray_icons(desk):
+    """The windows of the app's tray icon shown now."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "main-tray"],
+                          env=desk.home.env, capture_output=True, text=True).stdout.split()
+
+
 # --- windows ------------------------------------------------------------------------------------
 
 def wait_for_window(name, pid=None, timeout=60):

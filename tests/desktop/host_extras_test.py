@@ -12,9 +12,9 @@ import sys
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (Desk, Lines, copy, expect, offer_clipboard, stays, wait_for,  # noqa: E402
-                     wait_read)
-from suite import run_suite  # noqa: E402
+from harness import (Desk, Lines, copy, expect, offer_clipboard, start_trayer,  # noqa: E402
+                     stays, tray_icons, wait_for, wait_read)
+from suite import suite_main  # noqa: E402
 from x11 import CONTROL, MOD1, SHIFT, window_types  # noqa: E402
 
 
@@ -115,19 +115,6 @@ def test_set_shortcut_through_the_page():
 
 
 # ---- tray ------------------------------------------------------------------------------------
-
-def start_trayer(desk):
-    desk.home.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                     "--height", "32", "--expand", "false", "--SetDockType", "false"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: desk.x.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
-             "the tray to take the system tray selection")
-
-
-def tray_icons(desk):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "main-tray"],
-                          env=desk.home.env, capture_output=True, text=True).stdout.split()
-
 
 def click(desk, window, button):
     desk.home.run(["xdotool", "mousemove", "--window", window, "12", "12", "click", str(button)])
@@ -317,13 +304,7 @@ def test_a_copy_made_by_the_page_is_seen():
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    with harness.private_desktop():
-        return run_suite(globals(), "desktop (shortcut, tray, clipboard)",
-                         [part for part in sys.argv[2:] if part])
+    return suite_main(globals(), "desktop (shortcut, tray, clipboard)")
 
 
 if __name__ == "__main__":

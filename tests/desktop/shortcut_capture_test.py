@@ -14,12 +14,11 @@ import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
 import x11  # noqa: E402
 from datatools_test import click_at, page, pick_folder  # noqa: E402
 from harness import (DESKTOP_VARIABLE, Desk, close_window, expect, stays, wait_for,  # noqa: E402
                      wait_for_window)
-from suite import run_suite  # noqa: E402
+from suite import suite_main  # noqa: E402
 from x11 import CONTROL, MOD1, SHIFT  # noqa: E402
 
 PICKER = "选择文件夹"
@@ -295,13 +294,7 @@ def test_under_a_chinese_locale_the_picker_speaks_chinese_and_the_page_works():
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    with harness.private_desktop():
-        return run_suite(globals(), "shortcut capture desktop",
-                         [part for part in sys.argv[2:] if part])
+    return suite_main(globals(), "shortcut capture desktop")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ import sys
 import time
 import traceback
 
+import harness
 from harness import end_cleanly_on_signals
 
 
@@ -31,3 +32,14 @@ def run_suite(namespace, label, wanted=(), call=lambda test: test()):
             sys.stderr.flush()
     print("%s: %d passed, %d failed" % (label, len(tests) - failed, failed), flush=True)
     return 1 if failed or (not tests and not wanted) else 0
+
+
+def suite_main(namespace, label):
+    """The main of a suite file run as `FILE BUILD_DIR [NAME_SUBSTRING...]`: its tests in one
+    private desktop against the build."""
+    if len(sys.argv) < 2:
+        print(namespace["__doc__"])
+        return 2
+    harness.use_build(sys.argv[1])
+    with harness.private_desktop():
+        return run_suite(namespace, label, [part for part in sys.argv[2:] if part])
