@@ -5,7 +5,8 @@ starts a private one through the desktop tests' harness):
    kitbench against Debian's Chromium showing the same built page with --app=;
 2. a small command round trip through the real bridge (median of 1000);
 3. a large command answer (the scan of a 300k-file tree, 33 MB) reaching the page: through the
-   bridge (handed over in one piece) against the same answer streamed from the scheme;
+   bridge (handed over in one piece) against the same answer streamed from the scheme; and in
+   the disk view, when the first level and when the whole tree are shown;
 4. `get_settings` answering while a scan of a 1m-file tree runs.
 
 Usage: host_bench.py <build-dir> <page-dist> [runs]
@@ -237,6 +238,28 @@ BIG_ANSWER = """
           backend: t1 - t0, transfer: t2 - t1, parse: t3 - t2, handoverBackend: t4 - t3,
           bridge: t5 - t4, bridgeParse: t6 - t5};"""
 
+# The disk view scanning a folder picked in the native picker: when its first level and when the
+# whole tree are shown, from the "scanning" line on. Marked by the page's own changes to the view.
+DISK_VIEW_WATCH = """
+  window.__marks = {};
+  const mark = (name) => { if (!(name in window.__marks)) window.__marks[name] = performance.now(); };
+  new MutationObserver(() => {
+    if (($('#duInfo')?.textContent ?? '').startsWith('扫描中')) mark('start');
+    if ('start' in window.__marks && $('#duRows [data-name]')) mark('first');
+    if (($('#toast')?.textContent ?? '').startsWith('扫描完成')) mark('whole');
+  }).observe(document.body, {childList: true, subtree: true, characterData: true});
+  await open('disk');
+  click('#duPick');
+  return true;"""
+
+# The back end of the same scan: its call answered by ticket.
+HANDOVER_BACKEND = """
+  const t0 = performance.now();
+  await fetch('kitbench://app/__bridge/invoke/scan_directory', {method: 'POST',
+      headers: {'X-Kitbench-Bridge': '1', 'X-Kitbench-Handover': '1'},
+      body: JSON.stringify({path: %s})});
+  return performance.now() - t0;"""
+
 # Any large answer takes the same way: 300 snippets of 100 KB each make a 30 MB list_snippets
 # answer from a back end that needs a fraction of the scan's time.
 SNIPPETS_ANSWER = """
@@ -305,6 +328,25 @@ def million_file_tree():
 PAGE_TIMEOUT = 3600
 
 
+def disk_view_figures(tree):
+    """Scans `tree` in the disk view of a fresh app, three times, against the back end's time."""
+    for attempt in ("first", "second", "third"):
+        with Home() as home:
+            app = Harness(home)
+            backend = app.js(HANDOVER_BACKEND % json.dumps(tree), PAGE_TIMEOUT)
+            app.js(harness.PAGE_HELPERS + DISK_VIEW_WATCH, PAGE_TIMEOUT)
+            harness.wait_for_window("选择文件夹", app.pid)
+            app.request("choose-folder", path=tree)
+            marks = app.js(harness.PAGE_HELPERS + """
+                await until(() => 'whole' in window.__marks, 'the whole tree shown');
+                return window.__marks;""", PAGE_TIMEOUT)
+            first = marks["first"] - marks["start"]
+            whole = marks["whole"] - marks["start"]
+            print(f"disk view ({attempt}): back end {backend:.0f} ms; first level shown after"
+                  f" {first:.0f} ms = {first / backend:.2f}x, whole tree after {whole:.0f} ms ="
+                  f" {whole / backend:.2f}x the back end")
+
+
 def bridge_figures():
     with Home() as home:
         app = Harness(home)
@@ -332,6 +374,7 @@ def bridge_figures():
                   f" transfer {handed:.0f} ms, parse {big['bridgeParse']:.0f} ms, total"
                   f" {total:.0f} ms = {total / big['backend']:.2f}x the back end; transfer"
                   f" streamed/bridge {big['transfer'] / max(handed, 1):.1f}x")
+        disk_view_figures(tree)
         for done in app.js(SNIPPETS_ANSWER, PAGE_TIMEOUT):
             print(f"list_snippets answer: {done['bytes'] / 1e6:.1f} MB, back end"
                   f" {done['backend']:.0f} ms; transfer streamed {done['streamed']:.0f} ms,"
