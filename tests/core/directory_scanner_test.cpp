@@ -189,8 +189,9 @@ class HoldingEventSink final : public EventSink {
 TEST(StopScan, EndsTheRunningScanWithTheStopMessageAndNoLaterEvent) {
   TempFolder temp;
   // Folders of 500 files: once one walker is held in the event for 5000 files, the others
-  // can list at most one more folder each before they wait for it too.
-  constexpr int kFolders = 24;
+  // can list at most one more folder each before they wait for it too; eight folders more than
+  // that keep the walk from reaching its end.
+  const int kFolders = 10 + static_cast<int>(scan::walker_threads()) + 8;
   for (int folder = 0; folder < kFolders; ++folder) {
     const fs::path dir = temp / ("d" + std::to_string(folder));
     fs::create_directory(dir);

@@ -103,6 +103,7 @@ void DirectoryLister::list(FolderHandle handle, ListingSink& sink) {
   const HANDLE find = to_find_handle(handle);
   std::size_t since_report = 0;
   do {
+    if (sink.stopped()) return;
     state.add_entry(sink);
     if (++since_report == kReportEvery) {
       sink.report_files();
