@@ -242,13 +242,28 @@ BIG_ANSWER = """
 # whole tree are shown, from the "scanning" line on. Marked by the page's own changes to the view.
 DISK_VIEW_WATCH = """
   window.__marks = {};
-  const mark = (name) => { if (!(name in window.__marks)) window.__marks[name] = performance.now(); };
-  new MutationObserver(() => {
-    if (($('#duInfo')?.textContent ?? '').startsWith('扫描中')) mark('start');
-    if ('start' in window.__marks && $('#duRows [data-name]')) mark('first');
-    if (($('#toast')?.textContent ?? '').startsWith('扫描完成')) mark('whole');
-  }).observe(document.body, {childList: true, subtree: true, characterData: true});
+  const marks = window.__marks;
   await open('disk');
+  if (window.__watch) window.__watch.disconnect();
+  // The view draws a scan's rows into a fresh list and says it is done in a toast; the last
+  // result's list and toast are those at the start.
+  let rowsAtStart = null;
+  window.__watch = new MutationObserver(() => {
+    const now = performance.now();
+    if (!('start' in marks) && ($('#duInfo')?.textContent ?? '').startsWith('扫描中')) {
+      marks.start = now;
+      rowsAtStart = $('#duRows');
+      $('#toast').textContent = '';
+    }
+    if (!('start' in marks)) return;
+    if (!('first' in marks) && $('#duRows') !== rowsAtStart && $('#duRows [data-name]')) {
+      marks.first = now;
+    }
+    if (!('whole' in marks) && ($('#toast')?.textContent ?? '').startsWith('扫描完成')) {
+      marks.whole = now;
+    }
+  });
+  window.__watch.observe(document.body, {childList: true, subtree: true, characterData: true});
   click('#duPick');
   return true;"""
 
@@ -280,7 +295,10 @@ SNIPPETS_ANSWER = """
     const t2 = performance.now();
     const viaBridge = await window.__KITBENCH__.invokeText('list_snippets', {});
     const t3 = performance.now();
-    if (viaBridge !== text) throw 'the bridge answer differs from the streamed one';
+    // The same value; a handed-over text has its characters past ASCII as escapes.
+    if (JSON.stringify(JSON.parse(viaBridge)) !== JSON.stringify(JSON.parse(text))) {
+      throw 'the bridge answer differs from the streamed one';
+    }
     rounds.push({bytes: new TextEncoder().encode(text).length, backend: t1 - t0,
                  streamed: t2 - t1, bridge: t3 - t2 - (t1 - t0)});
   }
@@ -328,23 +346,23 @@ def million_file_tree():
 PAGE_TIMEOUT = 3600
 
 
-def disk_view_figures(tree):
-    """Scans `tree` in the disk view of a fresh app, three times, against the back end's time."""
+def disk_view_figures(app, tree):
+    """Scans `tree` in the app's disk view three times, against the back end's time."""
     for attempt in ("first", "second", "third"):
-        with Home() as home:
-            app = Harness(home)
-            backend = app.js(HANDOVER_BACKEND % json.dumps(tree), PAGE_TIMEOUT)
-            app.js(harness.PAGE_HELPERS + DISK_VIEW_WATCH, PAGE_TIMEOUT)
-            harness.wait_for_window("选择文件夹", app.pid)
-            app.request("choose-folder", path=tree)
-            marks = app.js(harness.PAGE_HELPERS + """
-                await until(() => 'whole' in window.__marks, 'the whole tree shown');
-                return window.__marks;""", PAGE_TIMEOUT)
-            first = marks["first"] - marks["start"]
-            whole = marks["whole"] - marks["start"]
-            print(f"disk view ({attempt}): back end {backend:.0f} ms; first level shown after"
-                  f" {first:.0f} ms = {first / backend:.2f}x, whole tree after {whole:.0f} ms ="
-                  f" {whole / backend:.2f}x the back end")
+        backend = app.js(HANDOVER_BACKEND % json.dumps(tree), PAGE_TIMEOUT)
+        app.js(harness.PAGE_HELPERS + DISK_VIEW_WATCH, PAGE_TIMEOUT)
+        picker = harness.wait_for_window("选择文件夹", app.pid)
+        app.request("choose-folder", path=tree)
+        harness.wait_for(lambda: picker not in harness.x11.find_windows("选择文件夹", app.pid),
+                         60, "the folder picker to close")
+        marks = app.js(harness.PAGE_HELPERS + """
+            await until(() => 'whole' in window.__marks, 'the whole tree shown');
+            return window.__marks;""", PAGE_TIMEOUT)
+        first = marks["first"] - marks["start"]
+        whole = marks["whole"] - marks["start"]
+        print(f"disk view ({attempt}): back end {backend:.0f} ms; first level shown after"
+              f" {first:.0f} ms = {first / backend:.2f}x, whole tree after {whole:.0f} ms ="
+              f" {whole / backend:.2f}x the back end")
 
 
 def bridge_figures():
@@ -361,6 +379,7 @@ def bridge_figures():
         made = subprocess.run([sys.executable, GEN_TREE, tree, "300000"], capture_output=True,
                               text=True, check=True)
         print("tree:", made.stdout.strip()[:200])
+        takes, totals = [], []
         for attempt in ("first", "second", "third"):
             big = app.js(BIG_ANSWER % (json.dumps(tree), json.dumps(tree)), PAGE_TIMEOUT)
             assert big["same"], "the bridge's answer differs from the streamed one"
@@ -368,13 +387,17 @@ def bridge_figures():
             # that of the call just before it, answered by ticket.
             handed = big["bridge"] - big["handoverBackend"]
             total = big["bridge"] + big["bridgeParse"]
+            takes.append(handed)
+            totals.append(total / big["backend"])
             print(f"scan answer ({attempt}): {big['bytes'] / 1e6:.1f} MB, {big['files']} files,"
                   f" back end {big['backend']:.0f} ms; streamed: transfer"
                   f" {big['transfer']:.0f} ms, parse {big['parse']:.0f} ms; through the bridge:"
                   f" transfer {handed:.0f} ms, parse {big['bridgeParse']:.0f} ms, total"
                   f" {total:.0f} ms = {total / big['backend']:.2f}x the back end; transfer"
                   f" streamed/bridge {big['transfer'] / max(handed, 1):.1f}x")
-        disk_view_figures(tree)
+        print(f"scan answer medians: transfer through the bridge {statistics.median(takes):.0f} ms,"
+              f" total {statistics.median(totals):.2f}x the back end")
+        disk_view_figures(app, tree)
         for done in app.js(SNIPPETS_ANSWER, PAGE_TIMEOUT):
             print(f"list_snippets answer: {done['bytes'] / 1e6:.1f} MB, back end"
                   f" {done['backend']:.0f} ms; transfer streamed {done['streamed']:.0f} ms,"

@@ -100,6 +100,9 @@ class DirectoryLister {
   static std::size_t handle_budget(std::size_t requested);
   // Closes a handle that open answered.
   static void close(FolderHandle handle);
+  // Has the calling thread give way to the app's other threads (the window, the page, the other
+  // commands) whenever they want the processor: a scan is background work.
+  static void lower_thread_priority();
 
   // `root` is the path of the walk's root folder as the caller gave it (UTF-8). With
   // `queue_reads`, the lister reads a batch of entries' attributes at once where the system can

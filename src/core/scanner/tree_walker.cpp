@@ -234,7 +234,10 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   std::vector<std::thread> helpers;
   for (std::uint32_t i = 1; i < threads; ++i) {
     try {
-      helpers.emplace_back(work, i);
+      helpers.emplace_back([&work, i] {
+        DirectoryLister::lower_thread_priority();
+        work(i);
+      });
     } catch (const std::system_error&) {
       break;  // fewer threads only make the walk slower
     }

@@ -22,6 +22,8 @@ namespace kitbench::scan {
 namespace {
 
 constexpr std::size_t kListingBuffer = 64 * 1024;
+// Walker threads run this much nicer than the rest of the app.
+constexpr int kWalkerNice = 10;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Each entry's attributes are read relative to its open folder, never through a link.
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
@@ -221,6 +223,12 @@ std::size_t DirectoryLister::handle_budget(std::size_t requested) {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
   // Leave most descriptors to the rest of the process.
   return std::min<std::size_t>(256, static_cast<std::size_t>(limit.rlim_cur / 8));
+}
+
+void DirectoryLister::lower_thread_priority() {
+  // The nice value is the calling thread's own on Linux; failing to lower it only costs
+  // responsiveness.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWalkerNice);
 }
 
 void DirectoryLister::close(FolderHandle handle) {

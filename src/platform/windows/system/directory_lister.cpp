@@ -57,6 +57,10 @@ std::size_t DirectoryLister::handle_budget(std::size_t) {
   return 0;
 }
 
+void DirectoryLister::lower_thread_priority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 void DirectoryLister::close(FolderHandle handle) {
   ::FindClose(to_find_handle(handle));
 }
