@@ -24,8 +24,11 @@ struct WalkOptions {
   // the caller to drop.
   const std::atomic<bool>* stop = nullptr;
   // Read entries' attributes in batches kept in flight together where the system can (io_uring
-  // on Linux); false makes one system call per entry. The answer is the same either way.
-  bool queue_reads = true;
+  // on Linux); false makes one system call per entry. The answer is the same either way. Off by
+  // default: the kernel hands each queued statx to a worker thread of its own, and on a cold disk
+  // that measured no faster than sixteen walkers making the calls themselves, and slower for a
+  // million files.
+  bool queue_reads = false;
 };
 
 // One per core, at most four: for work bound by the processor, such as writing the answer.
