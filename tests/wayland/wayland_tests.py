@@ -411,22 +411,34 @@ def test_the_page_moves_the_window_from_its_title_bar_and_its_edge_resizes_it():
 
         pointer.drag(start, (150, 90), rect, "moving by the title bar", moved)
 
-        # The left edge strip (the host's own) resizes; the pointer goes in steps, each waited
-        # for, as a hand does, so the compositor's size changes keep up with it.
+        # The left edge strip (the host's own) resizes; the pointer goes in steps, as a hand
+        # does. Each step waits for both edges: the left one is sway's at once, the width is the
+        # client's next frame. A loaded client has been seen to draw an older size last, so
+        # while a step waits, the held pointer trembles by a pixel and sway asks again.
         x, y, width, height = rect()
-        pointer.move(x + 2, y + height // 2)
+        row = y + height // 2
+        pointer.move(x + 2, row)
         pointer.send("down")
+        seen = []
         try:
             for k in range(1, 13):
-                pointer.move(x + 2 - 10 * k, y + height // 2)
-                wait_for(lambda: rect()[0] <= x - 10 * k + 2, 30,
-                         lambda: "the left edge to follow the pointer: %r from %r" % (
-                             rect(), (x, y, width, height)))
+                goal = x + 2 - 10 * k
+                pointer.move(goal, row)
+
+                def followed():
+                    seen.append(rect())
+                    nx, _, nw, _ = seen[-1]
+                    if nx <= x - 10 * k + 2 and nw >= width + 10 * k - 2:
+                        return True
+                    pointer.move(goal - (pointer.x == goal), row)
+                    return False
+
+                wait_for(followed, 30, lambda: "the window to follow the left edge: %r from %r" % (
+                    seen[-5:], (x, y, width, height)), step=0.1)
         finally:
             pointer.send("up")
-        # Widened, not moved. The last steps' sizes may not all be drawn: sway 1.7 has been seen
-        # to leave such a window up to 30 px narrower than the pointer's way.
-        wait_for(lambda: rect()[0] <= x - 100 and rect()[2] >= width + 80, 30,
+        # Widened, not moved.
+        wait_for(lambda: rect()[0] <= x - 100 and rect()[2] >= width + 100, 30,
                  lambda: "a wider window: %r from %r" % (rect(), (x, y, width, height)))
 
 
