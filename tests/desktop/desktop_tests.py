@@ -140,10 +140,11 @@ def test_calls_before_set_up_ends_are_answered_after_it(home):
     assert not os.path.exists(home.path("kitbench.db"))
     app.request("release-setup")
     wait_for(lambda: len(early()) == 2, 30, lambda: "both answers after set-up: %r" % early())
-    answered = early()
-    assert [op for op, _ in answered] == ["list_snippets", "get_settings"], answered
-    assert answered[0][1] == []
-    assert answered[1][1]["shortcut"] == "alt+shift+s"
+    # The held calls run on the worker threads together, so they may answer in either order.
+    answered = dict(early())
+    assert sorted(answered) == ["get_settings", "list_snippets"], answered
+    assert answered["list_snippets"] == [], answered
+    assert answered["get_settings"]["shortcut"] == "alt+shift+s", answered
 
 
 def snippet(title, sql="SELECT 1", snippet_id=0):
