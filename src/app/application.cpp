@@ -6,16 +6,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/app_identity.h"
 #include "app/embedded_assets.h"
-#include "app/startup_database.h"
 #include "app/startup_steps.h"
-#include "core/dispatch/command_dispatcher.h"
-#include "core/shortcut/shortcut_setting.h"
 #include "core/snippets/snippet_store.h"
-#include "core/state/managed_state.h"
+#include "core/state/app_core.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
 #include "platform/linux/system/config_folder.h"
 #include "platform/linux/system/dialogs.h"
@@ -86,7 +84,7 @@ class Application {
     router_ = std::make_unique<shell::CommandRouter>(
         shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
-          return dispatcher_->dispatch(command, args);
+          return core_.dispatcher->dispatch(command, args);
         },
         *shell_, linux_shell::run_on_main);
     linux_shell::register_app_scheme(context_, page_files(), *router_, handover_.get());
@@ -104,23 +102,15 @@ class Application {
   // The set-up sequence, in order; page calls wait on the worker's gate until it has ended.
   void run_setup() {
     const auto config = linux_shell::resolve_config_folder(kIdentifier);
-    Settings settings = load_settings(config);
-
-    if (auto error = register_startup_shortcut(*hotkeys_, settings.shortcut)) {
-      std::fprintf(stderr, "%s\n", error->c_str());
-    }
-
-    auto database = open_startup_database(
-        config, settings, [](const std::filesystem::path& path) { return open_database(path); });
-    if (database.fatal) {
-      fail_setup(*database.fatal, true);
+    auto started = start_app_core(
+        config, *events_, *hotkeys_,
+        [](const std::string& error) { std::fprintf(stderr, "%s\n", error.c_str()); },
+        open_database);
+    if (auto* fatal = std::get_if<std::string>(&started)) {
+      fail_setup(*fatal, true);
       return;
     }
-
-    db_ = std::make_unique<DbState>(std::move(database.connection));
-    state_ = std::make_unique<AppState>(config, std::move(settings));
-    state_->database_fallback = database.fallback;
-    dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, *events_, *hotkeys_);
+    core_ = std::move(std::get<AppCore>(started));
 
     if (auto error = start_clipboard_watcher(*events_)) {
       fail_setup(*error, false);
@@ -132,8 +122,8 @@ class Application {
     }
     worker_.open_gate();
     scan_worker_.open_gate();
-    if (database.notice) {
-      linux_shell::show_notice(window_->window(), "Kitbench 数据库", *database.notice);
+    if (core_.database_notice) {
+      linux_shell::show_notice(window_->window(), "Kitbench 数据库", *core_.database_notice);
     }
   }
 
@@ -175,9 +165,7 @@ class Application {
   std::unique_ptr<linux_shell::GtkShellHost> shell_host_;
   std::unique_ptr<shell::ShellOperations> shell_;
   std::unique_ptr<shell::CommandRouter> router_;
-  std::unique_ptr<DbState> db_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<CommandDispatcher> dispatcher_;
+  AppCore core_;
   bool window_destroyed_ = false;
   int exit_code_ = EXIT_SUCCESS;
 };

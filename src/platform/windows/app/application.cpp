@@ -9,11 +9,8 @@
 #include <variant>
 
 #include "app/embedded_assets.h"
-#include "app/startup_database.h"
-#include "core/dispatch/command_dispatcher.h"
-#include "core/shortcut/shortcut_setting.h"
 #include "core/snippets/snippet_store.h"
-#include "core/state/managed_state.h"
+#include "core/state/app_core.h"
 #include "platform/windows/app/app_identity.h"
 #include "platform/windows/clipboard/clipboard_watcher.h"
 #include "platform/windows/system/config_folder.h"
@@ -89,7 +86,7 @@ class Application {
     router_ = std::make_unique<shell::CommandRouter>(
         shell::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
-          return dispatcher_->dispatch(command, args);
+          return core_.dispatcher->dispatch(command, args);
         },
         *shell_, [](std::function<void()> task) { MainThread::post(std::move(task)); });
     auto made = make_view(PageViewSetup{*window_, page_files(), *router_});
@@ -109,20 +106,12 @@ class Application {
   // The set-up sequence, in order; page calls wait on the workers' gates until it has ended.
   void run_setup() {
     const auto config = resolve_config_folder(kIdentifier);
-    Settings settings = load_settings(config);
-
-    if (auto error = register_startup_shortcut(*hotkeys_, settings.shortcut)) report(*error);
-
-    auto database = open_startup_database(
-        config, settings, [](const std::filesystem::path& path) { return open_database(path); });
-    if (database.fatal) {
-      fail_setup(*database.fatal, true);
+    auto started = start_app_core(config, events_, *hotkeys_, report, open_database);
+    if (auto* fatal = std::get_if<std::string>(&started)) {
+      fail_setup(*fatal, true);
       return;
     }
-    db_ = std::make_unique<DbState>(std::move(database.connection));
-    state_ = std::make_unique<AppState>(config, std::move(settings));
-    state_->database_fallback = database.fallback;
-    dispatcher_ = std::make_unique<CommandDispatcher>(*state_, *db_, events_, *hotkeys_);
+    core_ = std::move(std::get<AppCore>(started));
 
     // The watcher thread runs until the process ends, so it is never destroyed.
     auto* watcher = new ClipboardWatcher(events_);
@@ -142,8 +131,8 @@ class Application {
     tray_ = std::move(std::get<std::unique_ptr<TrayIcon>>(tray));
     worker_.open_gate();
     scan_worker_.open_gate();
-    if (database.notice) {
-      show_message(window_->hwnd(), "Kitbench 数据库", *database.notice, MB_ICONWARNING);
+    if (core_.database_notice) {
+      show_message(window_->hwnd(), "Kitbench 数据库", *core_.database_notice, MB_ICONWARNING);
     }
     if (hooks_.on_running) {
       hooks_.on_running(RunningApp{window_.get(), router_.get(), hotkeys_.get(), tray_->window(),
@@ -186,9 +175,7 @@ class Application {
   std::unique_ptr<shell::ShellOperations> shell_;
   std::unique_ptr<shell::CommandRouter> router_;
   std::unique_ptr<PageView> view_;
-  std::unique_ptr<DbState> db_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<CommandDispatcher> dispatcher_;
+  AppCore core_;
   std::unique_ptr<TrayIcon> tray_;
   bool window_destroyed_ = false;
   int exit_code_ = EXIT_SUCCESS;

@@ -1,4 +1,4 @@
-#include "app/startup_database.h"
+#include "core/state/startup_database.h"
 
 #include <exception>
 
