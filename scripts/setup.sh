@@ -11,8 +11,6 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev brotli libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxfixes-dev
-  # the folder scan keeps many attribute reads in flight through io_uring
-  liburing-dev
   # fetching the pinned Node.js and the page's packages from the npm registry
   ca-certificates
   # browser tests

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -713,11 +712,11 @@ class RecordingCounter final : public scan::FileCounter {
   std::vector<std::uint64_t> batches_;
 };
 
-TEST(TreeWalker, ReadsAttributesInBatchesOrOneAtATimeWithTheSameAnswerAndCounts) {
+TEST(TreeWalker, AFolderPastOneListingBufferAnswersTheSameAndCountsEveryFile) {
   TempFolder temp;
-  // A folder of 700 entries, more than several batches of reads and past one listing buffer:
-  // files of varied sizes and times (some before 1970) between sub-folders and, where the
-  // system has them, links and a FIFO, so that every batch mixes entries that need no read.
+  // A folder of 700 entries, past one listing buffer: files of varied sizes and times (some
+  // before 1970) between sub-folders and, where the system has them, links and a FIFO, so that
+  // entries whose attributes are read mix with entries known from the listing alone.
   const fs::path big = temp / "big";
   fs::create_directory(big);
   for (int i = 0; i < 700; ++i) {
@@ -739,60 +738,45 @@ TEST(TreeWalker, ReadsAttributesInBatchesOrOneAtATimeWithTheSameAnswerAndCounts)
 #endif
   for (int i = 0; i < 5; ++i) make_file(temp / numbered("top", i), i);
 
-  EXPECT_FALSE(scan::DirectoryLister(utf8(temp.path()), false).queues_reads())
-      << "reads are queued although the caller asked for one call per entry";
-  if (!scan::DirectoryLister(utf8(temp.path())).queues_reads()) {
-    std::printf("note: this system cannot queue reads; both walks below read one at a time\n");
-  }
-
-  // One thread counts in a fixed order: the progress a scan reports follows these batches.
-  RecordingCounter one_at_a_time_counts;
-  const std::string reference = scan::write_scan_json(scan::walk_tree(
-      utf8(temp.path()), one_at_a_time_counts, {1, SIZE_MAX, nullptr, /*queue_reads=*/false}));
+  RecordingCounter one_thread_counts;
+  const std::string reference = scan::write_scan_json(
+      scan::walk_tree(utf8(temp.path()), one_thread_counts, {1, SIZE_MAX, nullptr}));
   const ordered_json parsed = ordered_json::parse(reference);
 #ifndef _WIN32
   EXPECT_EQ(parsed["files"], 700 - 78 + 78 + 1 + 5) << "files, inner files, the FIFO, top files";
 #else
   EXPECT_EQ(parsed["files"], 700 - 78 + 78 + 5) << "files, inner files, top files";
 #endif
-  RecordingCounter queued_counts;
-  EXPECT_EQ(scan::write_scan_json(scan::walk_tree(utf8(temp.path()), queued_counts,
-                                                  {1, SIZE_MAX, nullptr, /*queue_reads=*/true})),
-            reference);
-  EXPECT_EQ(queued_counts.batches(), one_at_a_time_counts.batches());
+  const std::vector<std::uint64_t> one_thread_batches = one_thread_counts.batches();
+  EXPECT_EQ(std::accumulate(one_thread_batches.begin(), one_thread_batches.end(), std::uint64_t{0}),
+            parsed["files"].get<std::uint64_t>());
 
-  for (const bool queue_reads : {false, true}) {
-    for (const unsigned threads : {3U, 16U}) {
-      RecordingCounter counts;
-      const scan::ScanTree tree =
-          scan::walk_tree(utf8(temp.path()), counts, {threads, 1, nullptr, queue_reads});
-      EXPECT_EQ(scan::write_scan_json(tree), reference)
-          << threads << " threads, reads queued: " << queue_reads;
-      const std::vector<std::uint64_t> batches = counts.batches();
-      EXPECT_EQ(std::accumulate(batches.begin(), batches.end(), std::uint64_t{0}),
-                parsed["files"].get<std::uint64_t>());
-    }
+  for (const unsigned threads : {3U, 16U}) {
+    RecordingCounter counts;
+    const scan::ScanTree tree = scan::walk_tree(utf8(temp.path()), counts, {threads, 1, nullptr});
+    EXPECT_EQ(scan::write_scan_json(tree), reference) << threads << " threads";
+    const std::vector<std::uint64_t> batches = counts.batches();
+    EXPECT_EQ(std::accumulate(batches.begin(), batches.end(), std::uint64_t{0}),
+              parsed["files"].get<std::uint64_t>())
+        << threads << " threads";
   }
 }
 
-TEST(TreeWalker, AStopRaisedWhileAFolderIsListedEndsItsListingBeforeTheNextBatch) {
+TEST(TreeWalker, AStopRaisedWhileAFolderIsListedEndsItsListing) {
   TempFolder temp;
   // Long names, so that the folder takes several listing buffers, each reported when done.
   constexpr int kFiles = 6000;
   for (int i = 0; i < kFiles; ++i) {
     make_file(temp / numbered(std::string(100, 'n'), i), 1);
   }
-  for (const bool queue_reads : {false, true}) {
-    std::atomic<bool> stop{false};
-    RecordingCounter counts(&stop);
-    const scan::ScanTree tree =
-        scan::walk_tree(utf8(temp.path()), counts, {1, SIZE_MAX, &stop, queue_reads});
-    // The stop is raised by the first report, after the first buffer: nothing more is added.
-    const std::vector<std::uint64_t> batches = counts.batches();
-    ASSERT_EQ(batches.size(), 1U) << "reads queued: " << queue_reads;
-    EXPECT_LT(batches[0], static_cast<std::uint64_t>(kFiles)) << "one buffer held every name";
-    EXPECT_EQ(tree.root().entry_count, batches[0]) << "reads queued: " << queue_reads;
-  }
+  std::atomic<bool> stop{false};
+  RecordingCounter counts(&stop);
+  const scan::ScanTree tree = scan::walk_tree(utf8(temp.path()), counts, {1, SIZE_MAX, &stop});
+  // The stop is raised by the first report, after the first buffer: nothing more is added.
+  const std::vector<std::uint64_t> batches = counts.batches();
+  ASSERT_EQ(batches.size(), 1U);
+  EXPECT_LT(batches[0], static_cast<std::uint64_t>(kFiles)) << "one buffer held every name";
+  EXPECT_EQ(tree.root().entry_count, batches[0]);
 }
 
 }  // namespace

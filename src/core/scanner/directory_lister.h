@@ -30,9 +30,9 @@ class ListingSink {
   ListingSink(Arena& arena, FileCounter& counter, const std::atomic<bool>* stop = nullptr)
       : arena_(arena), counter_(counter), stop_(stop) {}
 
-  // True once the walk has been asked to stop. A lister checks it between batches of entries
-  // and ends the listing there, so a stop takes effect within one batch of reads even in a
-  // folder of millions of entries.
+  // True once the walk has been asked to stop. A lister checks it between entries and ends the
+  // listing there, so a stop takes effect within one entry's system call even in a folder of
+  // millions of entries.
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   // A file: any entry that is neither a folder nor a link. `name` is the system's name as it
@@ -104,17 +104,11 @@ class DirectoryLister {
   // commands) whenever they want the processor: a scan is background work.
   static void lower_thread_priority();
 
-  // `root` is the path of the walk's root folder as the caller gave it (UTF-8). With
-  // `queue_reads`, the lister reads a batch of entries' attributes at once where the system can
-  // keep that many reads in flight (io_uring on Linux); without it, or where the system cannot,
-  // it makes one call per entry. Either way the listing is the same.
-  explicit DirectoryLister(const std::string& root, bool queue_reads = true);
+  // `root` is the path of the walk's root folder as the caller gave it (UTF-8).
+  explicit DirectoryLister(const std::string& root);
   ~DirectoryLister();
   DirectoryLister(const DirectoryLister&) = delete;
   DirectoryLister& operator=(const DirectoryLister&) = delete;
-
-  // Whether this lister reads attributes in batches kept in flight together.
-  bool queues_reads() const;
 
   // Opens `folder` for listing: the root by its path, a link there being followed; any other
   // folder relative to `parent` when that is a handle, else by its path from the root, never

@@ -19,9 +19,9 @@ Reply scan_directory(const std::string& path, EventSink& events, unsigned walker
 // The failure of a scan ended by stop_scan; the page knows it and shows no failure for it.
 inline constexpr std::string_view kScanStopped = "扫描已停止";
 
-// The stop_scan command: ends every scan running now. Their walkers stop within one batch of
-// reads each, and once this has returned none of them sends another progress event. Answers
-// true when a scan was running, false otherwise. Safe from any thread.
+// The stop_scan command: ends every scan running now. Their walkers stop within one system call
+// each, and once this has returned none of them sends another progress event. Answers true
+// when a scan was running, false otherwise. Safe from any thread.
 Reply stop_scan();
 
 // Files counted by the running (or last) scan, process-wide.

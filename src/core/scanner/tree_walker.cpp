@@ -48,8 +48,8 @@ namespace {
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
 struct Walk {
   Walk(ScanTree& t, const std::string& path, FileCounter& c, std::size_t budget,
-       const std::atomic<bool>* s, bool queue)
-      : tree(t), root_path(path), counter(c), handle_budget(budget), stop(s), queue_reads(queue) {}
+       const std::atomic<bool>* s)
+      : tree(t), root_path(path), counter(c), handle_budget(budget), stop(s) {}
 
   bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
@@ -58,7 +58,6 @@ struct Walk {
   FileCounter& counter;
   std::size_t handle_budget;
   const std::atomic<bool>* stop;
-  bool queue_reads;
   std::atomic<std::size_t> handles_held{0};
 
   std::mutex mutex;
@@ -76,7 +75,7 @@ class Walker {
       : walk_(walk),
         arena_(*walk.tree.arenas[arena_index]),
         arena_index_(arena_index),
-        lister_(walk.root_path, walk.queue_reads),
+        lister_(walk.root_path),
         sink_(arena_, walk.counter, walk.stop) {}
 
   void run() {
@@ -213,7 +212,7 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   for (unsigned i = 0; i < threads; ++i) tree.arenas.push_back(std::make_unique<Arena>());
 
   Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget),
-            options.stop, options.queue_reads);
+            options.stop);
   walk.waiting.push_back(&root);
   walk.unfinished = 1;
 

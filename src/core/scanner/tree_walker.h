@@ -19,26 +19,19 @@ struct WalkOptions {
   // from the process's descriptor limit. Where the system opens every folder by its path
   // (Windows), none are kept whatever this says.
   std::size_t descriptor_budget = SIZE_MAX;
-  // When given and raised (from any thread), the walkers stop within one batch of reads each and
+  // When given and raised (from any thread), the walkers stop within one system call each and
   // the walk answers what it has so far: an incomplete tree whose totals are not added up, for
   // the caller to drop.
   const std::atomic<bool>* stop = nullptr;
-  // Read entries' attributes in batches kept in flight together where the system can (io_uring
-  // on Linux); false makes one system call per entry. The answer is the same either way. Off by
-  // default: the kernel hands each queued statx to a worker thread of its own, and on a cold disk
-  // that measured no faster than sixteen walkers making the calls themselves, and slower for a
-  // million files.
-  bool queue_reads = false;
 };
 
 // One per core, at most four: for work bound by the processor, such as writing the answer.
 unsigned default_threads();
 
 // Threads that list folders: eight per core, at least sixteen and at most thirty-two. A walk
-// over a disk whose metadata is not cached waits on one read per folder (its listing) besides
-// the reads of its files' attributes, which each thread keeps in flight a batch at a time; only
-// many folders listed at once keep the disk busy, and a thread waiting for the disk costs no
-// processor. On a warm cache the extra threads only take turns on the cores.
+// over a disk whose metadata is not cached waits on one read per folder and per file; only many
+// reads in flight keep the disk busy, and a thread waiting for the disk costs no processor. On a
+// warm cache the extra threads only take turns on the cores.
 unsigned walker_threads();
 
 // The name of a scan's root: the last component of `path`, or all of `path` when it has none

@@ -66,13 +66,8 @@ void DirectoryLister::close(FolderHandle handle) {
 }
 
 // Each entry's attributes come with the listing itself; there are no reads to queue.
-DirectoryLister::DirectoryLister(const std::string& root, bool)
-    : state_(std::make_unique<State>()) {
+DirectoryLister::DirectoryLister(const std::string& root) : state_(std::make_unique<State>()) {
   state_->root = win32::long_path_from_utf8(root);
-}
-
-bool DirectoryLister::queues_reads() const {
-  return false;
 }
 
 DirectoryLister::~DirectoryLister() = default;
