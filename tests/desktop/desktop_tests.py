@@ -140,7 +140,7 @@ def test_calls_before_set_up_ends_are_answered_after_it(home):
     assert not os.path.exists(home.path("kitbench.db"))
     app.request("release-setup")
     wait_for(lambda: len(early()) == 2, 30, lambda: "both answers after set-up: %r" % early())
-    # The held calls run on the worker threads together, so they may answer in either order.
+    # Two calls made together are two requests, which the web view may pass on in either order.
     answered = dict(early())
     assert sorted(answered) == ["get_settings", "list_snippets"], answered
     assert answered["list_snippets"] == [], answered
