@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ScanNode } from './diskTree';
-import { colourOf, extensionOf, FOLDER_COLOUR, layoutTreemap, squarify, tileAt, type Rect, type Tile } from './treemap';
+import { colourOf, extensionOf, FOLDER_COLOUR, layoutTreemap, namedTiles, squarify, tileAt, type Rect, type Tile } from './treemap';
 
 const file = (name: string, size: number): ScanNode => ({ name, isFile: true, size, files: 0, children: [] });
 const dir = (name: string, children: ScanNode[]): ScanNode => ({
@@ -109,6 +109,35 @@ describe('layoutTreemap', () => {
     expect(tileAt(tiles, src.x + src.w / 2, src.y + 3)?.node.name).toBe('src');
     expect(tileAt(tiles, -1, 5)).toBeNull();
     expect(tileAt(tiles, 300, 5)).toBeNull();
+  });
+});
+
+describe('namedTiles', () => {
+  const at = (node: ScanNode, rect: Rect, depth: 0 | 1 = 0, parent = -1): Tile => ({ ...rect, node, depth, parent });
+  const application = file('application.cpp', 9);
+  const main = file('main.cpp', 1);
+  const aTs = file('a.ts', 5);
+  const app = dir('app', [application, main]);
+  const src = dir('src', [aTs]);
+
+  it('names a folder in its strip, but not one whose children fill it without a strip', () => {
+    const tiles = [
+      at(src, { x: 0, y: 0, w: 100, h: 60 }),
+      at(aTs, { x: 2, y: 16, w: 96, h: 42 }, 1, 0),
+      // 40 high: room for its children (28) but not for a strip above them (28 + 16).
+      at(app, { x: 100, y: 0, w: 100, h: 40 }),
+      at(application, { x: 102, y: 2, w: 80, h: 36 }, 1, 2),
+      at(main, { x: 182, y: 2, w: 16, h: 36 }, 1, 2),
+      at(dir('lib', [file('x', 1)]), { x: 200, y: 0, w: 50, h: 20 }),
+      at(file('tiny.txt', 1), { x: 250, y: 0, w: 35, h: 40 }),
+    ];
+    const named = namedTiles(tiles, 36, 14, { nestMin: 28, head: 16 });
+    expect(named.map(({ tile, inStrip }) => [tile.node.name, inStrip])).toEqual([
+      ['src', true],
+      ['a.ts', false],
+      ['application.cpp', false],
+      ['lib', false],
+    ]);
   });
 });
 

@@ -132,6 +132,33 @@ export function layoutTreemap(dir: ScanNode, bounds: Rect, options: TreemapOptio
   return tiles;
 }
 
+/** A tile whose name is drawn: in its folder's name strip, or at the top left of the tile. */
+export interface NamedTile {
+  tile: Tile;
+  inStrip: boolean;
+}
+
+/**
+ * The tiles whose names are drawn, in list order: each at least `minWidth` by `minHeight`,
+ * except a folder whose children fill its tile with no name strip above them, where their
+ * names would be written over its own (the hover line still names it). A folder with a strip
+ * (as layoutTreemap leaves one) is named in it.
+ */
+export function namedTiles(tiles: readonly Tile[], minWidth: number, minHeight: number, options: TreemapOptions = {}): NamedTile[] {
+  const nestMin = options.nestMin ?? 28;
+  const head = options.head ?? 16;
+  const holding = new Set<number>();
+  for (const tile of tiles) if (tile.depth === 1) holding.add(tile.parent);
+  const named: NamedTile[] = [];
+  tiles.forEach((tile, i) => {
+    if (tile.w < minWidth || tile.h < minHeight) return;
+    const inStrip = holding.has(i) && tile.h >= nestMin + head;
+    if (holding.has(i) && !inStrip) return;
+    named.push({ tile, inStrip });
+  });
+  return named;
+}
+
 /** The innermost tile under a point, or null. */
 export function tileAt(tiles: readonly Tile[], x: number, y: number): Tile | null {
   let found: Tile | null = null;

@@ -1,7 +1,7 @@
 import type { ScanNode } from '../lib/diskTree';
 import { shareOf } from '../lib/diskTree';
 import { formatSize } from '../lib/format';
-import { colourOf, FOLDER_COLOUR, layoutTreemap, PLAIN_FILE_COLOUR, tileAt, type Tile } from '../lib/treemap';
+import { colourOf, FOLDER_COLOUR, layoutTreemap, namedTiles, PLAIN_FILE_COLOUR, tileAt, type Tile } from '../lib/treemap';
 
 /** Where a click on the map leads: into a folder (names below the folder shown), or onto a file. */
 export type MapClick = { kind: 'enter'; names: string[] } | { kind: 'file'; node: ScanNode };
@@ -104,7 +104,8 @@ export class DiskTreemap {
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.clearRect(0, 0, width, height);
     const dir = this.dir;
-    this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, { nestMin: NEST_MIN, pad: PAD, head: HEAD }) : [];
+    const layout = { nestMin: NEST_MIN, pad: PAD, head: HEAD };
+    this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, layout) : [];
     const tiles = this.tiles;
     // Fills first, each a pixel short of its neighbours so that edges show, then the names. The
     // many tiles below half a pixel are not painted one by one: the ground shows where they lie.
@@ -138,14 +139,12 @@ export class DiskTreemap {
     for (const tile of strips) ctx.fillRect(tile.x, tile.y, tile.w - 1, HEAD - 2);
     (groups[1] as Map<string, Tile[]>).forEach((list, colour) => paint(colour, list));
     ctx.textBaseline = 'middle';
-    for (const tile of tiles) {
-      if (tile.w < 36 || tile.h < 14) continue;
-      const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN + HEAD && !!tile.node.children?.length;
-      ctx.font = nests || !tile.node.isFile ? HEAD_FONT : LABEL_FONT;
+    for (const { tile, inStrip } of namedTiles(tiles, 36, 14, layout)) {
+      ctx.font = tile.node.isFile ? LABEL_FONT : HEAD_FONT;
       const text = fitted(ctx, tile.node.name, tile.w - 8);
       if (!text) continue;
-      ctx.fillStyle = nests || !tile.node.isFile ? '#ffffff' : '#1f2433';
-      ctx.fillText(text, tile.x + 4, tile.y + (nests ? (HEAD - 2) / 2 : Math.min(tile.h / 2, 9)));
+      ctx.fillStyle = tile.node.isFile ? '#1f2433' : '#ffffff';
+      ctx.fillText(text, tile.x + 4, tile.y + (inStrip ? (HEAD - 2) / 2 : Math.min(tile.h / 2, 9)));
     }
     // The last draw's time, for measurements from outside (one entry, replaced each time).
     performance.clearMeasures(DRAW_MEASURE);
