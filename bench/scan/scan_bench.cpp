@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kitbench::NullEventSink events;
-  const kitbench::Reply reply = kitbench::scan_directory(argv[1], events, threads);
+  const kitbench::Reply reply = kitbench::scan_directory(argv[1], events, 0, threads);
   if (!reply.ok) {
     std::fprintf(stderr, "%s\n", reply.body.c_str());
     return 1;

@@ -86,7 +86,7 @@ class Application {
         [this](std::string_view command, std::string_view args) {
           return core_.dispatcher->dispatch(command, args);
         },
-        *shell_, linux_shell::run_on_main);
+        *shell_, linux_shell::run_on_main, note_queued_command);
     linux_shell::register_app_scheme(context_, page_files(), *router_, handover_.get());
 
     g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

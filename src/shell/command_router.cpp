@@ -17,6 +17,7 @@ void CommandRouter::route(OperationKind kind, std::string operation, std::string
   }
   CommandWorker& worker =
       runs_on_its_own_worker(operation) ? workers_.long_running : workers_.quick;
+  if (note_queued_) note_queued_(operation);
   worker.post([this, operation = std::move(operation), args = std::move(args_json),
                done = std::move(done)]() mutable {
     BridgeAnswer answer;

@@ -32,6 +32,10 @@ class ShellOperationRunner {
 // back-end command.
 using CommandRunner = std::function<std::optional<Reply>(std::string_view, std::string_view)>;
 
+// Told of each command call just before it is queued for its worker, on the main thread, in the
+// order the page sent them.
+using QueuedNote = std::function<void(std::string_view)>;
+
 // True for a command that may run for minutes (a folder scan): it gets a worker of its own.
 bool runs_on_its_own_worker(std::string_view command);
 
@@ -48,11 +52,12 @@ struct CommandWorkers {
 class CommandRouter final : public BridgeRouter {
  public:
   CommandRouter(CommandWorkers workers, CommandRunner commands, ShellOperationRunner& shell,
-                PostToMain post_to_main)
+                PostToMain post_to_main, QueuedNote note_queued = {})
       : workers_(workers),
         commands_(std::move(commands)),
         shell_(shell),
-        post_to_main_(std::move(post_to_main)) {}
+        post_to_main_(std::move(post_to_main)),
+        note_queued_(std::move(note_queued)) {}
 
   void route(OperationKind kind, std::string operation, std::string args_json,
              AnswerCallback done) override;
@@ -62,6 +67,7 @@ class CommandRouter final : public BridgeRouter {
   CommandRunner commands_;
   ShellOperationRunner& shell_;
   PostToMain post_to_main_;
+  QueuedNote note_queued_;
 };
 
 }  // namespace kitbench::shell

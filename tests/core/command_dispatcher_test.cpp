@@ -1,5 +1,7 @@
 #include "core/dispatch/command_dispatcher.h"
 
+#include "core/files/utf8_path.h"
+#include "core/scanner/directory_scanner.h"
 #include "dispatcher_fixture.h"
 
 namespace kitbench {
@@ -221,6 +223,27 @@ TEST_F(Dispatcher, ScanOfANonFolderFailsWithThePathAsSent) {
   EXPECT_EQ(failure("scan_directory", R"({"path":""})"), "不是有效目录：");
   EXPECT_EQ(failure("scan_directory", R"({"path":"/no/such/路径"})"),
             "不是有效目录：/no/such/路径");
+}
+
+// A scan request waits in its worker's queue while a stop, on the other worker, may run first.
+TEST_F(Dispatcher, AStopAfterAQueuedScanStopsItBeforeItsWorkerBeginsIt) {
+  std::filesystem::create_directory(temp / "tree");
+  testing::write_file(temp / "tree" / "file", "x");
+  const std::string args = R"({"path":")" + path_to_utf8(temp / "tree") + R"("})";
+  note_queued_command("scan_directory");
+  EXPECT_EQ(ok("stop_scan"), true) << "the queued scan was not counted";
+  EXPECT_EQ(failure("scan_directory", args), kScanStopped);
+
+  // The stop ends only what was queued before it: neither the next scan, nor a request whose
+  // arguments could not be read (counted all the same, so the ones after it are not confused).
+  note_queued_command("scan_directory");
+  note_queued_command("scan_directory");
+  EXPECT_FALSE(call("scan_directory", "{not json").ok);
+  EXPECT_EQ(ok("scan_directory", args)["files"], 1);
+  EXPECT_EQ(ok("stop_scan"), false);
+  note_queued_command("list_snippets");
+  EXPECT_EQ(ok("stop_scan"), false) << "another command counted as a scan";
+  EXPECT_EQ(ok("scan_directory", args)["files"], 1) << "a scan begun without being queued";
 }
 
 TEST_F(Dispatcher, ALockLeftByAnAbnormalFailureIsReportedAsPoisoned) {

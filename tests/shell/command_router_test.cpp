@@ -174,6 +174,37 @@ TEST_F(CommandRouterTest, OtherCommandsAnswerWhileAScanRuns) {
   EXPECT_EQ(answers.back(), "\"scanned\"");
 }
 
+// The back end learns of each queued call in the page's order, before any worker can run it: a
+// stop queued after a scan then knows of the scan even while the scan's worker has not begun it.
+TEST_F(CommandRouterTest, TellsOfEachCommandAsItIsQueuedBeforeItRuns) {
+  CommandWorker held_quick;
+  CommandWorker held_long;  // gates closed: nothing runs until the test opens them
+  std::vector<std::string> queued;
+  std::vector<std::string> ran;
+  std::mutex ran_mutex;
+  CommandRouter r(
+      {held_quick, held_long},
+      [&](std::string_view name, std::string_view) -> std::optional<Reply> {
+        std::lock_guard lock(ran_mutex);
+        ran.emplace_back(name);
+        return Reply::success("null");
+      },
+      shell_, main_.poster(), [&](std::string_view name) { queued.emplace_back(name); });
+  const auto ignore = [](BridgeAnswer) {};
+  r.route(OperationKind::kCommand, "scan_directory", "{}", ignore);
+  r.route(OperationKind::kCommand, "stop_scan", "{}", ignore);
+  r.route(OperationKind::kShell, "window.minimize", "{}", ignore);
+  EXPECT_EQ(queued, (std::vector<std::string>{"scan_directory", "stop_scan"}));
+  {
+    std::lock_guard lock(ran_mutex);
+    EXPECT_TRUE(ran.empty()) << "a command ran before its worker's gate opened";
+  }
+  held_quick.open_gate();
+  held_long.open_gate();
+  ASSERT_TRUE(main_.run_one()) << "the first answer did not arrive";
+  ASSERT_TRUE(main_.run_one()) << "the second answer did not arrive";
+}
+
 TEST(CommandRouter, OnlyTheFolderScanRunsOnItsOwnWorker) {
   EXPECT_TRUE(runs_on_its_own_worker("scan_directory"));
   // A stop runs beside the scan it stops, never behind it.

@@ -12,11 +12,14 @@ namespace kitbench {
 
 namespace {
 
+constexpr std::string_view kScanCommand = "scan_directory";
+
 struct Context {
   AppState& app;
   DbState& db;
   EventSink& events;
   HotkeyService& hotkeys;
+  std::uint64_t scan_request = 0;  // this call's number when it is a scan
 };
 
 using Command = std::function<Reply(Context&, const Arguments&)>;
@@ -71,7 +74,7 @@ Reply snippet_used_command(Context& context, const Arguments& args) {
 }
 
 Reply scan_directory_command(Context& context, const Arguments& args) {
-  return scan_directory(args.string("path"), context.events);
+  return scan_directory(args.string("path"), context.events, context.scan_request);
 }
 
 Reply stop_scan_command(Context&, const Arguments&) {
@@ -108,7 +111,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
       {"list_snippets", list_snippets_command},   {"save_snippet", save_snippet_command},
       {"delete_snippet", delete_snippet_command}, {"snippet_used", snippet_used_command},
-      {"scan_directory", scan_directory_command}, {"get_settings", get_settings_command},
+      {kScanCommand, scan_directory_command},     {"get_settings", get_settings_command},
       {"set_shortcut", set_shortcut_command},     {"set_tool_order", set_tool_order_command},
       {"migrate_db", migrate_db_command},         {"stop_scan", stop_scan_command},
   };
@@ -117,12 +120,18 @@ const std::unordered_map<std::string_view, Command>& command_table() {
 
 }  // namespace
 
+void note_queued_command(std::string_view command) {
+  if (command == kScanCommand) note_scan_queued();
+}
+
 std::optional<Reply> CommandDispatcher::dispatch(std::string_view command,
                                                  std::string_view args_json) {
   const auto& table = command_table();
   const auto found = table.find(command);
   if (found == table.end()) return std::nullopt;
   Context context{app_, db_, events_, hotkeys_};
+  // Numbered before its arguments are read, so that every queued scan is counted as begun.
+  if (command == kScanCommand) context.scan_request = begin_scan_request();
   try {
     const Arguments args(command, args_json);
     return found->second(context, args);

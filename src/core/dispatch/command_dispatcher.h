@@ -9,6 +9,11 @@
 
 namespace kitbench {
 
+// Tells the back end that a call of `command` has been queued for a worker, in the order the page
+// sent it: a stop_scan that follows a queued scan then stops that scan too, however early.
+// Callers that queue commands call this before queueing each; safe from any thread.
+void note_queued_command(std::string_view command);
+
 // Routes a page call to one of the back-end commands. Holds no state of its own between calls.
 class CommandDispatcher {
  public:

@@ -25,12 +25,19 @@ struct RunningScan {
 
 std::mutex g_running_mutex;
 std::vector<RunningScan*> g_running;
+// Scan requests in the order they were queued and begun, and the last one a stop has ended;
+// all under g_running_mutex.
+std::uint64_t g_requests_queued = 0;
+std::uint64_t g_requests_begun = 0;
+std::uint64_t g_requests_stopped = 0;
 
-// Lists a scan as running for as long as it lives.
+// Lists a scan as running for as long as it lives; one whose request a stop has already ended
+// starts stopped.
 class RunningEntry {
  public:
-  explicit RunningEntry(RunningScan& scan) : scan_(scan) {
+  RunningEntry(RunningScan& scan, std::uint64_t request) : scan_(scan) {
     std::lock_guard lock(g_running_mutex);
+    if (request <= g_requests_stopped) scan_.stop.store(true, std::memory_order_relaxed);
     g_running.push_back(&scan_);
   }
   ~RunningEntry() {
@@ -84,10 +91,26 @@ class ProgressReporter final : public scan::FileCounter {
 
 }  // namespace
 
-Reply scan_directory(const std::string& path, EventSink& events, unsigned walker_threads) {
-  if (!is_existing_folder(path)) return Reply::failure("不是有效目录：" + path);
+void note_scan_queued() {
+  std::lock_guard lock(g_running_mutex);
+  ++g_requests_queued;
+}
+
+std::uint64_t begin_scan_request() {
+  std::lock_guard lock(g_running_mutex);
+  ++g_requests_begun;
+  // A scan begun without being queued first (a direct call) is counted as queued now.
+  g_requests_queued = std::max(g_requests_queued, g_requests_begun);
+  return g_requests_begun;
+}
+
+Reply scan_directory(const std::string& path, EventSink& events, std::uint64_t request,
+                     unsigned walker_threads) {
+  if (request == 0) request = begin_scan_request();
   RunningScan scan;
-  const RunningEntry running(scan);
+  const RunningEntry running(scan, request);
+  if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  if (!is_existing_folder(path)) return Reply::failure("不是有效目录：" + path);
   g_scanned_files.store(0, std::memory_order_relaxed);
   emit_unless_stopped(events, scan, 0);
   ProgressReporter reporter(events, scan);
@@ -103,8 +126,10 @@ Reply scan_directory(const std::string& path, EventSink& events, unsigned walker
 }
 
 Reply stop_scan() {
-  bool stopped = false;
   std::lock_guard lock(g_running_mutex);
+  // Requests still waiting for their worker end as soon as it begins them.
+  bool stopped = g_requests_begun < g_requests_queued;
+  g_requests_stopped = g_requests_queued;
   for (RunningScan* scan : g_running) {
     scan->stop.store(true, std::memory_order_relaxed);
     // Waits for an event being sent right now; later ones see the stop.

@@ -13,15 +13,25 @@ namespace kitbench {
 // and answers the root node as compact JSON, or "不是有效目录：" + path. Emits "scan-progress"
 // with 0 at the start and every 5000 files. A scan that stop_scan ends fails with
 // kScanStopped and sends no event after the stop.
+// `request` is the number begin_scan_request gave this scan's request, or 0 to take one now.
 // `walker_threads`, when not 0, sets how many threads list folders (for measurements).
-Reply scan_directory(const std::string& path, EventSink& events, unsigned walker_threads = 0);
+Reply scan_directory(const std::string& path, EventSink& events, std::uint64_t request = 0,
+                     unsigned walker_threads = 0);
+
+// Scan requests wait in a queue for their worker, and a stop may come first. Each request is
+// noted when it is queued, in the order the page sent it, and numbered when its worker begins
+// it (one worker, so in the same order); stop_scan also ends the requests queued before it, so
+// that a stop sent right after a scan is never lost. A request begun without being noted counts
+// as queued at that moment.
+void note_scan_queued();
+std::uint64_t begin_scan_request();
 
 // The failure of a scan ended by stop_scan; the page knows it and shows no failure for it.
 inline constexpr std::string_view kScanStopped = "扫描已停止";
 
-// The stop_scan command: ends every scan running now. Their walkers stop within one system call
-// each, and once this has returned none of them sends another progress event. Answers true
-// when a scan was running, false otherwise. Safe from any thread.
+// The stop_scan command: ends every scan running now or queued before it. Their walkers stop
+// within one system call each, and once this has returned none of them sends another progress
+// event. Answers true when a scan was running or queued, false otherwise. Safe from any thread.
 Reply stop_scan();
 
 // Files counted by the running (or last) scan, process-wide.

@@ -88,7 +88,8 @@ class Application {
         [this](std::string_view command, std::string_view args) {
           return core_.dispatcher->dispatch(command, args);
         },
-        *shell_, [](std::function<void()> task) { MainThread::post(std::move(task)); });
+        *shell_, [](std::function<void()> task) { MainThread::post(std::move(task)); },
+        note_queued_command);
     auto made = make_view(PageViewSetup{*window_, page_files(), *router_});
     if (auto* failure = std::get_if<PageViewFailure>(&made)) {
       if (failure->runtime_missing) {
