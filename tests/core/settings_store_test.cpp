@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -341,39 +344,80 @@ TEST(SettingsStore, FolderAtTheSettingsPathFailsAndStays) {
       << "no temporary left beside it";
 }
 
+// The name a save gives its temporary beside `target`, around six random letters or digits.
+std::filesystem::path temporary_name(const std::filesystem::path& target, const char* random) {
+  return target.parent_path() /
+         (path_to_utf8(target.filename()) + ".kitbench-save-" + random + ".tmp");
+}
+
+// What a save killed mid-way leaves: a temporary of ours, marked where the file system keeps
+// attributes, written `age` ago.
+void leave_temporary(const std::filesystem::path& path, std::chrono::seconds age,
+                     bool marked = true) {
+  write_file(path, "{\"shortcut\":\"ctrl+");
+#ifndef _WIN32
+  if (marked) ::setxattr(path.c_str(), "user.kitbench.save", "1", 1, 0);
+#else
+  (void)marked;
+#endif
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+}
+
+#ifndef _WIN32
+// Whether the file system of `folder` keeps user attributes (a temporary's mark).
+bool keeps_marks(const std::filesystem::path& folder) {
+  write_file(folder / "probe", "");
+  const bool keeps = ::setxattr((folder / "probe").c_str(), "user.probe", "1", 1, 0) == 0;
+  std::filesystem::remove(folder / "probe");
+  return keeps;
+}
+#endif
+
 TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {
+  using std::chrono::hours;
   TempFolder temp;
   const ConfigFolder config{temp.path()};
-  // Everything but our own stale temporaries stays: other names, a folder, and the temporary of
-  // a save still running (it holds it open); on Linux also a link and another user's file.
+  const auto settings = config.settings_path();
+  // Everything but our own stale temporaries stays: the user's own files with names like a
+  // backup's, temporaries of the naming of other programs, a folder, and the temporary of a save
+  // still running (it holds it open) or just begun; on Linux also a link, another user's file
+  // and an unmarked file of our naming.
   write_file(temp / "victim", "keep");
-  for (const char* name : {"settings.json.abc12", "settings.json.abc1234", "settings.json.ab-123",
-                           "settings.jsonXabc123", "other.json.abc123", "settings.json.LIVE12"}) {
+  for (const char* name :
+       {"settings.json.backup", "settings.json.orig01", "settings.json.2024ab",
+        "settings.json.OLDcfg", "settings.json.a1B2c3", "settings.json.tmp",
+        "other.json.kitbench-save-abc123.tmp", "settings.json.kitbench-save-abc12.tmp",
+        "settings.json.kitbench-save-ab-123.tmp", "settings.json.kitbench-save-abc123.tmp.bak"}) {
     write_file(temp / name, "keep");
+    std::filesystem::last_write_time(temp / name,
+                                     std::filesystem::file_time_type::clock::now() - hours(1));
   }
-  std::filesystem::create_directory(temp / "settings.json.DIR123");
+  std::filesystem::create_directory(temporary_name(settings, "DIR123"));
+  leave_temporary(temporary_name(settings, "LIVE12"), hours(1));
+  leave_temporary(temporary_name(settings, "Young1"), std::chrono::seconds(0));
 #ifdef _WIN32
   // Held the way a running save holds its temporary: without sharing it.
   const HANDLE live =
-      ::CreateFileW((temp / "settings.json.LIVE12").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(temporary_name(settings, "LIVE12").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(live, INVALID_HANDLE_VALUE);
 #else
-  std::filesystem::create_symlink(temp / "victim", temp / "settings.json.LINK12");
+  std::filesystem::create_symlink(temp / "victim", temporary_name(settings, "LINK12"));
   if (::geteuid() == 0) {
-    write_file(temp / "settings.json.OTHER1", "keep");
-    ASSERT_EQ(::chown((temp / "settings.json.OTHER1").c_str(), 65534, 65534), 0);
+    leave_temporary(temporary_name(settings, "OTHER1"), hours(1));
+    ASSERT_EQ(::chown(temporary_name(settings, "OTHER1").c_str(), 65534, 65534), 0);
   }
-  const int live = ::open((temp / "settings.json.LIVE12").c_str(), O_RDONLY | O_CLOEXEC);
+  if (keeps_marks(temp.path())) {
+    leave_temporary(temporary_name(settings, "NoMark"), hours(1), false);
+  }
+  const int live = ::open(temporary_name(settings, "LIVE12").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
 #endif
   const auto kept = snapshot(temp.path());
-  // What saves killed mid-way leave: six letters and digits after the name.
-  for (const char* suffix : {"a1B2c3", "ZZZZZZ", "000000", "qwErTy", "x9x9x9", "AbCdEf", "123abc",
-                             "k0k0k0", "Mnopqr", "s7T8u9", "vWxYz0", "Q1w2E3"}) {
-    write_file(temp / (std::string("settings.json.") + suffix), "{\"shortcut\":\"ctrl+");
+  for (const char* random : {"a1B2c3", "ZZZZZZ", "000000", "qwErTy", "x9x9x9", "AbCdEf"}) {
+    leave_temporary(temporary_name(settings, random), hours(1));
   }
-  ASSERT_EQ(snapshot(temp.path()).size(), kept.size() + 12);
+  ASSERT_EQ(snapshot(temp.path()).size(), kept.size() + 6);
 
   ASSERT_EQ(save_settings(config, Settings{}), std::nullopt);
 #ifdef _WIN32
@@ -384,6 +428,67 @@ TEST(SettingsStore, SaveRemovesStaleTemporariesOfItsOwnNamingOnly) {
   auto after = snapshot(temp.path());
   EXPECT_EQ(after.extract("settings.json").mapped(), "file " + serialize_settings(Settings{}));
   EXPECT_EQ(after, kept);
+}
+
+TEST(SettingsStore, SaveThroughALinkLeavesTheFilesBesideItsTargetAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine cannot make symbolic links";
+#else
+  TempFolder temp;
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+  const ConfigFolder config{temp / "config"};
+  const auto dotfiles = temp / "dotfiles";
+  const int status = testing::run_without_root([&] {
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::create_directories(temp / "config");
+    write_file(dotfiles / "kb.json", "{}");
+    for (const char* name : {"kb.json.backup", "kb.json.orig01", "kb.json.2024ab"}) {
+      write_file(dotfiles / name, "the user's own");
+      std::filesystem::last_write_time(
+          dotfiles / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::filesystem::create_symlink(dotfiles / "kb.json", config.settings_path());
+    return save_settings(config, Settings{}) ? 1 : 0;
+  });
+  ASSERT_EQ(status, 0);
+  const auto after = snapshot(dotfiles);
+  EXPECT_EQ(after, (std::map<std::string, std::string>{
+                       {"kb.json", "file " + serialize_settings(Settings{})},
+                       {"kb.json.2024ab", "file the user's own"},
+                       {"kb.json.backup", "file the user's own"},
+                       {"kb.json.orig01", "file the user's own"},
+                   }));
+#endif
+}
+
+// Two programs saving at once: each save's clean-up meets the other's temporary between its
+// creation and its rename, and must never take it for a stale one.
+TEST(SettingsStore, SavesRunningAtOnceAllSucceed) {
+  TempFolder temp;
+  const ConfigFolder config{temp.path()};
+  constexpr int kSaves = 300;
+  std::atomic<int> failures{0};
+  std::string first_failure;
+  std::mutex failure_mutex;
+  auto saver = [&](const char* shortcut) {
+    Settings settings;
+    settings.shortcut = shortcut;
+    for (int i = 0; i < kSaves; ++i) {
+      if (const MaybeError error = save_settings(config, settings)) {
+        std::lock_guard lock(failure_mutex);
+        if (failures++ == 0) first_failure = *error;
+      }
+    }
+  };
+  std::thread one(saver, "ctrl+alt+a");
+  std::thread two(saver, "ctrl+alt+b");
+  one.join();
+  two.join();
+  EXPECT_EQ(failures, 0) << first_failure;
+  const Settings loaded = load_settings(config);
+  EXPECT_TRUE(loaded.shortcut == "ctrl+alt+a" || loaded.shortcut == "ctrl+alt+b")
+      << loaded.shortcut;
+  EXPECT_EQ(snapshot(temp.path()).size(), 1U) << "a temporary was left behind";
 }
 
 TEST(SettingsStore, ReadOnlyFileFailsWithThePermissionErrorAndStaysUnchanged) {
@@ -556,14 +661,12 @@ class FileHolder {
   HANDLE handle_;
 };
 
-// Whether a temporary of a save (the settings file's name, a dot and six characters) is there.
+// Whether a temporary of a save (the settings file's name, our prefix, six characters and our
+// suffix) is there.
 bool has_temporary(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = path_to_utf8(entry.path().filename());
-    if (name.size() == std::string("settings.json.").size() + 6 &&
-        name.starts_with("settings.json.")) {
-      return true;
-    }
+    if (name.starts_with("settings.json.kitbench-save-") && name.ends_with(".tmp")) return true;
   }
   return false;
 }

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "core/errors/os_error.h"
 #include "platform/linux/system/file_descriptor.h"
@@ -17,8 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The six characters that mkstemp puts in place of "XXXXXX".
-constexpr std::size_t kTemporarySuffix = 6;
+// A save's temporary is the target's name between a prefix and a suffix of ours, with six random
+// letters or digits in between: a name no user would give a file of their own.
+constexpr std::string_view kTemporaryInfix = ".kitbench-save-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomLength = 6;
+// Where the file system keeps extended attributes, each temporary also carries this one, so that
+// only a file this program made is ever taken for a stale temporary.
+constexpr const char* kTemporaryMark = "user.kitbench.save";
+// A temporary is stale only once older than this: a save lives a moment, and one just created
+// may not hold its lock yet.
+constexpr auto kStaleAfter = std::chrono::seconds(30);
 
 int write_all(int fd, std::string_view bytes) {
   for (std::size_t written = 0; written < bytes.size();) {
@@ -76,23 +87,46 @@ int open_existing(const fs::path& target, ExistingFile& existing) {
 }
 
 bool is_temporary_name(std::string_view name, std::string_view base) {
-  if (name.size() != base.size() + 1 + kTemporarySuffix || !name.starts_with(base) ||
-      name[base.size()] != '.') {
+  const std::size_t length =
+      base.size() + kTemporaryInfix.size() + kRandomLength + kTemporarySuffix.size();
+  if (name.size() != length || !name.starts_with(base) ||
+      name.substr(base.size(), kTemporaryInfix.size()) != kTemporaryInfix ||
+      !name.ends_with(kTemporarySuffix)) {
     return false;
   }
-  return std::all_of(name.end() - kTemporarySuffix, name.end(), [](char c) {
+  const std::string_view random = name.substr(base.size() + kTemporaryInfix.size(), kRandomLength);
+  return std::all_of(random.begin(), random.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   });
 }
 
+// Whether the open file carries our mark; on a file system without extended attributes the name
+// alone has to do.
+bool carries_our_mark(int fd) {
+  char value[2];
+  const ssize_t size = ::fgetxattr(fd, kTemporaryMark, value, sizeof value);
+  if (size >= 0) return size == 1 && value[0] == '1';
+  return errno == ENOTSUP;
+}
+
+bool is_old_enough(const struct stat& status) {
+  const auto modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(status.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+  return std::chrono::system_clock::now() - modified >= kStaleAfter;
+}
+
 // Removes `candidate` when it is a temporary that an interrupted save of ours left: a regular
-// file (not a link) owned by the user we run as and not locked by a save still running.
+// file (not a link) owned by the user we run as, carrying our mark, old enough and not locked by
+// a save still running.
 void remove_if_stale(const fs::path& candidate) {
   const FileDescriptor fd(
       ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
   if (!fd || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      opened.st_uid != ::geteuid() || !carries_our_mark(fd.get()) || !is_old_enough(opened) ||
+      ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     return;
   }
   // Only while the name still leads to the file just checked.
@@ -115,11 +149,14 @@ void remove_stale_temporaries(const fs::path& target) {
 // Writes a sibling temporary, flushes it and renames it over `target`. Answers -1 when no
 // temporary can be created there (the caller then writes in place), else 0 or the errno.
 int write_through_temporary(const fs::path& target, std::string_view bytes, mode_t mode) {
-  std::string name = target.native() + ".XXXXXX";
-  FileDescriptor fd(::mkstemp(name.data()));
+  std::string name = target.native() + std::string(kTemporaryInfix) +
+                     std::string(kRandomLength, 'X') + std::string(kTemporarySuffix);
+  FileDescriptor fd(::mkstemps(name.data(), static_cast<int>(kTemporarySuffix.size())));
   if (!fd) return -1;
-  // Held until the rename, so another save's clean-up never takes this file for a stale one.
+  // Held until the rename, so another save's clean-up never takes this file for a stale one;
+  // the mark comes after the lock, so a marked temporary is locked for as long as it is live.
   ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  ::fsetxattr(fd.get(), kTemporaryMark, "1", 1, 0);  // where the file system keeps attributes
   int code = write_all(fd.get(), bytes);
   if (code == 0 && (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)) code = errno;
   if (code == 0 && ::rename(name.c_str(), target.c_str()) != 0) code = errno;

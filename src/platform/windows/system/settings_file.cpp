@@ -16,8 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using win32::FileHandle;
 
-// A temporary is the target's name, a dot and this many letters and digits, as on Linux.
-constexpr std::size_t kTemporarySuffix = 6;
+// A save's temporary is the target's name between a prefix and a suffix of ours, with six random
+// letters or digits in between, as on Linux: a name no user would give a file of their own.
+constexpr std::wstring_view kTemporaryInfix = L".kitbench-save-";
+constexpr std::wstring_view kTemporarySuffix = L".tmp";
+constexpr std::size_t kRandomLength = 6;
+// A temporary is stale only once older than this, as on Linux: a save lives a moment.
+constexpr ULONGLONG kStaleAfterSeconds = 30;
 // Another program (a virus scanner, a backup or search indexer) may hold the file open for a
 // moment without sharing it; the replacement is tried again this often before it fails.
 constexpr int kSharingRetries = 10;
@@ -37,30 +42,46 @@ DWORD write_all(HANDLE file, std::string_view bytes) {
 }
 
 bool is_temporary_name(std::wstring_view name, std::wstring_view base) {
-  if (name.size() != base.size() + 1 + kTemporarySuffix || !name.starts_with(base) ||
-      name[base.size()] != L'.') {
+  const std::size_t length =
+      base.size() + kTemporaryInfix.size() + kRandomLength + kTemporarySuffix.size();
+  if (name.size() != length || !name.starts_with(base) ||
+      name.substr(base.size(), kTemporaryInfix.size()) != kTemporaryInfix ||
+      !name.ends_with(kTemporarySuffix)) {
     return false;
   }
-  return std::all_of(name.end() - kTemporarySuffix, name.end(), [](wchar_t c) {
+  const std::wstring_view random = name.substr(base.size() + kTemporaryInfix.size(), kRandomLength);
+  return std::all_of(random.begin(), random.end(), [](wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
   });
 }
 
+bool is_old_enough(const FILETIME& written) {
+  FILETIME now_time;
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr ULONGLONG kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns steps
+  return ticks(now_time) >= ticks(written) + kStaleAfterSeconds * kTicksPerSecond;
+}
+
 // Removes the temporaries that interrupted saves left beside `target`: plain files of our naming
-// that nobody holds open. A save still writing its temporary holds it without sharing, so
-// asking to open it for deletion without sharing fails there, and the file stays.
+// that nobody holds open. A save creates its temporary already held without sharing, so asking
+// to open it for deletion without sharing fails there, and the file stays.
 void remove_stale_temporaries(const std::wstring& target) {
   const std::size_t cut = target.rfind(L'\\');
   if (cut == std::wstring::npos) return;
   const std::wstring folder = target.substr(0, cut + 1);
   const std::wstring base = target.substr(cut + 1);
   WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileExW((target + L".*").c_str(), FindExInfoBasic, &data,
+  const std::wstring pattern =
+      target + std::wstring(kTemporaryInfix) + L"*" + std::wstring(kTemporarySuffix);
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !is_temporary_name(data.cFileName, base)) {
+        !is_temporary_name(data.cFileName, base) || !is_old_enough(data.ftLastWriteTime)) {
       continue;
     }
     // The file goes when this handle closes; a link put there since the listing is removed
@@ -72,14 +93,14 @@ void remove_stale_temporaries(const std::wstring& target) {
   ::FindClose(find);
 }
 
-std::wstring temporary_suffix() {
+std::wstring random_letters() {
   static constexpr wchar_t kLetters[] =
       L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random(std::random_device{}() ^ ::GetTickCount64() ^
                                       (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
-  std::wstring suffix(kTemporarySuffix, L'0');
-  for (wchar_t& c : suffix) c = kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
-  return suffix;
+  std::wstring letters(kRandomLength, L'0');
+  for (wchar_t& c : letters) c = kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
+  return letters;
 }
 
 // Creates a sibling temporary of `target` that nobody else may open, writes `bytes` to it and
@@ -88,7 +109,8 @@ std::wstring temporary_suffix() {
 DWORD write_temporary(const std::wstring& target, std::string_view bytes, std::wstring& temporary) {
   FileHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    const std::wstring name = target + L"." + temporary_suffix();
+    const std::wstring name =
+        target + std::wstring(kTemporaryInfix) + random_letters() + std::wstring(kTemporarySuffix);
     file = FileHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
