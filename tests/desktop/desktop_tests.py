@@ -6,6 +6,7 @@ Usage: desktop_tests.py <build-dir> [test-name-substring...]
 
 import json
 import os
+import resource
 import subprocess
 import sys
 
@@ -329,6 +330,50 @@ def test_large_answer_is_handed_over_whole_and_intact(home):
                                    capture_output=True, text=True).stdout.split()
     assert any("answer_reader" in read_bytes(f"/proc/{pid}/maps").decode()
                for pid in web_processes), "the web process has not loaded the answer reader"
+
+
+def answer_files_held(pid):
+    """How many handed-over answers (sealed memory files) the process holds open."""
+    held = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            held += "kitbench-answer" in os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            pass  # closed meanwhile
+    return held
+
+
+def test_a_flood_of_answers_never_taken_leaves_the_bridge_answering(home):
+    # A page script that asks for large answers by ticket and never takes them: the host keeps
+    # only so many, streams the rest and still answers every later call. The app runs with fewer
+    # descriptors than usual, so that a few hundred calls would exhaust them if nothing held the
+    # tickets back.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(512, hard), hard))
+    try:
+        app = Harness(home)
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+    app.ok("save_snippet", {"snippet": {"id": 0, "title": "big", "sql": "x" * (300 * 1024),
+                                        "note": "", "tags": "", "pinned": False,
+                                        "useCount": 0, "created": 0}})
+    outcome = app.js("""
+        const call = () => fetch('kitbench://app/__bridge/invoke/list_snippets', {
+          method: 'POST', body: '{}',
+          headers: {'X-Kitbench-Bridge': '1', 'X-Kitbench-Handover': '1'}});
+        const answers = await Promise.all(Array.from({length: 600}, call));
+        return {ok: answers.filter((a) => a.ok).length,
+                tickets: answers.filter((a) => a.headers.get('X-Kitbench-Answer-Ticket')).length,
+                streamed: (await Promise.all(answers.map((a) => a.text())))
+                    .filter((text) => text.length > 300 * 1024).length};""", timeout=300)
+    assert outcome["ok"] == 600, outcome
+    assert 0 < outcome["tickets"] <= 64, outcome
+    assert outcome["tickets"] + outcome["streamed"] == 600, outcome
+    assert answer_files_held(app.pid) <= 64
+    # The bridge still answers, the large answer by ticket too.
+    assert app.ok("get_settings")["shortcut"] == "alt+shift+s"
+    assert app.js("return (await window.__KITBENCH__.invoke('list_snippets'))[0].sql.length",
+                  timeout=120) == 300 * 1024
 
 
 def test_alert_and_confirm_are_native_boxes(home):

@@ -72,6 +72,9 @@ AnswerHandover::~AnswerHandover() {
 }
 
 std::optional<std::string> AnswerHandover::keep(std::string_view answer) {
+  if (kept_.size() >= kMaxKept || kept_bytes_ + answer.size() > kMaxKeptBytes) {
+    return std::nullopt;
+  }
   auto ticket = new_ticket();
   if (!ticket) return std::nullopt;
   const int fd = sealed_memory_file(answer);
@@ -88,7 +91,8 @@ std::optional<std::string> AnswerHandover::keep(std::string_view answer) {
         return G_SOURCE_REMOVE;
       },
       new Expiry{this, *ticket}, [](gpointer data) { delete static_cast<Expiry*>(data); });
-  kept_.emplace(*ticket, Kept{fd, expiry});
+  kept_.emplace(*ticket, Kept{fd, expiry, answer.size()});
+  kept_bytes_ += answer.size();
   return ticket;
 }
 
@@ -96,6 +100,7 @@ void AnswerHandover::drop(const std::string& ticket) {
   auto found = kept_.find(ticket);
   if (found == kept_.end()) return;
   close(found->second.fd);
+  kept_bytes_ -= found->second.size;
   kept_.erase(found);
 }
 
@@ -121,6 +126,7 @@ void AnswerHandover::take(WebKitUserMessage* message) {
     return;
   }
   const Kept kept = found->second;
+  kept_bytes_ -= kept.size;
   kept_.erase(found);
   g_source_remove(kept.expiry);
   GUnixFDList* files = g_unix_fd_list_new_from_array(&kept.fd, 1);  // takes the descriptor

@@ -21,6 +21,11 @@ class AnswerHandover {
   static constexpr std::size_t kMinimumSize = 256 * 1024;
   // A ticket not taken by then is dropped with its memory (the page went away meanwhile).
   static constexpr unsigned kKeepSeconds = 120;
+  // At most this many answers, and this many bytes, wait to be taken; beyond, answers stream.
+  // A page that asks and never takes (a script gone wrong) would otherwise hold a descriptor
+  // per answer until the process has none left, and WebKit's own messages then fail.
+  static constexpr std::size_t kMaxKept = 64;
+  static constexpr std::size_t kMaxKeptBytes = 256 * 1024 * 1024;
 
   // Serves take requests from `view`'s web process (holding a reference to it).
   explicit AnswerHandover(WebKitWebView* view);
@@ -30,7 +35,7 @@ class AnswerHandover {
 
   WebKitWebView* view() const { return view_; }
   // Keeps `answer` under a new ticket, which is returned; nullopt when no memory file could be
-  // made (the caller then streams the answer as usual).
+  // made or the limits above are reached (the caller then streams the answer as usual).
   std::optional<std::string> keep(std::string_view answer);
   std::size_t kept_count() const { return kept_.size(); }
 
@@ -38,6 +43,7 @@ class AnswerHandover {
   struct Kept {
     int fd;
     guint expiry;
+    std::size_t size;
   };
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   void take(WebKitUserMessage* message);
@@ -46,6 +52,7 @@ class AnswerHandover {
   WebKitWebView* view_;
   gulong handler_ = 0;
   std::unordered_map<std::string, Kept> kept_;
+  std::size_t kept_bytes_ = 0;
 };
 
 // Points `context` at the folder of the web process extension that takes handed-over answers:
