@@ -6,4 +6,4 @@ bash scripts/setup.sh
 source scripts/node-env.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-exec ./build/release/src/app/kitbench
+exec ./build/release/src/platform/linux/app/kitbench

@@ -41,12 +41,12 @@ core_sanitized() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
     ctest --preset asan -j "$jobs"
 }
-# The core and the shell cross-built for 64-bit Windows, their tests run under Wine (one process
+# The core, the shell and the application cross-built for 64-bit Windows, their tests run under Wine (one process
 # per test executable; see scripts/wine-tests.sh).
 windows_wine() {
   cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" &&
     bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
-      tests/shell/kitbench_shell_tests.exe
+      tests/shell/kitbench_shell_tests.exe tests/app/kitbench_app_tests.exe
 }
 # The Windows host (kitbench.exe of the same build) under Wine: its unit tests, then the real
 # executable and a harness on a private Xvfb display (tests/windows/run.sh).

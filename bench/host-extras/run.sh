@@ -8,6 +8,6 @@ build=$(cd "${1:-$root/build/release}" && pwd)
 for tool in Xvfb xdotool xclip dbus-daemon python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/setup.sh installs it)"; exit 1; }
 done
-[ -x "$build/src/app/kitbench" ] || { echo "build $build first (cmake --build)"; exit 1; }
+[ -x "$build/src/platform/linux/app/kitbench" ] || { echo "build $build first (cmake --build)"; exit 1; }
 exec python3 "$root/tests/desktop/harness.py" session -- \
   python3 "$root/bench/host-extras/host_extras_bench.py" "$build" "${2:-60}" "${3:-20}"

@@ -1,11 +1,25 @@
 #pragma once
 
-#include "platform/linux/window/main_window.h"
-#include "shell/app_identity.h"
+#include <array>
 
-namespace kitbench {
+namespace kitbench::app {
 
-inline constexpr linux_shell::WindowConfig kMainWindow{
+// The app's identity, the same on every host.
+inline constexpr const char* kProductName = "Kitbench";
+inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kIdentifier = "com.kitbench.app";
+inline constexpr const char* kStartupFailurePrefix = "Kitbench 启动失败";
+
+// The one application window: its title and its size in logical pixels.
+struct WindowLook {
+  const char* title;
+  int width;
+  int height;
+  int min_width;
+  int min_height;
+};
+
+inline constexpr WindowLook kMainWindow{
     .title = "Kitbench 开发工具箱",
     .width = 1160,
     .height = 780,
@@ -13,4 +27,20 @@ inline constexpr linux_shell::WindowConfig kMainWindow{
     .min_height = 560,
 };
 
-}  // namespace kitbench
+// What the tray icon says: its tooltip and its menu's two items.
+struct TrayText {
+  const char* tooltip;
+  const char* show_label;
+  const char* quit_label;
+};
+
+inline constexpr TrayText kTrayText{
+    .tooltip = "Kitbench 开发工具箱",
+    .show_label = "显示 / 隐藏主窗口",
+    .quit_label = "退出 Kitbench",
+};
+
+// The sizes, in pixels, of the application icon's PNG files (resources/icons/kitbench-N.png).
+inline constexpr std::array<int, 6> kIconSizes{16, 24, 32, 48, 64, 256};
+
+}  // namespace kitbench::app

@@ -2,19 +2,31 @@
 
 #include <functional>
 
-#include "platform/linux/window/main_window.h"
+#include "app/host.h"
+#include "core/settings/settings_store.h"
+#include "shell/command_router.h"
 
-namespace kitbench {
+namespace kitbench::app {
+
+// What a test harness sees of a running application; main thread only.
+struct RunningApp {
+  shell::BridgeRouter& router;
+  const ConfigFolder& config;
+};
 
 // Points where a test harness joins the real application; the shipped executable uses none.
 struct AppHooks {
-  // Called on the main thread once the window shows and the page has started loading.
-  std::function<void(linux_shell::MainWindow&)> on_window_created;
-  // Decides when the set-up sequence runs; by default it runs at once after the window exists.
+  // Called once the window shows and the page has started loading.
+  std::function<void()> on_window_created;
+  // Decides when the set-up sequence runs; by default at once after the window exists.
   std::function<void(std::function<void()> run_setup)> defer_setup;
+  // Called once the set-up sequence has finished.
+  std::function<void(const RunningApp&)> on_running;
 };
 
-// Builds the shell, runs the event loop and the set-up sequence; returns the exit status.
-int run_application(const AppHooks& hooks = {});
+// The whole run of the application on `host`: the one-copy check, the window and the page, the
+// set-up sequence (settings, shortcut, database, clipboard watcher, tray), the event loop and
+// shutdown. Answers the process's exit status.
+int run_application(Host& host, const AppHooks& hooks = {});
 
-}  // namespace kitbench
+}  // namespace kitbench::app

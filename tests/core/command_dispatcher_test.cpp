@@ -229,7 +229,7 @@ TEST_F(Dispatcher, ScanOfANonFolderFailsWithThePathAsSent) {
 TEST_F(Dispatcher, AStopAfterAQueuedScanStopsItBeforeItsWorkerBeginsIt) {
   std::filesystem::create_directory(temp / "tree");
   testing::write_file(temp / "tree" / "file", "x");
-  const std::string args = R"({"path":")" + path_to_utf8(temp / "tree") + R"("})";
+  const std::string args = json{{"path", path_to_utf8(temp / "tree")}}.dump();
   note_queued_command("scan_directory");
   EXPECT_EQ(ok("stop_scan"), true) << "the queued scan was not counted";
   EXPECT_EQ(failure("scan_directory", args), kScanStopped);

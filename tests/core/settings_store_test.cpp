@@ -464,6 +464,11 @@ TEST(SettingsStore, SaveThroughALinkLeavesTheFilesBesideItsTargetAlone) {
 // Two programs saving at once: each save's clean-up meets the other's temporary between its
 // creation and its rename, and must never take it for a stale one.
 TEST(SettingsStore, SavesRunningAtOnceAllSucceed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows one copy runs per session and its saves run on one worker, so two "
+                  "saves never overlap; the system refuses a replacement while another is under "
+                  "way";
+#endif
   TempFolder temp;
   const ConfigFolder config{temp.path()};
   constexpr int kSaves = 300;

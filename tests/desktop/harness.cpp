@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "platform/linux/app/desktop_host.h"
 #include "platform/linux/webview/web_view_event_sink.h"
 
 namespace {
@@ -242,8 +243,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     hold_setup = hold_setup || std::string_view(argv[i]) == "--hold-setup";
 
-  kitbench::AppHooks hooks;
-  hooks.on_window_created = [](kitbench::linux_shell::MainWindow& window) {
+  kitbench::linux_shell::DesktopHost host;
+  kitbench::app::AppHooks hooks;
+  hooks.on_window_created = [&host] {
+    kitbench::linux_shell::MainWindow& window = *host.main_window();
     harness.window = &window;
     harness.events = std::make_unique<kitbench::linux_shell::WebViewEventSink>(window.view());
     g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), nullptr);
@@ -255,7 +258,7 @@ int main(int argc, char** argv) {
   if (hold_setup) {
     hooks.defer_setup = [](std::function<void()> setup) { harness.held_setup = std::move(setup); };
   }
-  const int status = kitbench::run_application(hooks);
+  const int status = kitbench::app::run_application(host, hooks);
   harness.events.reset();
   return status;
 }

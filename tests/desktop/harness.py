@@ -211,7 +211,7 @@ class Build:
 
     def __init__(self, folder):
         self.folder = os.path.abspath(folder)
-        self.kitbench = os.path.join(self.folder, "src", "app", "kitbench")
+        self.kitbench = os.path.join(self.folder, "src", "platform", "linux", "app", "kitbench")
         self.harness = os.path.join(self.folder, "tests", "desktop", "kitbench_desktop_harness")
         self.sni_watcher = os.path.join(self.folder, "tests", "desktop", "kitbench_sni_watcher")
         self.artifacts = os.path.join(self.folder, "tests", "desktop", "artifacts")

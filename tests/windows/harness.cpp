@@ -21,6 +21,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -28,8 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/application.h"
 #include "core/shortcut/shortcut_notation.h"
-#include "platform/windows/app/application.h"
+#include "platform/windows/app/desktop_host.h"
 #include "platform/windows/hotkey/hotkey_service.h"
 #include "platform/windows/system/main_thread.h"
 #include "platform/windows/system/wide_text.h"
@@ -151,7 +153,14 @@ void press_dialog(HWND owner, int button) {
   say("no dialog");
 }
 
-void control(const kitbench::windows_app::RunningApp& app) {
+// What the control thread reaches of the running application; main thread only.
+struct Controlled {
+  kitbench::windows_shell::MainWindow* window;
+  kitbench::shell::BridgeRouter* router;
+  HWND tray_window;
+};
+
+void control(const Controlled app) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -205,17 +214,19 @@ void control(const kitbench::windows_app::RunningApp& app) {
 }
 
 int run() {
-  kitbench::windows_app::AppHooks hooks;
-  hooks.make_view = [](kitbench::windows_shell::PageViewSetup)
-      -> std::variant<std::unique_ptr<kitbench::windows_shell::PageView>,
-                      kitbench::windows_shell::PageViewFailure> {
-    return std::make_unique<StandInView>();
+  kitbench::windows_shell::DesktopHost host(
+      [](kitbench::windows_shell::PageViewSetup)
+          -> std::variant<std::unique_ptr<kitbench::windows_shell::PageView>,
+                          kitbench::windows_shell::PageViewFailure> {
+        return std::make_unique<StandInView>();
+      });
+  kitbench::app::AppHooks hooks;
+  hooks.on_running = [&host](const kitbench::app::RunningApp& app) {
+    const auto config = app.config.folder.value_or(std::filesystem::path());
+    say("running config=" + narrow(config.wstring()));
+    std::thread(control, Controlled{host.main_window(), &app.router, host.tray_window()}).detach();
   };
-  hooks.on_running = [](const kitbench::windows_app::RunningApp& app) {
-    say("running config=" + narrow(app.config_folder.wstring()));
-    std::thread(control, app).detach();
-  };
-  const int status = kitbench::windows_app::run_application(hooks);
+  const int status = kitbench::app::run_application(host, hooks);
   say("exited " + std::to_string(status));
   return status;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "core/errors/os_error.h"
+#include "core/settings/temporary_name.h"
 #include "platform/linux/system/file_descriptor.h"
 
 namespace kitbench {
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A save's temporary is the target's name between a prefix and a suffix of ours, with six random
-// letters or digits in between: a name no user would give a file of their own.
-constexpr std::string_view kTemporaryInfix = ".kitbench-save-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kRandomLength = 6;
 // Where the file system keeps extended attributes, each temporary also carries this one, so that
 // only a file this program made is ever taken for a stale temporary.
 constexpr const char* kTemporaryMark = "user.kitbench.save";
@@ -86,20 +82,6 @@ int open_existing(const fs::path& target, ExistingFile& existing) {
   return 0;
 }
 
-bool is_temporary_name(std::string_view name, std::string_view base) {
-  const std::size_t length =
-      base.size() + kTemporaryInfix.size() + kRandomLength + kTemporarySuffix.size();
-  if (name.size() != length || !name.starts_with(base) ||
-      name.substr(base.size(), kTemporaryInfix.size()) != kTemporaryInfix ||
-      !name.ends_with(kTemporarySuffix)) {
-    return false;
-  }
-  const std::string_view random = name.substr(base.size() + kTemporaryInfix.size(), kRandomLength);
-  return std::all_of(random.begin(), random.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
 // Whether the open file carries our mark; on a file system without extended attributes the name
 // alone has to do.
 bool carries_our_mark(int fd) {
@@ -149,8 +131,10 @@ void remove_stale_temporaries(const fs::path& target) {
 // Writes a sibling temporary, flushes it and renames it over `target`. Answers -1 when no
 // temporary can be created there (the caller then writes in place), else 0 or the errno.
 int write_through_temporary(const fs::path& target, std::string_view bytes, mode_t mode) {
-  std::string name = target.native() + std::string(kTemporaryInfix) +
-                     std::string(kRandomLength, 'X') + std::string(kTemporarySuffix);
+  std::string name =
+      (target.parent_path() /
+       temporary_name(target.filename().native(), std::string(kTemporaryRandomLength, 'X')))
+          .native();
   FileDescriptor fd(::mkstemps(name.data(), static_cast<int>(kTemporarySuffix.size())));
   if (!fd) return -1;
   // Held until the rename, so another save's clean-up never takes this file for a stale one;

@@ -2,8 +2,10 @@
 // of its own.
 #include <windows.h>
 
-#include "platform/windows/app/application.h"
+#include "app/application.h"
+#include "platform/windows/app/desktop_host.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  return kitbench::windows_app::run_application();
+  kitbench::windows_shell::DesktopHost host;
+  return kitbench::app::run_application(host);
 }

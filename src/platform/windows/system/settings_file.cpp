@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/errors/os_error.h"
+#include "core/settings/temporary_name.h"
+#include "platform/windows/system/wide_text.h"
 #include "platform/windows/system/win32_path.h"
 
 namespace kitbench {
@@ -15,12 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using win32::FileHandle;
+using windows_shell::narrow;
+using windows_shell::wide;
 
-// A save's temporary is the target's name between a prefix and a suffix of ours, with six random
-// letters or digits in between, as on Linux: a name no user would give a file of their own.
-constexpr std::wstring_view kTemporaryInfix = L".kitbench-save-";
-constexpr std::wstring_view kTemporarySuffix = L".tmp";
-constexpr std::size_t kRandomLength = 6;
 // A temporary is stale only once older than this, as on Linux: a save lives a moment.
 constexpr ULONGLONG kStaleAfterSeconds = 30;
 // Another program (a virus scanner, a backup or search indexer) may hold the file open for a
@@ -39,20 +38,6 @@ DWORD write_all(HANDLE file, std::string_view bytes) {
     written += done;
   }
   return 0;
-}
-
-bool is_temporary_name(std::wstring_view name, std::wstring_view base) {
-  const std::size_t length =
-      base.size() + kTemporaryInfix.size() + kRandomLength + kTemporarySuffix.size();
-  if (name.size() != length || !name.starts_with(base) ||
-      name.substr(base.size(), kTemporaryInfix.size()) != kTemporaryInfix ||
-      !name.ends_with(kTemporarySuffix)) {
-    return false;
-  }
-  const std::wstring_view random = name.substr(base.size() + kTemporaryInfix.size(), kRandomLength);
-  return std::all_of(random.begin(), random.end(), [](wchar_t c) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-  });
 }
 
 bool is_old_enough(const FILETIME& written) {
@@ -74,14 +59,14 @@ void remove_stale_temporaries(const std::wstring& target) {
   const std::wstring folder = target.substr(0, cut + 1);
   const std::wstring base = target.substr(cut + 1);
   WIN32_FIND_DATAW data;
-  const std::wstring pattern =
-      target + std::wstring(kTemporaryInfix) + L"*" + std::wstring(kTemporarySuffix);
+  const std::wstring pattern = target + wide(kTemporaryInfix) + L"*" + wide(kTemporarySuffix);
   const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !is_temporary_name(data.cFileName, base) || !is_old_enough(data.ftLastWriteTime)) {
+        !is_temporary_name(narrow(data.cFileName), narrow(base)) ||
+        !is_old_enough(data.ftLastWriteTime)) {
       continue;
     }
     // The file goes when this handle closes; a link put there since the listing is removed
@@ -98,7 +83,7 @@ std::wstring random_letters() {
       L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random(std::random_device{}() ^ ::GetTickCount64() ^
                                       (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
-  std::wstring letters(kRandomLength, L'0');
+  std::wstring letters(kTemporaryRandomLength, L'0');
   for (wchar_t& c : letters) c = kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
   return letters;
 }
@@ -110,7 +95,7 @@ DWORD write_temporary(const std::wstring& target, std::string_view bytes, std::w
   FileHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     const std::wstring name =
-        target + std::wstring(kTemporaryInfix) + random_letters() + std::wstring(kTemporarySuffix);
+        target + wide(kTemporaryInfix) + random_letters() + wide(kTemporarySuffix);
     file = FileHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {

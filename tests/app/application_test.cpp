@@ -1,0 +1,174 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/utf8_path.h"
+#include "fake_host.h"
+
+namespace kitbench::app {
+namespace {
+
+using testing::FakeHost;
+using testing::TempFolder;
+
+// A host whose configuration folder is a fresh one of the test's own.
+struct Started {
+  TempFolder temp;
+  FakeHost host;
+  Started() { host.config = ConfigFolder{temp / "config"}; }
+
+  // Runs the application; stderr is kept in `errors`.
+  int run(const AppHooks& hooks = {}) {
+    ::testing::internal::CaptureStderr();
+    const int status = run_application(host, hooks);
+    errors = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+  std::string errors;
+};
+
+// Quits through the tray as soon as the application runs.
+AppHooks quit_when_running(FakeHost& host) {
+  AppHooks hooks;
+  hooks.on_running = [&host](const RunningApp&) {
+    host.calls.push_back("running");
+    host.tray_quit();
+  };
+  return hooks;
+}
+
+TEST(Application, StartsInOrderAndTheTrayQuitsWithStatusZero) {
+  Started app;
+  EXPECT_EQ(app.run(quit_when_running(app.host)), EXIT_SUCCESS) << app.errors;
+  EXPECT_EQ(app.host.calls, (std::vector<std::string>{
+                                "initialise",
+                                "claim_single_instance",
+                                "create_window Kitbench 开发工具箱",
+                                "show_page",
+                                "config_folder com.kitbench.app",
+                                "start_clipboard_watcher for the page",
+                                "create_tray 退出 Kitbench",
+                                "running",
+                                "remove_tray",
+                                "close_window",
+                            }));
+  EXPECT_EQ(app.errors, "");
+  // The start-up shortcut was registered on the way.
+  EXPECT_EQ(app.host.hotkeys_.held, (std::set<std::string>{"alt+shift+s"}));
+}
+
+TEST(Application, CallsMadeBeforeSetUpEndsAreAnsweredAfterIt) {
+  Started app;
+  std::function<void()> held_setup;
+  std::optional<shell::BridgeAnswer> answer;
+  AppHooks hooks = quit_when_running(app.host);
+  hooks.defer_setup = [&](std::function<void()> setup) { held_setup = std::move(setup); };
+  hooks.on_window_created = [&] {
+    app.host.router->route(shell::OperationKind::kCommand, "get_settings", "{}",
+                           [&](shell::BridgeAnswer a) { answer = std::move(a); });
+    app.host.loop().post([&] {
+      // The workers' gates are shut until set-up ends: no answer can have come yet.
+      EXPECT_FALSE(answer) << "a call was answered before set-up ended";
+      std::exchange(held_setup, nullptr)();
+    });
+  };
+  // The answer comes through the loop: quit only once it has.
+  std::function<void()> quit_when_answered = [&] {
+    if (answer) {
+      app.host.tray_quit();
+    } else {
+      app.host.loop().post(quit_when_answered);
+    }
+  };
+  hooks.on_running = [&](const RunningApp&) { app.host.loop().post(quit_when_answered); };
+  ASSERT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_NE(answer->body.find("\"shortcut\":\"alt+shift+s\""), std::string::npos) << answer->body;
+}
+
+// A failure at one step: what the host is told to fail, how the line on stderr starts, and how
+// the last call the application made of the host starts.
+struct Failure {
+  const char* what;
+  std::function<void(FakeHost&, TempFolder&)> arrange;
+  std::string stderr_line;
+  std::string last_call;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << failure.what;
+}
+
+class ApplicationFailure : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(ApplicationFailure, EndsWithStatusOneAndSaysWhy) {
+  Started app;
+  GetParam().arrange(app.host, app.temp);
+  AppHooks hooks = quit_when_running(app.host);
+  EXPECT_EQ(app.run(hooks), EXIT_FAILURE);
+  EXPECT_TRUE(app.errors.starts_with(GetParam().stderr_line)) << app.errors;
+  ASSERT_FALSE(app.host.calls.empty());
+  std::vector<std::string> calls = app.host.calls;
+  if (calls.back() == "close_window") calls.pop_back();
+  EXPECT_TRUE(calls.back().starts_with(GetParam().last_call)) << calls.back();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "running"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ApplicationFailure,
+    ::testing::Values(
+        Failure{
+            "no display",
+            [](FakeHost& host, TempFolder&) { host.initialise_failure = "cannot open display"; },
+            "Kitbench 启动失败: cannot open display", "initialise"},
+        Failure{"a running copy that does not answer",
+                [](FakeHost& host, TempFolder&) {
+                  host.claim = {InstanceRole::kNoAnswer, "timed out"};
+                },
+                "Kitbench 启动失败: 已有一个 Kitbench 在运行，但它没有响应 (timed out)",
+                "claim_single_instance"},
+        Failure{"no window",
+                [](FakeHost& host, TempFolder&) { host.window_failure = "no window here"; },
+                "Kitbench 启动失败: no window here", "create_window Kitbench 开发工具箱"},
+        Failure{"no web view",
+                [](FakeHost& host, TempFolder&) { host.page_failure = "no web view"; },
+                "Kitbench 启动失败: no web view", "show_page"},
+        Failure{"a damaged database, told in a box too",
+                [](FakeHost& host, TempFolder&) {
+                  std::filesystem::create_directories(*host.config.folder);
+                  testing::write_file(*host.config.folder / "kitbench.db",
+                                      std::string("not a database") + std::string(4096, '\x01'));
+                },
+                "Kitbench 启动失败: 无法打开数据库 ",
+                "error box Kitbench 启动失败: 无法打开数据库 "},
+        Failure{"no clipboard watcher",
+                [](FakeHost& host, TempFolder&) { host.watcher_failure = "no thread"; },
+                "Kitbench 启动失败: no thread", "start_clipboard_watcher for the page"},
+        Failure{"no tray", [](FakeHost& host, TempFolder&) { host.tray_failure = "no panel"; },
+                "Kitbench 启动失败: 托盘图标创建失败: no panel", "create_tray 退出 Kitbench"}));
+
+TEST(Application, ALaunchHandedToTheRunningCopyEndsAtOnce) {
+  Started app;
+  app.host.claim = {InstanceRole::kForwarded, {}};
+  EXPECT_EQ(app.run(), EXIT_SUCCESS);
+  EXPECT_EQ(app.host.calls, (std::vector<std::string>{"initialise", "claim_single_instance"}));
+  EXPECT_EQ(app.errors, "");
+}
+
+TEST(Application, WithoutTheOneCopyCheckItSaysSoAndRuns) {
+  Started app;
+  app.host.claim = {InstanceRole::kUnchecked, "no session bus"};
+  EXPECT_EQ(app.run(quit_when_running(app.host)), EXIT_SUCCESS);
+  EXPECT_EQ(app.errors, "Kitbench: no session bus; running without the one-copy check\n");
+  EXPECT_NE(std::find(app.host.calls.begin(), app.host.calls.end(), "running"),
+            app.host.calls.end());
+}
+
+}  // namespace
+}  // namespace kitbench::app

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "test_support.h"
+
+// Stand-ins for every host service, in one place. They record what the application asked of
+// them, in order, and fail on request, so the start-up sequence can be checked on any system
+// without a display.
+
+namespace kitbench::testing {
+
+// A main loop on the test's own thread. Tasks posted from other threads wake it; it gives up
+// (and the run answers kLoopGaveUp) when nothing arrives for a long while, so that a test of a
+// start-up that never ends fails instead of hanging.
+class FakeMainLoop final : public app::MainLoop {
+ public:
+  static constexpr int kLoopGaveUp = 99;
+
+  void post(std::function<void()> task) override;
+  int run(std::function<void()> first_turn) override;
+  void quit(int code) override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> quit_code_;
+};
+
+class FakeEventSink final : public EventSink {
+ public:
+  void emit(std::string_view event, std::string payload_json) override;
+  std::vector<std::string> events() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+class FakeShellHost final : public shell::ShellHost {
+ public:
+  void minimize() override {}
+  void toggle_maximize() override {}
+  void start_dragging() override {}
+  void close_later() override {}
+  void pick_folder(const std::string&, std::function<void(shell::FolderChoice)> done) override;
+  void reveal_item(const std::string&, Done done) override { done(std::nullopt); }
+  void open_url(const std::string&, Done done) override { done(std::nullopt); }
+  std::vector<std::string> registered_shortcuts() const override { return {}; }
+  MaybeError hold_keyboard() override { return std::nullopt; }
+  void release_keyboard() override {}
+};
+
+class FakeHost;
+
+class FakePageWindow final : public app::PageWindow {
+ public:
+  explicit FakePageWindow(FakeHost& host) : host_(host) {}
+  ~FakePageWindow() override;
+  MaybeError show_page(shell::BridgeRouter& router) override;
+  EventSink& events() override;
+  shell::ShellHost& operations() override { return operations_; }
+  void show_notice(const std::string& title, const std::string& text) override;
+  void show_error_and_wait(const std::string& title, const std::string& text) override;
+
+ private:
+  FakeHost& host_;
+  FakeShellHost operations_;
+};
+
+class FakeTray final : public app::Tray {
+ public:
+  explicit FakeTray(FakeHost& host) : host_(host) {}
+  void remove() override;
+
+ private:
+  FakeHost& host_;
+};
+
+class FakeHost final : public app::Host {
+ public:
+  MaybeError initialise() override;
+  app::InstanceClaim claim_single_instance() override;
+  app::MainLoop& loop() override { return loop_; }
+  HotkeyService& hotkeys() override { return hotkeys_; }
+  std::variant<std::unique_ptr<app::PageWindow>, std::string> create_window(
+      const app::WindowLook& look) override;
+  ConfigFolder config_folder(const char* identifier) override;
+  MaybeError start_clipboard_watcher(EventSink& events) override;
+  std::variant<std::unique_ptr<app::Tray>, std::string> create_tray(
+      const app::TrayText& text, std::function<void()> quit) override;
+
+  // What the application asked, in order ("create_window Kitbench 开发工具箱", "show_page", …).
+  std::vector<std::string> calls;
+
+  // Answers and failures the test sets up.
+  std::optional<std::string> initialise_failure;
+  app::InstanceClaim claim{app::InstanceRole::kFirst, {}};
+  std::optional<std::string> window_failure;
+  std::optional<std::string> page_failure;
+  ConfigFolder config;
+  std::optional<std::string> watcher_failure;
+  std::optional<std::string> tray_failure;
+
+  // What the test reaches once the window and tray exist.
+  shell::BridgeRouter* router = nullptr;
+  std::function<void()> tray_quit;
+  FakeEventSink page_events;
+  FakeMainLoop loop_;
+  FakeHotkeyService hotkeys_;
+};
+
+}  // namespace kitbench::testing
