@@ -41,12 +41,12 @@ core_sanitized() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
     ctest --preset asan -j "$jobs"
 }
-# The core, the shell and the application cross-built for 64-bit Windows, their tests run under Wine (one process
-# per test executable; see scripts/wine-tests.sh).
+# The core, the bridge and the application cross-built for 64-bit Windows, their tests run under
+# Wine (one process per test executable; see scripts/wine-tests.sh).
 windows_wine() {
   cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" &&
     bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
-      tests/shell/kitbench_shell_tests.exe tests/app/kitbench_app_tests.exe
+      tests/bridge/kitbench_bridge_tests.exe tests/app/kitbench_app_tests.exe
 }
 # The Windows host (kitbench.exe of the same build) under Wine: its unit tests, then the real
 # executable and a harness on a private Xvfb display (tests/windows/run.sh).
@@ -65,7 +65,7 @@ fi
 suite "core (release)" core_release
 suite "Debian package" tests/package/check.sh "$root/build/release"
 suite "core (address and UB sanitizers)" core_sanitized
-suite "core and shell on Windows (mingw-w64, Wine)" windows_wine
+suite "core, bridge and application on Windows (mingw-w64, Wine)" windows_wine
 suite "Windows host under Wine (tray, shortcut, clipboard, missing runtime, WebView2 stand-in)" windows_host
 suite "dispatcher fuzzing" fuzz_dispatcher
 if [ -f page/package.json ]; then

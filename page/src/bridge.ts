@@ -4,19 +4,14 @@
  * harmless answer, so no back-end failure can reach the user there.
  */
 
-export type BackendCommand =
-  | 'list_snippets'
-  | 'save_snippet'
-  | 'delete_snippet'
-  | 'snippet_used'
-  | 'scan_directory'
-  | 'stop_scan'
-  | 'get_settings'
-  | 'set_shortcut'
-  | 'set_tool_order'
-  | 'migrate_db';
+import type { BackendCommand, HostOperation } from './bridgeOperations';
 
-export type WindowOperation = 'window.minimize' | 'window.toggleMaximize' | 'window.close';
+export type { BackendCommand, HostOperation } from './bridgeOperations';
+
+export type WindowOperation = Extract<
+  HostOperation,
+  'window.minimize' | 'window.toggleMaximize' | 'window.close'
+>;
 
 export type Unlisten = () => void;
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
+#include "bridge/command_worker.h"
+#include "bridge/host_operations.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/app_core.h"
-#include "shell/command_worker.h"
-#include "shell/shell_operations.h"
 
 namespace kitbench::app {
 
@@ -59,14 +59,14 @@ class Application {
     auto created = host_.create_window(kMainWindow);
     if (auto* error = std::get_if<std::string>(&created)) return *error;
     window_ = std::move(std::get<std::unique_ptr<PageWindow>>(created));
-    shell_ = std::make_unique<shell::ShellOperations>(
-        window_->operations(), shell::AppInfo{kProductName, kVersion, kIdentifier});
-    router_ = std::make_unique<shell::CommandRouter>(
-        shell::CommandWorkers{worker_, scan_worker_},
+    operations_ = std::make_unique<bridge::HostOperations>(
+        window_->operations(), bridge::AppInfo{kProductName, kVersion, kIdentifier});
+    router_ = std::make_unique<bridge::CommandRouter>(
+        bridge::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
           return core_.dispatcher->dispatch(command, args);
         },
-        *shell_, [this](std::function<void()> task) { host_.loop().post(std::move(task)); },
+        *operations_, [this](std::function<void()> task) { host_.loop().post(std::move(task)); },
         note_queued_command);
     return window_->show_page(*router_);
   }
@@ -128,11 +128,11 @@ class Application {
 
   Host& host_;
   const AppHooks& hooks_;
-  shell::CommandWorker worker_;
-  shell::CommandWorker scan_worker_;  // folder scans, so they hold up no other command
+  bridge::CommandWorker worker_;
+  bridge::CommandWorker scan_worker_;  // folder scans, so they hold up no other command
   // Declared before the window: the page may still refer to them while the window goes.
-  std::unique_ptr<shell::ShellOperations> shell_;
-  std::unique_ptr<shell::CommandRouter> router_;
+  std::unique_ptr<bridge::HostOperations> operations_;
+  std::unique_ptr<bridge::CommandRouter> router_;
   std::unique_ptr<PageWindow> window_;
   ConfigFolder config_;
   AppCore core_;

@@ -3,14 +3,14 @@
 #include <functional>
 
 #include "app/host.h"
+#include "bridge/command_router.h"
 #include "core/settings/settings_store.h"
-#include "shell/command_router.h"
 
 namespace kitbench::app {
 
 // What a test harness sees of a running application; main thread only.
 struct RunningApp {
-  shell::BridgeRouter& router;
+  bridge::BridgeRouter& router;
   const ConfigFolder& config;
 };
 

@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "app/app_identity.h"
+#include "bridge/command_router.h"
+#include "bridge/host_operations.h"
 #include "core/dispatch/reply.h"
+#include "core/ports/host_ports.h"
 #include "core/settings/settings_store.h"
-#include "core/shell/shell_services.h"
-#include "shell/command_router.h"
-#include "shell/shell_operations.h"
 
 // What the application asks of the system it runs on, one narrow interface per service. Each
 // system implements them under src/platform/<system>/ (its Host in app/desktop_host.h); the
@@ -36,11 +36,11 @@ class PageWindow {
   virtual ~PageWindow() = default;
   // Shows the window and loads the page, whose bridge calls go to `router`. The reason when no
   // web view could be made.
-  virtual MaybeError show_page(shell::BridgeRouter& router) = 0;
+  virtual MaybeError show_page(bridge::BridgeRouter& router) = 0;
   // Events for the page; usable from any thread once the page is shown.
   virtual EventSink& events() = 0;
-  // What the shell's own operations (window moves, dialogs, opener, keyboard) do here.
-  virtual shell::ShellHost& operations() = 0;
+  // What the host's own operations for the page (window moves, dialogs, opener, keyboard) do.
+  virtual bridge::HostActions& operations() = 0;
   // A box that leaves the window usable.
   virtual void show_notice(const std::string& title, const std::string& text) = 0;
   // A box that returns when the user has closed it.

@@ -65,12 +65,12 @@ TEST(Application, StartsInOrderAndTheTrayQuitsWithStatusZero) {
 TEST(Application, CallsMadeBeforeSetUpEndsAreAnsweredAfterIt) {
   Started app;
   std::function<void()> held_setup;
-  std::optional<shell::BridgeAnswer> answer;
+  std::optional<bridge::BridgeAnswer> answer;
   AppHooks hooks = quit_when_running(app.host);
   hooks.defer_setup = [&](std::function<void()> setup) { held_setup = std::move(setup); };
   hooks.on_window_created = [&] {
-    app.host.router->route(shell::OperationKind::kCommand, "get_settings", "{}",
-                           [&](shell::BridgeAnswer a) { answer = std::move(a); });
+    app.host.router->route(bridge::OperationKind::kCommand, "get_settings", "{}",
+                           [&](bridge::BridgeAnswer a) { answer = std::move(a); });
     app.host.loop().post([&] {
       // The workers' gates are shut until set-up ends: no answer can have come yet.
       EXPECT_FALSE(answer) << "a call was answered before set-up ended";

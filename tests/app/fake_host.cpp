@@ -46,15 +46,16 @@ std::vector<std::string> FakeEventSink::events() const {
   return events_;
 }
 
-void FakeShellHost::pick_folder(const std::string&, std::function<void(shell::FolderChoice)> done) {
-  done(shell::FolderChoice{std::nullopt, std::nullopt});
+void FakeShellHost::pick_folder(const std::string&,
+                                std::function<void(bridge::FolderChoice)> done) {
+  done(bridge::FolderChoice{std::nullopt, std::nullopt});
 }
 
 FakePageWindow::~FakePageWindow() {
   host_.calls.push_back("close_window");
 }
 
-MaybeError FakePageWindow::show_page(shell::BridgeRouter& router) {
+MaybeError FakePageWindow::show_page(bridge::BridgeRouter& router) {
   host_.calls.push_back("show_page");
   host_.router = &router;
   return host_.page_failure;

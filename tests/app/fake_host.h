@@ -47,13 +47,13 @@ class FakeEventSink final : public EventSink {
   std::vector<std::string> events_;
 };
 
-class FakeShellHost final : public shell::ShellHost {
+class FakeShellHost final : public bridge::HostActions {
  public:
   void minimize() override {}
   void toggle_maximize() override {}
   void start_dragging() override {}
   void close_later() override {}
-  void pick_folder(const std::string&, std::function<void(shell::FolderChoice)> done) override;
+  void pick_folder(const std::string&, std::function<void(bridge::FolderChoice)> done) override;
   void reveal_item(const std::string&, Done done) override { done(std::nullopt); }
   void open_url(const std::string&, Done done) override { done(std::nullopt); }
   std::vector<std::string> registered_shortcuts() const override { return {}; }
@@ -67,9 +67,9 @@ class FakePageWindow final : public app::PageWindow {
  public:
   explicit FakePageWindow(FakeHost& host) : host_(host) {}
   ~FakePageWindow() override;
-  MaybeError show_page(shell::BridgeRouter& router) override;
+  MaybeError show_page(bridge::BridgeRouter& router) override;
   EventSink& events() override;
-  shell::ShellHost& operations() override { return operations_; }
+  bridge::HostActions& operations() override { return operations_; }
   void show_notice(const std::string& title, const std::string& text) override;
   void show_error_and_wait(const std::string& title, const std::string& text) override;
 
@@ -113,7 +113,7 @@ class FakeHost final : public app::Host {
   std::optional<std::string> tray_failure;
 
   // What the test reaches once the window and tray exist.
-  shell::BridgeRouter* router = nullptr;
+  bridge::BridgeRouter* router = nullptr;
   std::function<void()> tray_quit;
   FakeEventSink page_events;
   FakeMainLoop loop_;

@@ -1,4 +1,4 @@
-#include "core/relocation/file_copy.h"
+#include "core/os/file_copy.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -9,12 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "core/errors/os_error.h"
+#include "core/os/os_error.h"
 #include "test_support.h"
 
 #ifndef _WIN32
-#include "platform/linux/system/file_copy.h"
-#include "platform/linux/system/file_descriptor.h"
+#include "platform/linux/os/file_copy.h"
+#include "platform/linux/os/file_descriptor.h"
 #endif
 
 namespace kitbench {

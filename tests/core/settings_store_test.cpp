@@ -18,13 +18,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/errors/os_error.h"
 #include "core/files/utf8_path.h"
+#include "core/os/os_error.h"
 #include "core/text/utf16.h"
 #include "test_support.h"
 
 #ifdef _WIN32
-#include "platform/windows/system/config_folder.h"
+#include "core/os/config_folder.h"
 #endif
 
 namespace kitbench {
@@ -713,7 +713,7 @@ TEST(SettingsStore, AFileHeldForGoodFailsWithTheSharingViolationAndStays) {
 }
 
 TEST(ConfigFolder, IsTheRoamingApplicationDataFolderAndTheIdentifier) {
-  const ConfigFolder config = windows_shell::resolve_config_folder("com.kitbench.app");
+  const ConfigFolder config = resolve_config_folder("com.kitbench.app");
   ASSERT_TRUE(config.folder);
   EXPECT_EQ(path_to_utf8(config.folder->filename()), "com.kitbench.app");
   // The system's environment names the same folder for the user's programs.

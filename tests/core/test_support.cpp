@@ -19,8 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/errors/os_error.h"
 #include "core/files/utf8_path.h"
+#include "core/os/os_error.h"
 
 namespace kitbench::testing {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
 namespace kitbench::testing {
 

@@ -29,15 +29,15 @@
 
 #include "app/application.h"
 #include "platform/linux/app/desktop_host.h"
-#include "platform/linux/webview/web_view_event_sink.h"
+#include "platform/linux/webview/page_event_sink.h"
 
 namespace {
 
 using nlohmann::json;
 
 struct Harness {
-  kitbench::linux_shell::MainWindow* window = nullptr;
-  std::unique_ptr<kitbench::linux_shell::WebViewEventSink> events;
+  kitbench::host::MainWindow* window = nullptr;
+  std::unique_ptr<kitbench::host::PageEventSink> events;
   std::function<void()> held_setup;
 };
 
@@ -243,12 +243,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     hold_setup = hold_setup || std::string_view(argv[i]) == "--hold-setup";
 
-  kitbench::linux_shell::DesktopHost host;
+  kitbench::host::DesktopHost host;
   kitbench::app::AppHooks hooks;
   hooks.on_window_created = [&host] {
-    kitbench::linux_shell::MainWindow& window = *host.main_window();
+    kitbench::host::MainWindow& window = *host.main_window();
     harness.window = &window;
-    harness.events = std::make_unique<kitbench::linux_shell::WebViewEventSink>(window.view());
+    harness.events = std::make_unique<kitbench::host::PageEventSink>(window.view());
     g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), nullptr);
     GIOChannel* channel = g_io_channel_unix_new(STDIN_FILENO);
     g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_stdin, nullptr);

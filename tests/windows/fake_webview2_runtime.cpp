@@ -18,12 +18,12 @@
 #include <map>
 #include <string>
 
-#include "platform/windows/system/wide_text.h"
+#include "platform/windows/os/wide_text.h"
 #include "platform/windows/webview/webview2_abi.h"
 
-using namespace kitbench::windows_shell::webview2;
-using kitbench::windows_shell::narrow;
-using kitbench::windows_shell::wide;
+using namespace kitbench::host::webview2;
+using kitbench::win32::narrow;
+using kitbench::win32::wide;
 
 namespace {
 

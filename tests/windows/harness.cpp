@@ -32,18 +32,18 @@
 #include "app/application.h"
 #include "core/shortcut/shortcut_notation.h"
 #include "platform/windows/app/desktop_host.h"
-#include "platform/windows/hotkey/hotkey_service.h"
+#include "platform/windows/hotkey/session_hotkeys.h"
+#include "platform/windows/os/wide_text.h"
 #include "platform/windows/system/main_thread.h"
-#include "platform/windows/system/wide_text.h"
 #include "platform/windows/tray/tray_icon.h"
 #include "platform/windows/window/main_window.h"
 
 namespace {
 
-using kitbench::windows_shell::MainThread;
-using kitbench::windows_shell::narrow;
-using kitbench::windows_shell::TrayIcon;
-using kitbench::windows_shell::wide;
+using kitbench::host::MainThread;
+using kitbench::host::TrayIcon;
+using kitbench::win32::narrow;
+using kitbench::win32::wide;
 
 std::mutex output_mutex;
 
@@ -55,7 +55,7 @@ void say(const std::string& line) {
 }
 
 // Stands in for the web view: shows nothing and prints every event the page would receive.
-class StandInView final : public kitbench::windows_shell::PageView {
+class StandInView final : public kitbench::host::PageView {
  public:
   void set_bounds(RECT) override {}
   void deliver(std::string_view event, const std::string& payload_json) override {
@@ -85,7 +85,7 @@ bool set_clipboard_text(const std::string& text) {
   return false;
 }
 
-std::string describe_window(const kitbench::windows_shell::MainWindow& window) {
+std::string describe_window(const kitbench::host::MainWindow& window) {
   HWND hwnd = window.hwnd();
   RECT client{};
   GetClientRect(hwnd, &client);
@@ -155,8 +155,8 @@ void press_dialog(HWND owner, int button) {
 
 // What the control thread reaches of the running application; main thread only.
 struct Controlled {
-  kitbench::windows_shell::MainWindow* window;
-  kitbench::shell::BridgeRouter* router;
+  kitbench::host::MainWindow* window;
+  kitbench::bridge::BridgeRouter* router;
   HWND tray_window;
 };
 
@@ -174,9 +174,9 @@ void control(const Controlled app) {
       MainThread::post([app, op, args] {
         const bool command_op = op.find('.') == std::string::npos;
         app.router->route(
-            command_op ? kitbench::shell::OperationKind::kCommand
-                       : kitbench::shell::OperationKind::kShell,
-            op, args, [op](kitbench::shell::BridgeAnswer answer) {
+            command_op ? kitbench::bridge::OperationKind::kCommand
+                       : kitbench::bridge::OperationKind::kHost,
+            op, args, [op](kitbench::bridge::BridgeAnswer answer) {
               say("answer " + op + " " + std::to_string(answer.status) + " " + answer.body);
             });
       });
@@ -214,10 +214,9 @@ void control(const Controlled app) {
 }
 
 int run() {
-  kitbench::windows_shell::DesktopHost host(
-      [](kitbench::windows_shell::PageViewSetup)
-          -> std::variant<std::unique_ptr<kitbench::windows_shell::PageView>,
-                          kitbench::windows_shell::PageViewFailure> {
+  kitbench::host::DesktopHost host(
+      [](kitbench::host::PageViewSetup) -> std::variant<std::unique_ptr<kitbench::host::PageView>,
+                                                        kitbench::host::PageViewFailure> {
         return std::make_unique<StandInView>();
       });
   kitbench::app::AppHooks hooks;
@@ -234,10 +233,9 @@ int run() {
 int hold(const std::string& notation) {
   const auto parsed = kitbench::parse_shortcut(notation);
   const auto* combination = std::get_if<kitbench::KeyCombination>(&parsed);
-  const auto key =
-      combination ? kitbench::windows_shell::virtual_key_for(combination->key) : std::nullopt;
+  const auto key = combination ? kitbench::host::virtual_key_for(combination->key) : std::nullopt;
   if (!key) return 2;
-  if (!RegisterHotKey(nullptr, 1, kitbench::windows_shell::hotkey_modifiers(*combination), *key)) {
+  if (!RegisterHotKey(nullptr, 1, kitbench::host::hotkey_modifiers(*combination), *key)) {
     say("hold failed " + std::to_string(GetLastError()));
     return 1;
   }

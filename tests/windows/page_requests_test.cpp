@@ -6,12 +6,12 @@
 #include <string>
 #include <variant>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 namespace {
 
 constexpr unsigned char kIndex[] = "<!doctype html><title>k</title>";
 constexpr unsigned char kScript[] = "console.log(1)";
-const std::array<shell::EmbeddedFile, 2> kFiles{{
+const std::array<bridge::EmbeddedFile, 2> kFiles{{
     {"/assets/index.js", kScript, sizeof kScript - 1, sizeof kScript - 1, false},
     {"/index.html", kIndex, sizeof kIndex - 1, sizeof kIndex - 1, false},
 }};
@@ -62,14 +62,14 @@ TEST(PageRequests, AnswersMissingFilesAndOtherMethodsWithErrors) {
 TEST(PageRequests, AcceptsGrantedCallsFromThePage) {
   struct Case {
     std::string operation;
-    shell::OperationKind kind;
+    bridge::OperationKind kind;
     std::string expected;
   };
   const Case cases[] = {
-      {"get_settings", shell::OperationKind::kCommand, "get_settings"},
-      {"get%5Fsettings", shell::OperationKind::kCommand, "get_settings"},
-      {"window.minimize", shell::OperationKind::kShell, "window.minimize"},
-      {"opener.openUrl", shell::OperationKind::kShell, "opener.openUrl"},
+      {"get_settings", bridge::OperationKind::kCommand, "get_settings"},
+      {"get%5Fsettings", bridge::OperationKind::kCommand, "get_settings"},
+      {"window.minimize", bridge::OperationKind::kHost, "window.minimize"},
+      {"opener.openUrl", bridge::OperationKind::kHost, "opener.openUrl"},
   };
   for (const auto& c : cases) {
     const std::string uri = std::string(kInvoke) + c.operation;
@@ -183,4 +183,4 @@ TEST(PageRequests, DecodesPercentEscapes) {
 }
 
 }  // namespace
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "platform/windows/clipboard/clipboard_watcher.h"
-#include "platform/windows/hotkey/hotkey_service.h"
+#include "platform/windows/hotkey/session_hotkeys.h"
 #include "platform/windows/system/main_thread.h"
 #include "platform/windows/system/opener.h"
 #include "platform/windows/webview/webview2_runtime.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 namespace {
 
 TEST(HotkeyKeys, MapsMainKeysToVirtualKeys) {
@@ -47,13 +47,13 @@ TEST(HotkeyKeys, NeverAutoRepeats) {
 }
 
 // The service on this thread, which pumps its messages while waiting.
-class HotkeyServiceTest : public ::testing::Test {
+class SessionHotkeysTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(MainThread::attach()); }
 };
 
-TEST_F(HotkeyServiceTest, RegistersAndReleasesCombinations) {
-  HotkeyService service([] {});
+TEST_F(SessionHotkeysTest, RegistersAndReleasesCombinations) {
+  SessionHotkeys service([] {});
   EXPECT_EQ(service.register_combination("ctrl+alt+shift+f9"), std::nullopt);
   EXPECT_EQ(service.register_combination("Ctrl + Alt + K"), std::nullopt);
   EXPECT_EQ(service.registered(),
@@ -66,8 +66,8 @@ TEST_F(HotkeyServiceTest, RegistersAndReleasesCombinations) {
   EXPECT_EQ(service.unregister_combination("ctrl+alt+q"), "HotKey not registered: Ctrl+Alt+Q");
 }
 
-TEST_F(HotkeyServiceTest, ReportsMalformedNotations) {
-  HotkeyService service([] {});
+TEST_F(SessionHotkeysTest, ReportsMalformedNotations) {
+  SessionHotkeys service([] {});
   struct Case {
     const char* notation;
     const char* error_start;
@@ -86,7 +86,7 @@ TEST_F(HotkeyServiceTest, ReportsMalformedNotations) {
   EXPECT_TRUE(service.registered().empty());
 }
 
-TEST_F(HotkeyServiceTest, RefusesACombinationAnotherThreadHolds) {
+TEST_F(SessionHotkeysTest, RefusesACombinationAnotherThreadHolds) {
   std::promise<void> held;
   std::promise<void> release;
   std::thread holder([&] {
@@ -96,15 +96,15 @@ TEST_F(HotkeyServiceTest, RefusesACombinationAnotherThreadHolds) {
     if (ok) UnregisterHotKey(nullptr, 7);
   });
   held.get_future().wait();
-  HotkeyService service([] {});
+  SessionHotkeys service([] {});
   EXPECT_EQ(service.register_combination("ctrl+alt+j"), "HotKey already registered: Ctrl+Alt+J");
   EXPECT_TRUE(service.registered().empty());
   release.set_value();
   holder.join();
 }
 
-TEST_F(HotkeyServiceTest, SuspendsAndResumesItsCombinations) {
-  HotkeyService service([] {});
+TEST_F(SessionHotkeysTest, SuspendsAndResumesItsCombinations) {
+  SessionHotkeys service([] {});
   ASSERT_EQ(service.register_combination("ctrl+alt+m"), std::nullopt);
   service.suspend();
   // While suspended the combination is free for others.
@@ -184,4 +184,4 @@ TEST(WebView2Runtime, IsMissingUnderWineAndTheBoxSaysSo) {
 }
 
 }  // namespace
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -1,5 +1,6 @@
 import '../styles/tools-data.css';
 import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder } from '../bridge';
+import { SHARED_TEXTS } from '../bridgeOperations';
 import { icons } from '../icons';
 import {
   absolutePath,
@@ -28,7 +29,7 @@ const START_TEXT = isDesktop
   : '选择一个真实目录开始扫描';
 
 /** The failure of a scan that the user stopped; the back end answers it to the stopped call. */
-export const SCAN_STOPPED = '扫描已停止';
+export const SCAN_STOPPED = SHARED_TEXTS.scanStopped;
 
 /** Answers at least this long show their first level before the whole tree is parsed. */
 const FIRST_LEVEL_FROM_CHARS = 1_000_000;

@@ -120,6 +120,12 @@ const std::unordered_map<std::string_view, Command>& command_table() {
 
 }  // namespace
 
+std::vector<std::string_view> CommandDispatcher::command_names() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, command] : command_table()) names.push_back(name);
+  return names;
+}
+
 void note_queued_command(std::string_view command) {
   if (command == kScanCommand) note_scan_queued();
 }

@@ -2,9 +2,10 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 #include "core/state/managed_state.h"
 
 namespace kitbench {
@@ -23,6 +24,9 @@ class CommandDispatcher {
   // nullopt when `command` is not one of the command names (matched case-sensitively); otherwise
   // the reply. `args_json` is the JSON object of named arguments.
   std::optional<Reply> dispatch(std::string_view command, std::string_view args_json);
+
+  // The names of the commands, in no particular order.
+  static std::vector<std::string_view> command_names();
 
  private:
   AppState& app_;

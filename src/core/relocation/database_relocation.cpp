@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/errors/os_error.h"
-#include "core/files/existing_folder.h"
 #include "core/files/utf8_path.h"
-#include "core/relocation/file_copy.h"
+#include "core/os/existing_folder.h"
+#include "core/os/file_copy.h"
+#include "core/os/os_error.h"
 
 namespace kitbench {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/files/existing_folder.h"
+#include "core/os/existing_folder.h"
 #include "core/scanner/scan_json.h"
 #include "core/scanner/tree_walker.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
 namespace kitbench {
 

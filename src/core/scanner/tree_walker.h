@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/scanner/directory_lister.h"
+#include "core/os/directory_lister.h"
 #include "core/scanner/scan_tree.h"
 
 namespace kitbench::scan {

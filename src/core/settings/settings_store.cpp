@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/settings/settings_file.h"
+#include "core/os/settings_file.h"
 #include "core/text/json_text.h"
 #include "core/text/utf8.h"
 

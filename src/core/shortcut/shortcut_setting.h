@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 #include "core/state/managed_state.h"
 
 namespace kitbench {

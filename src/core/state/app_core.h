@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "core/dispatch/command_dispatcher.h"
+#include "core/ports/host_ports.h"
 #include "core/settings/settings_store.h"
-#include "core/shell/shell_services.h"
 #include "core/state/managed_state.h"
 #include "core/state/startup_database.h"
 

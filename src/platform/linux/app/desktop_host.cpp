@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/embedded_assets.h"
+#include "core/os/config_folder.h"
 #include "platform/linux/clipboard/session_clipboard.h"
-#include "platform/linux/system/config_folder.h"
-#include "platform/linux/system/main_loop.h"
+#include "platform/linux/system/main_thread.h"
 #include "platform/linux/tray/tray_icon.h"
 #include "platform/linux/window/window_toggle.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -62,7 +62,7 @@ class LastingTray final : public app::Tray {
 std::vector<std::string> icon_pngs() {
   std::vector<std::string> pngs;
   for (const auto& file : icon_files()) {
-    if (auto bytes = shell::embedded_file_contents(file)) pngs.push_back(std::move(*bytes));
+    if (auto bytes = bridge::embedded_file_contents(file)) pngs.push_back(std::move(*bytes));
   }
   return pngs;
 }
@@ -145,4 +145,4 @@ std::variant<std::unique_ptr<app::Tray>, std::string> DesktopHost::create_tray(
   return std::make_unique<LastingTray>(std::get<std::unique_ptr<TrayIcon>>(created).release());
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -8,7 +8,7 @@
 #include "platform/linux/window/page_window.h"
 #include "platform/linux/window/single_instance.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The application's services on a Linux desktop: GTK's main loop and window, WebKitGTK, the
 // session's shortcut, clipboard and tray, and the session bus for the one-copy check.
@@ -41,4 +41,4 @@ class DesktopHost final : public app::Host {
   MainWindow* window_ = nullptr;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -3,6 +3,6 @@
 #include "platform/linux/app/desktop_host.h"
 
 int main() {
-  kitbench::linux_shell::DesktopHost host;
+  kitbench::host::DesktopHost host;
   return kitbench::app::run_application(host);
 }

@@ -9,7 +9,7 @@
 
 #include "core/text/json_text.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string gdk_x11_display_name() {
   return name ? name : "";
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

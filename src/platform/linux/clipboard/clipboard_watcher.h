@@ -5,10 +5,10 @@
 
 #include "core/clipboard/clipboard_change_detector.h"
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 #include "platform/linux/clipboard/x11_selection_reader.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Watches the clipboard from a thread of its own: one poll at once, then one 600 ms after the
 // end of each poll, broadcasting "clipboard-change" with every new text that is not blank.
@@ -48,4 +48,4 @@ void post_clipboard_change(EventSink& events, const std::string& text);
 // GDK is not on X11.
 std::string gdk_x11_display_name();
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The MIME type (X11: target) by which password managers mark what they copy.
 inline constexpr std::string_view kSecretHintType = "x-kde-passwordManagerHint";
@@ -16,4 +16,4 @@ inline bool is_secret_hint(std::string_view value) {
   return value == "secret";
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

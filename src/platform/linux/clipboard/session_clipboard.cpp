@@ -8,7 +8,7 @@
 #include "platform/linux/clipboard/clipboard_watcher.h"
 #include "platform/linux/clipboard/wayland_clipboard_watcher.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -39,4 +39,4 @@ MaybeError start_session_clipboard_watcher(EventSink& events) {
   return std::nullopt;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Starts the clipboard watcher that suits the session GDK runs in, once per process; it lives
 // until the process ends. On X11, the X11 watcher on GDK's display. On Wayland, the data-control
@@ -12,4 +12,4 @@ namespace kitbench::linux_shell {
 // written to stderr. The error only when no thread could be started.
 MaybeError start_session_clipboard_watcher(EventSink& events);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -22,7 +22,7 @@
 #include "platform/linux/clipboard/secret_hint.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -375,4 +375,4 @@ std::string WaylandClipboardWatcher::protocol() const {
   return session_ ? session_->protocol() : "";
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

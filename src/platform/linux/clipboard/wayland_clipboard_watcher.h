@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Watches the clipboard of a Wayland session through a data-control protocol
 // (ext_data_control_manager_v1, else zwlr_data_control_manager_v1) on a connection and thread of
@@ -37,4 +37,4 @@ class WaylandClipboardWatcher {
   std::unique_ptr<Session> session_;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

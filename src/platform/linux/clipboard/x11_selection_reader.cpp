@@ -8,7 +8,7 @@
 
 #include "platform/linux/clipboard/secret_hint.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -226,4 +226,4 @@ X11SelectionReader::Read X11SelectionReader::read_incr(Atom property, Atom accep
   return {Outcome::kText, std::move(text)};
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

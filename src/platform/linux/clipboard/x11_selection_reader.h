@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Reads the CLIPBOARD selection as UTF8_STRING on a connection of its own (INCR transfers
 // included). A selection whose owner marks it as secret (the x-kde-passwordManagerHint target
@@ -75,4 +75,4 @@ class X11SelectionReader {
   bool new_chunk_ = false;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

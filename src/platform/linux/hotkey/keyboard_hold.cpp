@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -86,4 +86,4 @@ gboolean KeyboardHold::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

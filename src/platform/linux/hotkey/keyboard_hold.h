@@ -6,7 +6,7 @@
 #include "core/dispatch/reply.h"
 #include "platform/linux/window/main_window.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Takes the whole keyboard for the main window while the page records a shortcut. A key press
 // that another program holds as its global shortcut then comes to the window instead of starting
@@ -38,4 +38,4 @@ class KeyboardHold {
   bool held_ = false;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <variant>
 
-#include "platform/linux/system/main_loop.h"
+#include "platform/linux/system/main_thread.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -382,4 +382,4 @@ void PortalHotkeyService::on_activated(GDBusConnection*, const char* sender, con
   if (ours && service->on_press_) service->on_press_(GDK_CURRENT_TIME);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -10,7 +10,7 @@
 #include "core/shortcut/shortcut_notation.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Global key combinations through the desktop's org.freedesktop.portal.GlobalShortcuts portal
 // (KDE Plasma, recent GNOME, Hyprland): each registered combination is one portal session that
@@ -71,4 +71,4 @@ class PortalHotkeyService final : public SessionHotkeys {
   std::vector<Binding> bindings_;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 #include "platform/linux/hotkey/portal_hotkey_service.h"
 #include "platform/linux/hotkey/x11_hotkey_service.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 std::unique_ptr<SessionHotkeys> make_session_hotkeys(std::function<void(guint32 time)> on_press) {
   GdkDisplay* display = gdk_display_get_default();
@@ -17,4 +17,4 @@ std::unique_ptr<SessionHotkeys> make_session_hotkeys(std::function<void(guint32 
   return std::make_unique<PortalHotkeyService>(std::move(on_press));
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The global-shortcut service of the desktop session, whatever carries it (X11 key grabs, the
 // GlobalShortcuts portal on Wayland).
@@ -27,4 +27,4 @@ class SessionHotkeys : public HotkeyService {
 // (GDK_CURRENT_TIME when the service has none). Call after GTK is initialised.
 std::unique_ptr<SessionHotkeys> make_session_hotkeys(std::function<void(guint32 time)> on_press);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

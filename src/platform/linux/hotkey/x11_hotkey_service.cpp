@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <variant>
 
-#include "platform/linux/system/main_loop.h"
+#include "platform/linux/system/main_thread.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -258,4 +258,4 @@ GdkFilterReturn X11HotkeyService::filter(GdkXEvent* xevent, GdkEvent*, gpointer 
   return GDK_FILTER_REMOVE;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -10,7 +10,7 @@
 #include "core/shortcut/shortcut_notation.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Global key combinations on X11: passive key grabs on the root window of GDK's own display,
 // one per lock-key state (Caps Lock and Num Lock), so a combination works whatever those locks
@@ -61,4 +61,4 @@ class X11HotkeyService final : public SessionHotkeys {
   unsigned long last_release_time_ = 0;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -1,6 +1,6 @@
 #include "platform/linux/system/dialogs.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -99,4 +99,4 @@ void show_error_and_wait(GtkWindow* parent, const std::string& title, const std:
   gtk_widget_destroy(box);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

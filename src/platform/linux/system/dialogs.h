@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Shows the page's alert and confirm as native boxes. The boxes do not block the main loop; a
 // confirm answers when the user closes its box (true for OK).
@@ -25,4 +25,4 @@ void show_notice(GtkWindow* parent, const std::string& title, const std::string&
 // A message box that returns when the user has closed it.
 void show_error_and_wait(GtkWindow* parent, const std::string& title, const std::string& text);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

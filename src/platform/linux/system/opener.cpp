@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -104,4 +104,4 @@ void reveal_item(const std::string& path, OpenDone done) {
       new OpenRequest{path, std::move(done)});
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

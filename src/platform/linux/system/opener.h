@@ -5,7 +5,7 @@
 
 #include "core/dispatch/reply.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Answers nullopt on success, else the failure text. Called on the main thread.
 using OpenDone = std::function<void(MaybeError)>;
@@ -20,4 +20,4 @@ void open_url(const std::string& url, OpenDone done);
 // folder that holds it when no such service answers.
 void reveal_item(const std::string& path, OpenDone done);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

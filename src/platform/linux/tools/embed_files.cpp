@@ -100,14 +100,14 @@ void write_source(std::ostream& out, const std::string& function, const std::vec
                   bool compressed) {
   out << "// Generated at build time; do not edit.\n"
          "#include <span>\n\n"
-         "#include \"shell/embedded_files.h\"\n\n"
+         "#include \"bridge/embedded_files.h\"\n\n"
          "namespace {\n";
   for (size_t i = 0; i < entries.size(); ++i) {
     out << "const unsigned char data_" << i << "[] = {\n";
     write_bytes(out, entries[i].stored);
     out << "};\n";
   }
-  out << "const kitbench::shell::EmbeddedFile files[] = {\n";
+  out << "const kitbench::bridge::EmbeddedFile files[] = {\n";
   for (size_t i = 0; i < entries.size(); ++i) {
     out << "  {" << cxx_string_literal(entries[i].path) << ", data_" << i << ", "
         << entries[i].stored.size() << "u, " << entries[i].original.size() << "u, "
@@ -116,9 +116,9 @@ void write_source(std::ostream& out, const std::string& function, const std::vec
   if (entries.empty()) out << "  {\"\", nullptr, 0u, 0u, false},\n";
   out << "};\n}  // namespace\n\n"
          "namespace kitbench {\n\n"
-         "std::span<const shell::EmbeddedFile> "
-      << function << "() {\n  return std::span<const shell::EmbeddedFile>(files, " << entries.size()
-      << "u);\n}\n\n}  // namespace kitbench\n";
+         "std::span<const bridge::EmbeddedFile> "
+      << function << "() {\n  return std::span<const bridge::EmbeddedFile>(files, "
+      << entries.size() << "u);\n}\n\n}  // namespace kitbench\n";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -428,4 +428,4 @@ GVariant* SniTray::on_menu_property(GDBusConnection*, const gchar*, const gchar*
   return g_variant_new_strv(nullptr, 0);  // IconThemePath
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -7,7 +7,7 @@
 
 #include "platform/linux/tray/tray_icon.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The tray icon as a StatusNotifierItem on the session bus, with its menu exported through
 // com.canonical.dbusmenu. Activation (a left click) toggles; the host draws the menu from the
@@ -58,4 +58,4 @@ class SniTray final : public TrayIcon {
   bool removed_ = false;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -3,7 +3,7 @@
 #include "platform/linux/tray/sni_tray.h"
 #include "platform/linux/tray/xembed_tray.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 std::variant<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(TrayLook look,
                                                                       TrayActions actions) {
@@ -14,4 +14,4 @@ std::variant<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(TrayLook l
   return std::unique_ptr<TrayIcon>(std::make_unique<XembedTray>(look, std::move(actions)));
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // What the tray icon shows and offers. The menu has exactly two items: show/hide and quit.
 struct TrayLook {
@@ -45,4 +45,4 @@ class TrayIcon {
 std::variant<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(TrayLook look,
                                                                       TrayActions actions);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

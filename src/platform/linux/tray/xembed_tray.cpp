@@ -8,7 +8,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -113,6 +113,6 @@ void XembedTray::on_popup(GObject* icon, guint button, guint time, gpointer self
                  button, time);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host
 
 #pragma GCC diagnostic pop

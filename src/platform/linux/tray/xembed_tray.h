@@ -4,7 +4,7 @@
 
 #include "platform/linux/tray/tray_icon.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The tray icon as an XEmbed status icon (GtkStatusIcon) in the X screen's system tray: the
 // left button's release toggles, the right button opens the menu. The icon appears as soon
@@ -29,4 +29,4 @@ class XembedTray final : public TrayIcon {
   GtkWidget* menu_ = nullptr;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

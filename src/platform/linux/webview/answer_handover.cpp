@@ -15,7 +15,7 @@
 
 #include "platform/linux/webview/answer_handover_names.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool load_answer_reader(WebKitWebContext* context) {
   return true;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Hands large bridge answers to the page in one piece. WebKit reads a URI scheme's response 8 KiB
 // per main-loop turn, one message to the web process each, which made a 30 MB answer take
@@ -60,4 +60,4 @@ class AnswerHandover {
 // none; the page then reads every answer from the scheme's stream.
 bool load_answer_reader(WebKitWebContext* context);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -3,7 +3,7 @@
 // The names the UI process, the web process extension and the page's bridge script share for
 // handing a large answer over in one piece (see answer_handover.h). The bridge script spells
 // the header and function names out in JavaScript; keep them in step.
-namespace kitbench::linux_shell::handover {
+namespace kitbench::host::handover {
 
 // Request header: the page's bridge can take an answer by ticket.
 inline constexpr char kAcceptHeader[] = "X-Kitbench-Handover";
@@ -16,4 +16,4 @@ inline constexpr char kMissingReply[] = "kitbench.answer-missing";
 // The function the extension gives the page: (ticket, resolve, reject).
 inline constexpr char kTakeFunction[] = "__KITBENCH_TAKE_ANSWER__";
 
-}  // namespace kitbench::linux_shell::handover
+}  // namespace kitbench::host::handover

@@ -6,25 +6,25 @@
 #include <optional>
 #include <string_view>
 
+#include "bridge/mime_types.h"
 #include "platform/linux/webview/answer_handover_names.h"
-#include "shell/mime_types.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
-using shell::BridgeAnswer;
-using shell::BridgeRouter;
-using shell::check_caller;
-using shell::embedded_file_contents;
-using shell::EmbeddedFile;
-using shell::find_embedded_file;
-using shell::granted_operation;
-using shell::is_app_uri;
-using shell::kAppScheme;
-using shell::kBridgeHeader;
-using shell::kInvokePath;
-using shell::mime_type_for_path;
-using shell::OperationKind;
-using shell::refusal_for_operation;
+using bridge::BridgeAnswer;
+using bridge::BridgeRouter;
+using bridge::check_caller;
+using bridge::embedded_file_contents;
+using bridge::EmbeddedFile;
+using bridge::find_embedded_file;
+using bridge::granted_operation;
+using bridge::is_app_uri;
+using bridge::kAppScheme;
+using bridge::kBridgeHeader;
+using bridge::kInvokePath;
+using bridge::mime_type_for_path;
+using bridge::OperationKind;
+using bridge::refusal_for_operation;
 
 namespace {
 
@@ -230,4 +230,4 @@ void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedFile
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -64,4 +64,4 @@ void use_editing_context_menu(WebKitWebView* view) {
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

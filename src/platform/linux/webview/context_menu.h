@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Replaces the web view's own context menu (back, forward, stop, reload, open link, ...) with the
 // editing items alone: cut, copy, paste and select all, each where the engine offers it (in
@@ -10,4 +10,4 @@ namespace kitbench::linux_shell {
 // editing actions. Where none applies, no menu opens.
 void use_editing_context_menu(WebKitWebView* view);
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "shell/permission_grant.h"
+#include "bridge/permission_grant.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
-using shell::is_app_uri;
-using shell::kAppOrigin;
-using shell::kStartPage;
+using bridge::is_app_uri;
+using bridge::kAppOrigin;
+using bridge::kStartPage;
 
 namespace {
 
@@ -79,4 +79,4 @@ void confine_navigation(WebKitWebView* view) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

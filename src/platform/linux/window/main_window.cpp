@@ -1,6 +1,6 @@
 #include "platform/linux/window/main_window.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -198,4 +198,4 @@ void MainWindow::start_dragging() {
                              press_time_);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The compiled-in configuration of the one application window.
 struct WindowConfig {
@@ -52,4 +52,4 @@ class MainWindow {
   guint32 press_time_ = 0;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "bridge/permission_grant.h"
 #include "platform/linux/system/dialogs.h"
 #include "platform/linux/webview/app_scheme.h"
-#include "platform/linux/webview/web_view.h"
-#include "shell/permission_grant.h"
+#include "platform/linux/webview/page_view.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
-PageWindow::PageWindow(const app::WindowLook& look, std::span<const shell::EmbeddedFile> page_files,
+PageWindow::PageWindow(const app::WindowLook& look,
+                       std::span<const bridge::EmbeddedFile> page_files,
                        std::span<const std::string> icon_pngs, const SessionHotkeys& hotkeys,
                        std::function<void()> on_destroyed)
     : page_files_(page_files),
@@ -20,8 +21,8 @@ PageWindow::PageWindow(const app::WindowLook& look, std::span<const shell::Embed
   if (answer_reader) handover_ = std::make_unique<AnswerHandover>(view);
   const WindowConfig config{look.title, look.width, look.height, look.min_width, look.min_height};
   window_ = std::make_unique<MainWindow>(config, view, icon_pngs);
-  events_ = new WebViewEventSink(view);
-  operations_ = std::make_unique<GtkShellHost>(*window_, hotkeys);
+  events_ = new PageEventSink(view);
+  operations_ = std::make_unique<DesktopActions>(*window_, hotkeys);
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(on_destroy), this);
 }
 
@@ -38,20 +39,20 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
   page_window->on_destroyed_();
 }
 
-MaybeError PageWindow::show_page(shell::BridgeRouter& router) {
+MaybeError PageWindow::show_page(bridge::BridgeRouter& router) {
   register_app_scheme(context_, page_files_, router, handover_.get());
   gtk_widget_show_all(GTK_WIDGET(window_->window()));
   gtk_window_present(window_->window());
-  webkit_web_view_load_uri(window_->view(), std::string(shell::kStartPage).c_str());
+  webkit_web_view_load_uri(window_->view(), std::string(bridge::kStartPage).c_str());
   return std::nullopt;
 }
 
 void PageWindow::show_notice(const std::string& title, const std::string& text) {
-  linux_shell::show_notice(window_->window(), title, text);
+  host::show_notice(window_->window(), title, text);
 }
 
 void PageWindow::show_error_and_wait(const std::string& title, const std::string& text) {
-  linux_shell::show_error_and_wait(window_->window(), title, text);
+  host::show_error_and_wait(window_->window(), title, text);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

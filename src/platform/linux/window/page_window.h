@@ -7,14 +7,14 @@
 #include <string>
 
 #include "app/host.h"
+#include "bridge/embedded_files.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
 #include "platform/linux/webview/answer_handover.h"
-#include "platform/linux/webview/gtk_shell_host.h"
-#include "platform/linux/webview/web_view_event_sink.h"
+#include "platform/linux/webview/page_event_sink.h"
+#include "platform/linux/window/host_actions.h"
 #include "platform/linux/window/main_window.h"
-#include "shell/embedded_files.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // The main window with a WebKitGTK view of the embedded page, in an ephemeral web context (the
 // page keeps nothing on disk of its own). Large answers go through the web process extension
@@ -22,16 +22,16 @@ namespace kitbench::linux_shell {
 class PageWindow final : public app::PageWindow {
  public:
   // `on_destroyed` runs when the window goes away (the user closed it).
-  PageWindow(const app::WindowLook& look, std::span<const shell::EmbeddedFile> page_files,
+  PageWindow(const app::WindowLook& look, std::span<const bridge::EmbeddedFile> page_files,
              std::span<const std::string> icon_pngs, const SessionHotkeys& hotkeys,
              std::function<void()> on_destroyed);
   ~PageWindow() override;
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;
 
-  MaybeError show_page(shell::BridgeRouter& router) override;
+  MaybeError show_page(bridge::BridgeRouter& router) override;
   EventSink& events() override { return *events_; }
-  shell::ShellHost& operations() override { return *operations_; }
+  bridge::HostActions& operations() override { return *operations_; }
   void show_notice(const std::string& title, const std::string& text) override;
   void show_error_and_wait(const std::string& title, const std::string& text) override;
 
@@ -40,16 +40,16 @@ class PageWindow final : public app::PageWindow {
  private:
   static void on_destroy(GtkWidget*, gpointer self);
 
-  std::span<const shell::EmbeddedFile> page_files_;
+  std::span<const bridge::EmbeddedFile> page_files_;
   std::function<void()> on_destroyed_;
   WebKitWebContext* context_;
   std::unique_ptr<AnswerHandover> handover_;  // null without the web extension
   std::unique_ptr<MainWindow> window_;
   // Never destroyed: the clipboard watcher reports to it until the process ends (it lets go of
   // the view when the view goes).
-  WebViewEventSink* events_;
-  std::unique_ptr<GtkShellHost> operations_;
+  PageEventSink* events_;
+  std::unique_ptr<DesktopActions> operations_;
   bool destroyed_ = false;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

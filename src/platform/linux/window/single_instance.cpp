@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -151,4 +151,4 @@ SingleInstance::Forward SingleInstance::forward_launch(GDBusConnection* bus,
   return gone ? Forward::kHolderGone : Forward::kFailed;
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

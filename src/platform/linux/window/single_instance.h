@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // One running copy of the app per user session, held as the app's unique name on the session
 // bus (a GApplication, registered but not run: the caller keeps its own main loop). A later
@@ -51,4 +51,4 @@ class SingleInstance {
   std::string problem_;
 };
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 void toggle_main_window(MainWindow* window, guint32 time) {
   if (!window || !window->window()) return;
@@ -52,4 +52,4 @@ void answer_later_launch(MainWindow* window, const std::string& token) {
   gtk_window_present_with_time(gtk_window, time);
 }
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

@@ -6,7 +6,7 @@
 
 #include "platform/linux/window/main_window.h"
 
-namespace kitbench::linux_shell {
+namespace kitbench::host {
 
 // Hides the main window when it is visible (a minimised window counts as visible), otherwise
 // shows it and brings it to the foreground. `window` may be null (no window yet, or already
@@ -22,4 +22,4 @@ void toggle_main_window(MainWindow* window, guint32 time = GDK_CURRENT_TIME);
 // without one, X11 uses the present moment. `window` may be null: then nothing happens.
 void answer_later_launch(MainWindow* window, const std::string& token = {});
 
-}  // namespace kitbench::linux_shell
+}  // namespace kitbench::host

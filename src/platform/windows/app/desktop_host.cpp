@@ -6,16 +6,18 @@
 #include <utility>
 
 #include "app/embedded_assets.h"
+#include "core/os/config_folder.h"
 #include "platform/windows/clipboard/clipboard_watcher.h"
-#include "platform/windows/system/config_folder.h"
+#include "platform/windows/os/wide_text.h"
 #include "platform/windows/system/main_thread.h"
-#include "platform/windows/system/wide_text.h"
 #include "platform/windows/tray/tray_icon.h"
 #include "platform/windows/webview/webview2_runtime.h"
 #include "platform/windows/webview/webview2_view.h"
 #include "platform/windows/window/window_toggle.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
+
+using win32::wide;
 
 namespace {
 
@@ -50,7 +52,7 @@ MaybeError DesktopHost::initialise() {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(com)) return "COM initialisation failed";
   if (!MainThread::attach()) return "cannot create the message window";
-  hotkeys_ = std::make_unique<HotkeyService>([this] { toggle_main_window(window_); });
+  hotkeys_ = std::make_unique<SessionHotkeys>([this] { toggle_main_window(window_); });
   return std::nullopt;
 }
 
@@ -114,4 +116,4 @@ std::variant<std::unique_ptr<app::Tray>, std::string> DesktopHost::create_tray(
   return std::make_unique<OwnedTray>(std::move(icon));
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/host.h"
-#include "platform/windows/hotkey/hotkey_service.h"
+#include "platform/windows/hotkey/session_hotkeys.h"
 #include "platform/windows/webview/page_view.h"
 #include "platform/windows/window/page_window.h"
 #include "platform/windows/window/single_instance.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The application's services on Windows: the thread's message loop, a Win32 window with the
 // WebView2 view, RegisterHotKey, the clipboard listener, the notification-area icon and a
@@ -38,16 +38,16 @@ class DesktopHost final : public app::Host {
   // For a test harness, main thread only: the window while it lives, the shortcut service, and
   // the tray icon's own window once the tray is up (the icon's id there is TrayIcon::kIconId).
   MainWindow* main_window() const { return window_; }
-  HotkeyService& hotkey_service() { return *hotkeys_; }
+  SessionHotkeys& hotkey_service() { return *hotkeys_; }
   HWND tray_window() const { return tray_window_; }
 
  private:
   PageViewFactory make_view_;
   std::unique_ptr<app::MainLoop> loop_;
-  std::unique_ptr<HotkeyService> hotkeys_;
+  std::unique_ptr<SessionHotkeys> hotkeys_;
   std::unique_ptr<SingleInstance> instance_;
   MainWindow* window_ = nullptr;
   HWND tray_window_ = nullptr;
 };
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

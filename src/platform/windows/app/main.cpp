@@ -6,6 +6,6 @@
 #include "platform/windows/app/desktop_host.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  kitbench::windows_shell::DesktopHost host;
+  kitbench::host::DesktopHost host;
   return kitbench::app::run_application(host);
 }

@@ -9,7 +9,7 @@
 
 #include "core/text/json_text.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -93,4 +93,4 @@ void ClipboardWatcher::poll_once() {
   events_.emit("clipboard-change", std::move(payload));
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -5,9 +5,9 @@
 
 #include "core/clipboard/clipboard_change_detector.h"
 #include "core/dispatch/reply.h"
-#include "core/shell/shell_services.h"
+#include "core/ports/host_ports.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // One read of the clipboard's Unicode text (CF_UNICODETEXT) as UTF-8, cut at its first zero;
 // nullopt when the clipboard cannot be opened (six attempts, 5 ms apart), holds no Unicode text,
@@ -34,4 +34,4 @@ class ClipboardWatcher {
   ClipboardChangeDetector detector_;
 };
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -3,10 +3,13 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "core/errors/os_error.h"
-#include "platform/windows/system/wide_text.h"
+#include "core/os/os_error.h"
+#include "platform/windows/os/wide_text.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
+
+using win32::narrow;
+using win32::wide;
 
 namespace {
 
@@ -81,4 +84,4 @@ void show_message(HWND owner, const std::string& title, const std::string& text,
   MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_OK | icon);
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The native folder picker (IFileOpenDialog with FOS_PICKFOLDERS), modal to `owner`. It opens in
 // `start_folder` when that names an existing folder, else where the system remembers this
@@ -20,4 +20,4 @@ FolderChoice pick_folder(HWND owner, const std::string& start_folder);
 // A modal message box with an OK button.
 void show_message(HWND owner, const std::string& title, const std::string& text, UINT icon);
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -76,4 +76,4 @@ void MainThread::quit(int code) {
   PostQuitMessage(code);
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

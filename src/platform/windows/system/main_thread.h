@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The thread that runs the message loop, where every window, the tray icon and the hot keys
 // live. Tasks from other threads reach it through a message-only window of its own.
@@ -26,4 +26,4 @@ class MainThread {
   static void quit(int code);
 };
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -7,10 +7,12 @@
 
 #include <array>
 
-#include "core/errors/os_error.h"
-#include "platform/windows/system/wide_text.h"
+#include "core/os/os_error.h"
+#include "platform/windows/os/wide_text.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
+
+using win32::wide;
 
 namespace {
 
@@ -70,4 +72,4 @@ MaybeError reveal_item(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

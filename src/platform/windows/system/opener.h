@@ -5,7 +5,7 @@
 
 #include "core/dispatch/reply.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // True for the address kinds the system handler may receive: a well-formed scheme (a letter,
 // then letters, digits, "+", "-" or ".", then ":") that is http, https, mailto or tel in any
@@ -19,4 +19,4 @@ MaybeError open_url(const std::string& url);
 // (SHOpenFolderAndSelectItems).
 MaybeError reveal_item(const std::string& path);
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

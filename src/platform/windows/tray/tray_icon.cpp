@@ -4,9 +4,9 @@
 
 #include <cwchar>
 
-#include "core/errors/os_error.h"
+#include "core/os/os_error.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -116,4 +116,4 @@ LRESULT CALLBACK TrayIcon::window_proc(HWND hwnd, UINT message, WPARAM wparam, L
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

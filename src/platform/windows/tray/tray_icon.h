@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // What the tray icon shows: tooltip, the two menu items' texts and the icon (may be null).
 struct TrayLook {
@@ -62,4 +62,4 @@ class TrayIcon {
   bool added_ = false;
 };
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -1,8 +1,8 @@
 #include "platform/windows/webview/page_requests.h"
 
-#include "shell/mime_types.h"
+#include "bridge/mime_types.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string_view path_of(std::string_view uri) {
 }  // namespace
 
 bool is_page_uri(std::string_view uri) {
-  return shell::is_uri_under(uri, kPageOrigin);
+  return bridge::is_uri_under(uri, kPageOrigin);
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -51,24 +51,24 @@ std::optional<std::string> percent_decode(std::string_view text) {
 }
 
 std::variant<ServedAnswer, AcceptedCall> classify_request(
-    const PageRequest& request, std::span<const shell::EmbeddedFile> files) {
+    const PageRequest& request, std::span<const bridge::EmbeddedFile> files) {
   if (!is_page_uri(request.uri)) return refuse(404, "not found");
   const std::string_view path = path_of(request.uri);
-  if (path.starts_with(shell::kInvokePath)) {
+  if (path.starts_with(bridge::kInvokePath)) {
     if (request.method != "POST") {
       return refuse(405, "refused: bridge calls must be POST requests");
     }
     if (auto refusal =
-            shell::check_caller(request.origin, request.referrer, request.page_uri, kPageOrigin)) {
+            bridge::check_caller(request.origin, request.referrer, request.page_uri, kPageOrigin)) {
       return refuse(403, std::move(*refusal));
     }
     if (request.bridge_header != std::string_view("1")) {
       return refuse(403, "refused: bridge calls are made only by the page's bridge script");
     }
-    const auto operation = percent_decode(path.substr(shell::kInvokePath.size()));
-    const auto kind = operation ? shell::granted_operation(*operation) : std::nullopt;
+    const auto operation = percent_decode(path.substr(bridge::kInvokePath.size()));
+    const auto kind = operation ? bridge::granted_operation(*operation) : std::nullopt;
     if (!kind) {
-      return refuse(403, shell::refusal_for_operation(operation.value_or("")));
+      return refuse(403, bridge::refusal_for_operation(operation.value_or("")));
     }
     return AcceptedCall{*kind, *operation};
   }
@@ -76,11 +76,12 @@ std::variant<ServedAnswer, AcceptedCall> classify_request(
     return refuse(405, "method not allowed");
   }
   const std::string file_path = path == "/" ? std::string("/index.html") : std::string(path);
-  const shell::EmbeddedFile* file = shell::find_embedded_file(files, file_path);
+  const bridge::EmbeddedFile* file = bridge::find_embedded_file(files, file_path);
   if (!file) return refuse(404, "not found: " + file_path);
-  auto contents = shell::embedded_file_contents(*file);
+  auto contents = bridge::embedded_file_contents(*file);
   if (!contents) return refuse(500, "damaged embedded file: " + file_path);
-  return ServedAnswer{200, std::string(shell::mime_type_for_path(file_path)), std::move(*contents)};
+  return ServedAnswer{200, std::string(bridge::mime_type_for_path(file_path)),
+                      std::move(*contents)};
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/embedded_files.h"
-#include "shell/permission_grant.h"
+#include "bridge/embedded_files.h"
+#include "bridge/permission_grant.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The page's own origin in WebView2: a host under the reserved ".example" domain, which no
 // name server answers, so a request the view does not hand to the app goes nowhere. Every
@@ -40,7 +40,7 @@ struct ServedAnswer {
 
 // A bridge call that passed the origin, header and grant checks.
 struct AcceptedCall {
-  shell::OperationKind kind;
+  bridge::OperationKind kind;
   std::string operation;
 };
 
@@ -48,9 +48,9 @@ struct AcceptedCall {
 // from the page itself (its origin or, without one, an app page as referrer, and the view
 // showing an app page), with the bridge script's header, for an operation in the grant.
 std::variant<ServedAnswer, AcceptedCall> classify_request(
-    const PageRequest& request, std::span<const shell::EmbeddedFile> files);
+    const PageRequest& request, std::span<const bridge::EmbeddedFile> files);
 
 // "%2E" and friends decoded; nullopt for a malformed escape.
 std::optional<std::string> percent_decode(std::string_view text);
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

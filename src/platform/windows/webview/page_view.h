@@ -9,12 +9,12 @@
 #include <string_view>
 #include <variant>
 
-#include "core/shell/shell_services.h"
+#include "bridge/command_router.h"
+#include "bridge/embedded_files.h"
+#include "core/ports/host_ports.h"
 #include "platform/windows/window/main_window.h"
-#include "shell/command_router.h"
-#include "shell/embedded_files.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The web view that shows the page inside the main window. Main thread only.
 class PageView {
@@ -30,8 +30,8 @@ class PageView {
 // own origin and the router its bridge calls go to (after the origin and grant checks).
 struct PageViewSetup {
   MainWindow& window;
-  std::span<const shell::EmbeddedFile> files;
-  shell::BridgeRouter& router;
+  std::span<const bridge::EmbeddedFile> files;
+  bridge::BridgeRouter& router;
 };
 
 // Why no view could be made: the WebView2 runtime is missing (the user is told in a box and
@@ -44,15 +44,4 @@ struct PageViewFailure {
 using PageViewFactory =
     std::function<std::variant<std::unique_ptr<PageView>, PageViewFailure>(PageViewSetup)>;
 
-// Events from any thread, delivered to the page on the main thread; a delivery after the
-// message loop has ended is dropped.
-class PageEventSink final : public EventSink {
- public:
-  void attach(PageView* view) { view_ = view; }
-  void emit(std::string_view event, std::string payload_json) override;
-
- private:
-  PageView* view_ = nullptr;  // set before the first event; lives until the process ends
-};
-
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -15,7 +15,7 @@
 #include <objidl.h>
 #include <windows.h>
 
-namespace kitbench::windows_shell::webview2 {
+namespace kitbench::host::webview2 {
 
 struct EventRegistrationToken {
   __int64 value;
@@ -271,4 +271,4 @@ using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
     bool check_running_instance, int runtime_kind, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
-}  // namespace kitbench::windows_shell::webview2
+}  // namespace kitbench::host::webview2

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::wstring missing_runtime_text() {
          L"this account.";
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The installed Evergreen WebView2 runtime: its version and its embedded-browser library.
 struct WebView2Runtime {
@@ -29,4 +29,4 @@ std::optional<WebView2Runtime> find_webview2_runtime();
 // The text of the box shown when no runtime is found.
 std::wstring missing_runtime_text();
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -9,16 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "core/errors/os_error.h"
+#include "bridge/bridge_script.h"
+#include "core/os/os_error.h"
 #include "core/text/json_text.h"
+#include "platform/windows/os/wide_text.h"
 #include "platform/windows/system/main_thread.h"
-#include "platform/windows/system/wide_text.h"
 #include "platform/windows/webview/page_requests.h"
 #include "platform/windows/webview/webview2_abi.h"
 #include "platform/windows/webview/webview2_runtime.h"
-#include "shell/bridge_script.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
+
+using win32::narrow;
+using win32::wide;
 
 using namespace webview2;
 
@@ -222,7 +225,7 @@ class WebView2View final : public PageView {
       settings->put_IsBuiltInErrorPageEnabled(TRUE);
     }
     view->AddScriptToExecuteOnDocumentCreated(
-        wide(shell::bridge_script(kPageOrigin, shell::EventChannel::kWebMessages)).c_str(),
+        wide(bridge::bridge_script(kPageOrigin, bridge::EventChannel::kWebMessages)).c_str(),
         nullptr);
     view->AddWebResourceRequestedFilter(std::wstring(kPageFilter).c_str(), kWebResourceContextAll);
 
@@ -292,7 +295,7 @@ class WebView2View final : public PageView {
     if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
     args->AddRef();
     router_.route(call.kind, std::move(call.operation), std::move(body),
-                  [this, args, deferral](shell::BridgeAnswer answer) {
+                  [this, args, deferral](bridge::BridgeAnswer answer) {
                     respond(args, answer.status,
                             answer.status == 200 ? "application/json" : "text/plain; charset=utf-8",
                             answer.body);
@@ -326,8 +329,8 @@ class WebView2View final : public PageView {
   }
 
   MainWindow& window_;
-  std::span<const shell::EmbeddedFile> files_;
-  shell::BridgeRouter& router_;
+  std::span<const bridge::EmbeddedFile> files_;
+  bridge::BridgeRouter& router_;
   RECT bounds_{};
   Ref<ICoreWebView2Environment> environment_;
   Ref<ICoreWebView2Controller> controller_;
@@ -356,4 +359,4 @@ PageViewFactory webview2_view_factory() {
   };
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -2,7 +2,7 @@
 
 #include "platform/windows/webview/page_view.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // Makes the WebView2 view of the installed Evergreen runtime (find_webview2_runtime): the page
 // served under kPageOrigin from the embedded files through a web-resource filter, the bridge
@@ -12,4 +12,4 @@ namespace kitbench::windows_shell {
 // the application with a box saying why.
 PageViewFactory webview2_view_factory();
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 
 #include "platform/windows/window/single_instance.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -218,4 +218,4 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // The main window's compiled-in configuration; sizes in logical pixels (96 DPI).
 struct WindowConfig {
@@ -71,4 +71,4 @@ class MainWindow {
 // The application icon (resource 32512) at the given size in pixels; nullptr when absent.
 HICON load_app_icon(int size);
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -2,15 +2,17 @@
 
 #include <utility>
 
+#include "platform/windows/os/wide_text.h"
 #include "platform/windows/system/dialogs.h"
-#include "platform/windows/system/wide_text.h"
 #include "platform/windows/webview/webview2_runtime.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
-PageWindow::PageWindow(const app::WindowLook& look, std::span<const shell::EmbeddedFile> page_files,
-                       PageViewFactory make_view, HotkeyService& hotkeys,
-                       std::function<void()> on_destroyed)
+using win32::wide;
+
+PageWindow::PageWindow(const app::WindowLook& look,
+                       std::span<const bridge::EmbeddedFile> page_files, PageViewFactory make_view,
+                       SessionHotkeys& hotkeys, std::function<void()> on_destroyed)
     : title_(wide(look.title)), page_files_(page_files), make_view_(std::move(make_view)) {
   const WindowConfig config{title_.c_str(), look.width, look.height, look.min_width,
                             look.min_height};
@@ -20,14 +22,14 @@ PageWindow::PageWindow(const app::WindowLook& look, std::span<const shell::Embed
         if (view_) view_->set_bounds(bounds);
       },
       std::move(on_destroyed));
-  operations_ = std::make_unique<Win32ShellHost>(*window_, hotkeys);
+  operations_ = std::make_unique<DesktopActions>(*window_, hotkeys);
 }
 
 PageWindow::~PageWindow() {
   events_->attach(nullptr);  // later events find no page and are dropped
 }
 
-MaybeError PageWindow::show_page(shell::BridgeRouter& router) {
+MaybeError PageWindow::show_page(bridge::BridgeRouter& router) {
   auto made = make_view_(PageViewSetup{*window_, page_files_, router});
   if (auto* failure = std::get_if<PageViewFailure>(&made)) {
     if (failure->runtime_missing) {
@@ -50,4 +52,4 @@ void PageWindow::show_error_and_wait(const std::string& title, const std::string
   show_message(window_->hwnd(), title, text, MB_ICONERROR);
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

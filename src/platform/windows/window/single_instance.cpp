@@ -2,7 +2,7 @@
 
 #include "platform/windows/window/main_window.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 namespace {
 
@@ -45,4 +45,4 @@ SingleInstance::Role SingleInstance::claim() {
   return Role::kNoAnswer;
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 // One copy per user session: the first launch holds a named mutex; a later one finds the first
 // one's main window, asks it to come forward and ends.
@@ -31,4 +31,4 @@ class SingleInstance {
   HANDLE mutex_ = nullptr;
 };
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -1,6 +1,6 @@
 #include "platform/windows/window/window_toggle.h"
 
-namespace kitbench::windows_shell {
+namespace kitbench::host {
 
 void toggle_main_window(MainWindow* window) {
   if (!window || !window->created()) return;
@@ -11,4 +11,4 @@ void toggle_main_window(MainWindow* window) {
   }
 }
 
-}  // namespace kitbench::windows_shell
+}  // namespace kitbench::host

@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace handover = kitbench::linux_shell::handover;
+namespace handover = kitbench::host::handover;
 
 // One take in flight: the page's promise callbacks and the context they belong to.
 struct PendingTake {

@@ -1,0 +1,34 @@
+// Written from the bridge's operation table (src/bridge/bridge_operations.cpp) by
+// kitbench_page_declarations; the bridge tests fail while the two differ. Do not edit.
+
+/** A back-end command. */
+export type BackendCommand =
+  | 'list_snippets'
+  | 'save_snippet'
+  | 'delete_snippet'
+  | 'snippet_used'
+  | 'scan_directory'
+  | 'stop_scan'
+  | 'get_settings'
+  | 'set_shortcut'
+  | 'set_tool_order'
+  | 'migrate_db';
+
+/** One of the host's own operations. */
+export type HostOperation =
+  | 'window.minimize'
+  | 'window.toggleMaximize'
+  | 'window.close'
+  | 'window.startDragging'
+  | 'dialog.pickFolder'
+  | 'opener.reveal'
+  | 'opener.openUrl'
+  | 'app.info'
+  | 'shortcut.registered'
+  | 'keyboard.hold'
+  | 'keyboard.release';
+
+/** Failure texts the page recognises by their exact words. */
+export const SHARED_TEXTS = {
+  scanStopped: '扫描已停止',
+} as const;

@@ -1,0 +1,63 @@
+#include "bridge/command_worker.h"
+
+#include <utility>
+
+namespace kitbench::bridge {
+
+CommandWorker::CommandWorker() : thread_([queue = queue_] { run(queue); }) {}
+
+CommandWorker::~CommandWorker() {
+  if (thread_.joinable()) shutdown();
+}
+
+void CommandWorker::post(Job job) {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->jobs.push_back(std::move(job));
+  }
+  queue_->wake.notify_one();
+}
+
+void CommandWorker::open_gate() {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->gate_open = true;
+  }
+  queue_->wake.notify_one();
+}
+
+bool CommandWorker::shutdown() {
+  bool idle = false;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->stopping = true;
+    idle = !queue_->busy;
+  }
+  queue_->wake.notify_one();
+  if (!thread_.joinable()) return true;
+  if (idle) {
+    thread_.join();
+    return true;
+  }
+  thread_.detach();
+  return false;
+}
+
+void CommandWorker::run(const std::shared_ptr<Queue>& queue) {
+  std::unique_lock lock(queue->mutex);
+  for (;;) {
+    queue->wake.wait(lock,
+                     [&] { return queue->stopping || (queue->gate_open && !queue->jobs.empty()); });
+    if (queue->stopping) return;
+    Job job = std::move(queue->jobs.front());
+    queue->jobs.pop_front();
+    queue->busy = true;
+    lock.unlock();
+    job();
+    job = nullptr;  // what the job holds goes now, not at the next turn
+    lock.lock();
+    queue->busy = false;
+  }
+}
+
+}  // namespace kitbench::bridge

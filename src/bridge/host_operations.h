@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/command_router.h"
+#include "core/dispatch/reply.h"
+
+namespace kitbench::bridge {
+
+// The identity app.info reports.
+struct AppInfo {
+  std::string name;
+  std::string version;
+  std::string identifier;
+};
+
+// The folder picker's outcome: the chosen folder as UTF-8, nullopt when cancelled; or the reason
+// it could not be shown.
+struct FolderChoice {
+  std::optional<std::string> folder;
+  MaybeError error;
+};
+
+// What a host does for its own operations; called on the main thread.
+class HostActions {
+ public:
+  using Done = std::function<void(MaybeError)>;
+
+  virtual ~HostActions() = default;
+  virtual void minimize() = 0;
+  virtual void toggle_maximize() = 0;
+  virtual void start_dragging() = 0;
+  // Closes the window on a later turn of the main loop, so the call is answered first.
+  virtual void close_later() = 0;
+  // Opens the native picker in `start_folder` when that is an existing folder.
+  virtual void pick_folder(const std::string& start_folder,
+                           std::function<void(FolderChoice)> done) = 0;
+  virtual void reveal_item(const std::string& path, Done done) = 0;
+  // Opens an http, https, mailto or tel address with the user's handler; refuses others.
+  virtual void open_url(const std::string& url, Done done) = 0;
+  // The global shortcuts the app holds now.
+  virtual std::vector<std::string> registered_shortcuts() const = 0;
+  // While the page records a shortcut, keys reach the page rather than whoever holds them.
+  virtual MaybeError hold_keyboard() = 0;
+  virtual void release_keyboard() = 0;
+};
+
+// The host's own bridge operations (window, dialog, opener, app information, and for the
+// settings view the global shortcuts held and the keyboard): reads their arguments, has the host
+// carry them out and answers.
+class HostOperations final : public HostOperationRunner {
+ public:
+  HostOperations(HostActions& host, AppInfo info) : host_(host), info_(std::move(info)) {}
+
+  void run(const std::string& operation, const std::string& args_json,
+           AnswerCallback done) override;
+
+ private:
+  HostActions& host_;
+  AppInfo info_;
+};
+
+}  // namespace kitbench::bridge
