@@ -6,16 +6,12 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "core/os/os_error.h"
 #include "test_support.h"
-
-#ifndef _WIN32
-#include "platform/linux/os/file_copy.h"
-#include "platform/linux/os/file_descriptor.h"
-#endif
 
 namespace kitbench {
 namespace {
@@ -107,21 +103,21 @@ TEST(FileCopy, AMissingSourceFailsAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(temp / "copy"));
 }
 
-#ifdef _WIN32
-TEST(FileCopy, AFullDeviceReportsNoSpaceLeft) {
-  GTEST_SKIP() << "Windows has no always-full device, and Wine cannot mount a small disk";
-}
-#else
-TEST(FileCopy, AFullDeviceReportsNoSpaceLeft) {
+// A copy that fills the disk fails with the system's own words, not a generic I/O error.
+TEST(FileCopy, AFullDiskReportsNoSpaceLeft) {
   TempFolder temp;
   write_file(temp / "from", random_bytes(1024 * 1024));
-  const FileDescriptor in(::open((temp / "from").c_str(), O_RDONLY | O_CLOEXEC));
-  const FileDescriptor full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-  ASSERT_TRUE(in && full);
-  EXPECT_EQ(os_error_text(copy_file_contents(in.get(), full.get())),
-            "No space left on device (os error 28)");
+  fs::create_directory(temp / "small");
+  const int status = testing::run_in_small_file_system(temp / "small", 256 * 1024, [&] {
+    const std::string error =
+        os_error_text(copy_regular_file(temp / "from", temp / "small" / "to"));
+    if (error == "No space left on device (os error 28)") return 0;
+    std::fprintf(stderr, "the copy answered \"%s\"\n", error.c_str());
+    return 1;
+  });
+  if (status == testing::kNoPrivateMount) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(status, 0);
 }
-#endif
 
 }  // namespace
 }  // namespace kitbench
