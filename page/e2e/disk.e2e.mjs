@@ -244,6 +244,41 @@ test('disk: rows and largest files reveal the item and copy its full path', () =
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
   }));
 
+/** A folder holding a chain of `depth` folders, each with one file beside the next folder. */
+function deepTree(/** @type {number} */ depth) {
+  let node = dir(`level${depth}`, [file('bottom.bin', 5)]);
+  for (let i = depth - 1; i >= 1; i--) node = dir(`level${i}`, [node, file(`f${i}.bin`, 100 + i)]);
+  return dir('data', [dir('deep', [node, file('a.bin', 600)]), file('x', 1)]);
+}
+
+test('disk: a folder row stays drawn after the focus moves from it to the largest files', () =>
+  withDiskView({}, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: deepTree(24) });
+    await nextToast(page);
+    await page.click('#duRows [data-name="deep"]');
+    await page.waitForFunction(() => document.querySelector('#duCrumbs .cur')?.textContent === 'deep');
+    // Opening the folder hands the focus to its first row as that row is drawn. WebKitGTK stops
+    // painting such a row for good once the focus leaves it, while rows skip layout out of sight;
+    // a focused row is therefore always drawn in full.
+    const focused = await page.evaluate(() => {
+      const row = document.activeElement;
+      return row instanceof HTMLElement ? { name: row.dataset.name, drawing: getComputedStyle(row).contentVisibility } : null;
+    });
+    assert.deepEqual(focused, { name: 'level1', drawing: 'visible' }, 'the focused first row is drawn in full');
+
+    await page.click('#duTop .du-top-row >> nth=0');
+    await nextToast(page, '已复制到剪贴板');
+    const row = await page.$eval('#duRows [data-name="level1"]', (el) => ({
+      drawn: el.checkVisibility({ contentVisibilityAuto: true }),
+      text: el.querySelector('.du-name')?.textContent,
+      height: el.getBoundingClientRect().height,
+    }));
+    assert.deepEqual({ drawn: row.drawn, text: row.text }, { drawn: true, text: 'level1' }, 'the folder row is still drawn');
+    assert.ok(row.height > 20, `the folder row keeps its height: ${row.height}`);
+  }));
+
 test('disk: the map draws the folder shown; hover names a tile and a click enters its folder', () =>
   withDiskView({}, async (page) => {
     assert.equal(await page.isHidden('#duMapPanel'), true, 'no map before a result');
