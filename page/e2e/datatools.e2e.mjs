@@ -604,7 +604,7 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data', '›', 'big']);
     await page.click('#duTop .du-top-row >> nth=0');
     await toast(page, '已复制到剪贴板');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'a.bin');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/data/big/a.bin', 'the full path');
     await page.click('#duUp');
     assert.equal(await page.isHidden('#duUp'), true);
     await page.click('#duRows [data-name="big"]');
@@ -641,7 +641,7 @@ test('disk on the desktop: a failed scan clears the info line and keeps the last
     },
   ));
 
-test('disk on the desktop: a largest-file row copies its path exactly, carriage return included', () =>
+test('disk on the desktop: a largest-file row copies its full path exactly, carriage return included', () =>
   withPage(
     { host: { answers: { 'dialog.pickFolder': '/d', scan_directory: dir('/d', [dir('s', [file('a\rb.log', 7)])]) } } },
     async (page) => {
@@ -650,7 +650,7 @@ test('disk on the desktop: a largest-file row copies its path exactly, carriage 
       await toast(page, '扫描完成：7 B · 1 个文件');
       await page.click('#duTop .du-top-row');
       await toast(page, '已复制到剪贴板');
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 's/a\rb.log');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/d/s/a\rb.log');
     },
   ));
 

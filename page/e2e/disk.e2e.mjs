@@ -235,7 +235,11 @@ test('disk: rows and largest files reveal the item and copy its full path', () =
       { path: '/home/u/data/big/a.bin' },
     ]);
 
-    // The largest files: the row itself still copies the path below the folder shown.
+    // The largest files: a click on the row copies the same full path as its copy button.
+    await page.click('#duTop .du-top-row >> nth=1 >> .du-top-path');
+    await nextToast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
+    await page.evaluate(() => navigator.clipboard.writeText(''));
     await page.focus('#duTop .du-top-row >> nth=1');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), '定位', 'Tab reaches the row buttons');
@@ -332,6 +336,10 @@ test('disk in preview: rows and map, but no stop button and no full-path actions
       assert.equal(await page.$$eval('#duRows .du-row', (r) => r.length), 2);
       assert.equal(await page.$$eval('.du-act', (b) => b.length), 0, 'no path outside the page is known');
       assert.equal(await page.isVisible('#duMap'), true);
+      // No full path is known here: a largest file's row copies its path below the folder.
+      await page.click('#duTop .du-top-row >> nth=0');
+      await nextToast(page, '已复制到剪贴板');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'src/a.ts');
     });
   } finally {
     rmSync(base, { recursive: true, force: true });

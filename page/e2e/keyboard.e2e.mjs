@@ -148,7 +148,7 @@ test('keyboard: disk rows and crumbs are reached with Tab and used with Enter; t
     await tabTo(page, '#duTop .du-top-row[data-i="1"]');
     await page.keyboard.press('Enter');
     await nextToast(page, '已复制到剪贴板');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'big/deep/b.bin');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/data/big/deep/b.bin');
   }));
 
 test('keyboard: the shortcut capture hands the focus back to the button that opened it', () =>

@@ -158,8 +158,8 @@ class DiskView {
       const file = row ? this.top[Number(row.dataset.i)] : undefined;
       if (!file) return;
       const act = (event.target as Element).closest<HTMLElement>('.du-act');
-      if (act) this.act(act.dataset.act, file.parts);
-      else copyText(file.path);
+      // The row copies what its copy button does: the full path, where the scanned folder's is known.
+      this.act(act ? act.dataset.act : 'copy', file.parts, file.path);
     });
     void this.listenProgress();
   }
@@ -300,9 +300,15 @@ class DiskView {
     return `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
   }
 
-  /** Reveals an entry in the file manager or copies its full path; `names` lead from the folder shown. */
-  private act(action: string | undefined, names: readonly string[]): void {
-    if (this.rootPath === null) return;
+  /**
+   * Reveals an entry in the file manager or copies its full path; `names` lead from the folder
+   * shown. In browser preview, where no full path is known, a copy takes `shownPath` when given.
+   */
+  private act(action: string | undefined, names: readonly string[], shownPath?: string): void {
+    if (this.rootPath === null) {
+      if (action === 'copy' && shownPath !== undefined) copyText(shownPath);
+      return;
+    }
     const path = absolutePath(this.rootPath, [...this.path, ...names]);
     if (action === 'copy') copyText(path);
     if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
