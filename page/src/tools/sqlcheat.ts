@@ -8,16 +8,17 @@ import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
 import type { ToolDescriptor } from './types';
 
+// The search and the category bar form one head that stays on top while the list scrolls.
 const MARKUP =
-  '<div class="cheat-search">' +
+  '<div class="cheat-top"><div class="cheat-search">' +
   icons.search +
   '<input id="csQ" type="text" autocomplete="off" spellcheck="false" ' +
   'placeholder="搜语法 / 函数 / 关键词，如：分组、窗口函数、json、upsert、索引失效…">' +
   '<span class="cnt" id="csCnt"></span></div>' +
-  '<div class="sub-tabs scroll" id="csTabs">' +
+  '<div class="sub-tabs cheat-tabs" id="csTabs">' +
   '<button type="button" class="on" data-c="all">全部</button>' +
   cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.cat)}</button>`).join('') +
-  '</div>' +
+  '</div></div>' +
   '<div id="csList"></div>';
 
 const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
