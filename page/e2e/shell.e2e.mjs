@@ -135,17 +135,23 @@ test('smart paste: hint on a recognised paste only, Enter and click hand over, g
     assert.equal(await page.isVisible('#smartDetect'), true);
     assert.equal(await page.textContent('#smartDetect'), '识别粘贴内容检测到 JSON 数据，回车直接前往处理');
     assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据');
-    assert.equal(await page.isVisible('#noResult'), true, 'the pasted text filters the grid');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), [], 'the pasted text filters the grid');
+    assert.equal(await page.isHidden('#noResult'), true, 'no "no matching tool" under a hint that offers one');
 
     await pasteInto(page, '#globalSearch', 'just words');
     assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据', 'an unrecognised paste keeps the hint');
 
+    await page.fill('#globalSearch', 'zzz');
+    assert.equal(await page.isHidden('#noResult'), true, 'nor while the hint stays over typed text');
     await page.fill('#globalSearch', 'mybatis'); // typed over: Enter still uses the pending paste
     await page.press('#globalSearch', 'Enter');
     assert.equal(await page.textContent('.tool-header h2'), 'JSON 工具箱');
     await page.keyboard.press('Escape');
     assert.equal(await page.isHidden('#smartDetect'), true);
     assert.equal(await page.inputValue('#globalSearch'), '');
+    await page.fill('#globalSearch', 'zzz');
+    assert.equal(await page.isVisible('#noResult'), true, 'without a hint an unmatched search says so');
+    await page.fill('#globalSearch', '');
 
     const log = '==>  Preparing: SELECT 1 WHERE a = ?\n==> Parameters: 1(Integer)';
     await pasteInto(page, '#globalSearch', log);

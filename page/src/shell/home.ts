@@ -35,7 +35,10 @@ function cardAt(target: EventTarget | null): HTMLElement | null {
   return target instanceof Element ? target.closest<HTMLElement>('.tool-card') : null;
 }
 
-/** Shows the cards that match the search text, hiding the rest in place. */
+/**
+ * Shows the cards that match the search text, hiding the rest in place. "No matching tool" is
+ * not said while a recognised paste offers one in the hint above.
+ */
 function applyFilter(registry: readonly ToolDescriptor[], text: string): void {
   const q = normalizeQuery(text);
   let shown = 0;
@@ -45,7 +48,7 @@ function applyFilter(registry: readonly ToolDescriptor[], text: string): void {
     card.hidden = !match;
     if (match) shown += 1;
   }
-  requireElement('noResult').hidden = shown > 0;
+  requireElement('noResult').hidden = shown > 0 || hasPendingDetection();
 }
 
 /** Sends the grid order when it differs from the saved one; hidden cards count too. */
