@@ -18,6 +18,7 @@ import {
 import { copyText } from '../ui/copyText';
 import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
+import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast } from '../ui/toast';
 import type { ToolDescriptor, ToolPayload } from './types';
 
@@ -146,6 +147,7 @@ class SnippetView {
     this.el('snNew').addEventListener('click', () => this.openEditor(null));
     this.el('snCancel').addEventListener('click', () => this.closeEditor());
     this.el('snSave').addEventListener('click', () => void this.save());
+    runOnCtrlEnter(['snTitle', 'snSql', 'snNote', 'snTags'].map((id) => this.el(id)), () => void this.save());
     this.el('snList').addEventListener('click', (event) => this.onListClick(event));
     this.pieces = new IntersectionObserver((entries) => this.showMore(entries), {
       root: root.closest('.tool-body'),
