@@ -122,6 +122,29 @@ test('Escape goes home from a tool, except in the shortcut capture box; goHome r
     assert.equal(await page.textContent('.tool-header h2'), '应用设置');
   }));
 
+test('keyword chips: Latin and CJK chips hold their text at one height; monospace prefers the Linux faces', () =>
+  withPage({}, async (page) => {
+    // The clipboard card's chips: 剪贴板, clipboard, 粘贴.
+    const middles = await page.$$eval('[data-id="clip"] .t-kw span', (chips) =>
+      chips.map((chip) => {
+        const text = document.createRange();
+        text.selectNodeContents(chip);
+        const r = text.getBoundingClientRect();
+        return { chip: chip.textContent, middle: Math.round((r.top + r.height / 2) * 2) / 2 };
+      }),
+    );
+    assert.equal(middles.length, 3);
+    const first = middles[0]?.middle;
+    assert.deepEqual(middles, middles.map(({ chip }) => ({ chip, middle: first })), 'one text height across the chips');
+
+    const stack = await page.$eval('[data-id="clip"] .t-kw span', (chip) => getComputedStyle(chip).fontFamily.split(',').map((f) => f.trim().replace(/"/g, '')));
+    const at = (/** @type {string} */ face) => stack.indexOf(face);
+    for (const face of ['DejaVu Sans Mono', 'Noto Sans Mono', 'Liberation Mono']) {
+      assert.ok(at(face) >= 0 && at(face) < at('Courier New'), `${face} comes before Courier New in ${stack.join(', ')}`);
+    }
+    assert.equal(stack[stack.length - 1], 'monospace');
+  }));
+
 test('smart paste: hint on a recognised paste only, Enter and click hand over, goHome clears', () =>
   withPage({}, async (page) => {
     await page.type('#globalSearch', '{"a":1}');
