@@ -78,6 +78,53 @@ function paste(page, text) {
 
 // ---- SQL snippet library ----
 
+test('snippets: a collapsed row shows its first SQL line and tags, escaped and cut to the row', () => {
+  const now = Date.now();
+  /** @type {(id: number, extra: Partial<Snippet>) => Snippet} */
+  const rec = (id, extra) => ({ id, title: `t${id}`, sql: '', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: now - id * 1000, updated: null, ...extra });
+  const list = [
+    rec(1, { sql: `\n  -- 查询活跃用户 ${XSS}\nSELECT 1`, tags: `巡检, ${XSS}` }),
+    rec(2, { sql: `SELECT ${'column_name, '.repeat(300)}\nFROM t` }),
+  ];
+  return withPage(
+    {
+      beforeLoad: async (p) => {
+        await p.addInitScript((l) => localStorage.setItem('kitbench_snippets', JSON.stringify(l)), list);
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      const peek = (/** @type {number} */ id) =>
+        page.$eval(`.snip-item[data-id="${id}"]`, (row) => {
+          const first = /** @type {HTMLElement} */ (row.querySelector('.snip-first'));
+          return {
+            first: first.textContent,
+            tags: [...row.querySelectorAll('.snip-peek-tags span')].map((t) => t.textContent),
+            cut: first.scrollWidth > first.clientWidth && getComputedStyle(first).textOverflow === 'ellipsis',
+            head: Math.round(row.querySelector('.snip-head')?.getBoundingClientRect().height ?? 0),
+          };
+        });
+      const one = await peek(1);
+      assert.deepEqual({ first: one.first, tags: one.tags }, { first: `-- 查询活跃用户 ${XSS}`, tags: ['巡检', XSS] });
+      const two = await peek(2);
+      assert.equal(two.cut, true, 'a long first line ends in an ellipsis');
+      assert.ok(two.head < 80 && two.head === one.head, `collapsed heads are two lines high: ${two.head}, ${one.head}`);
+      assert.equal(await page.isVisible('.snip-item[data-id="1"] .snip-peek'), true);
+
+      await page.click('.snip-item[data-id="1"] .snip-head');
+      assert.equal(await page.isHidden('.snip-item[data-id="1"] .snip-peek'), true, 'an open row shows the whole SQL instead');
+      await page.click('.snip-item[data-id="1"] [data-act="edit"]');
+      await page.fill('#snSql', 'UPDATE t SET a = 1');
+      await page.fill('#snTags', '发布');
+      await page.click('#snSave');
+      await toast(page, '已保存修改');
+      await page.click('.snip-item[data-id="1"] .snip-head');
+      const edited = await peek(1);
+      assert.deepEqual({ first: edited.first, tags: edited.tags }, { first: 'UPDATE t SET a = 1', tags: ['发布'] }, 'an edit shows at once');
+    },
+  );
+});
+
 test('snippets in preview: empty state, editor checks, tags, copy, pin, search, edit, delete', () =>
   withPage({}, async (page) => {
     await openCard(page, 'snippet');

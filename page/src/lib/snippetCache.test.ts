@@ -4,6 +4,7 @@ import {
   STORAGE_KEY,
   createSnippetCache,
   emptySnippet,
+  firstSqlLine,
   libraryInfo,
   normalizeTags,
   orderKeyChanged,
@@ -44,6 +45,26 @@ describe('tags', () => {
   ])('%j is stored as %j', (input, stored, chips) => {
     expect(normalizeTags(input)).toBe(stored);
     expect(splitTags(stored)).toEqual(chips);
+  });
+});
+
+describe('first line of a collapsed row', () => {
+  it.each([
+    ['SELECT 1\nFROM t', 'SELECT 1'],
+    ['\n\n  -- 巡检\nSELECT', '-- 巡检'],
+    ['\r\n\tSELECT a \r\nFROM t', 'SELECT a'],
+    ['\rSELECT b\rFROM t', 'SELECT b'],
+    ['  \n \t ', ''],
+    ['', ''],
+  ])('%j → %j', (sql, line) => {
+    expect(firstSqlLine(sql)).toBe(line);
+  });
+
+  it('reads only the start of a huge one-line text', () => {
+    const huge = `SELECT ${'x'.repeat(5_000_000)}`;
+    const { result, work } = countStringWork(() => firstSqlLine(huge));
+    expect(result).toBe(`SELECT ${'x'.repeat(393)}`);
+    expect(work).toBeLessThan(5_000);
   });
 });
 

@@ -53,6 +53,19 @@ export function normalizeTags(tags: string): string {
   return splitTags(tags).join(', ');
 }
 
+/** Characters of SQL read for a row's first line: far more than a row can show. */
+const FIRST_LINE_READ = 400;
+
+/**
+ * The first line of SQL that holds more than white space, trimmed, for a collapsed row; only the
+ * start of the text is read, so a snippet of many megabytes costs no more than a short one.
+ */
+export function firstSqlLine(sql: string): string {
+  const start = sql.slice(0, FIRST_LINE_READ);
+  const line = start.split(/\r\n|\r|\n/).find((l) => l.trim() !== '') ?? '';
+  return line.trim();
+}
+
 function timeKey(s: Snippet): number {
   return s.lastUsed ?? s.created ?? 0;
 }

@@ -7,6 +7,7 @@ import { createSqlHighlighter, type SqlHighlighter } from '../lib/highlightSql';
 import {
   createSnippetCache,
   emptySnippet,
+  firstSqlLine,
   libraryInfo,
   normalizeTags,
   orderKeyChanged,
@@ -71,13 +72,28 @@ export const SQL_PIECE = 16_384;
 
 const PIN = '<span class="snip-pin">★</span>';
 
+function tagChips(s: Snippet): string {
+  return splitTags(s.tags)
+    .map((t) => `<span>${escapeHtml(t)}</span>`)
+    .join('');
+}
+
+/**
+ * What a collapsed row shows under its title, so that a list can be scanned without opening
+ * rows: the first line of the SQL and the tags.
+ */
+function peekMarkup(s: Snippet): string {
+  return `<code class="snip-first">${escapeHtml(firstSqlLine(s.sql))}</code><span class="snip-peek-tags">${tagChips(s)}</span>`;
+}
+
 /** The head of a row; the body is built only when the row is opened. */
 function rowMarkup(s: Snippet, now: number): string {
   return (
     `<div class="snip-item${s.pinned ? ' pinned' : ''}" data-id="${s.id}">` +
     `<div class="snip-head" role="button" tabindex="0" aria-expanded="false">${s.pinned ? PIN : ''}` +
     `<span class="snip-title">${escapeHtml(s.title)}</span>` +
-    `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span></div>` +
+    `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span>` +
+    `<div class="snip-peek">${peekMarkup(s)}</div></div>` +
     '<div class="snip-body"></div></div>'
   );
 }
@@ -85,9 +101,8 @@ function rowMarkup(s: Snippet, now: number): string {
 /** Note and tags of an opened row, after its SQL. */
 function extrasMarkup(s: Snippet): string {
   const note = s.note ? `<div class="snip-note">${escapeHtml(s.note)}</div>` : '';
-  const tags = splitTags(s.tags);
-  const chips = tags.length ? `<div class="snip-tags">${tags.map((t) => `<span>${escapeHtml(t)}</span>`).join('')}</div>` : '';
-  return note + chips;
+  const chips = tagChips(s);
+  return note + (chips ? `<div class="snip-tags">${chips}</div>` : '');
 }
 
 const pinLabel = (s: Snippet): string => (s.pinned ? '取消置顶' : '置顶');
@@ -109,6 +124,8 @@ interface Row {
   head: HTMLElement;
   title: HTMLElement;
   meta: HTMLElement;
+  /** The first SQL line and tags a collapsed row shows. */
+  peek: HTMLElement;
   body: HTMLElement;
   metaText: string;
   /** When the relative time in the meta text next reads differently. */
@@ -177,6 +194,7 @@ class SnippetView {
         head,
         title: head.querySelector('.snip-title') as HTMLElement,
         meta: head.querySelector('.snip-meta') as HTMLElement,
+        peek: head.querySelector('.snip-peek') as HTMLElement,
         body: el.lastElementChild as HTMLElement,
         metaText: metaText(s, now),
         metaUntil: relativeTimeChangesAt(s.lastUsed ?? s.created, now),
@@ -208,6 +226,7 @@ class SnippetView {
       if (pin) pin.textContent = pinLabel(s);
     }
     if (before.title !== s.title) row.title.textContent = s.title;
+    if (before.sql !== s.sql || before.tags !== s.tags) row.peek.innerHTML = peekMarkup(s);
     if (row.built && (before.sql !== s.sql || before.note !== s.note || before.tags !== s.tags)) this.fillContent(row);
     this.refreshMeta(row, now);
   }
