@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
+import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
@@ -121,6 +121,37 @@ test('snippets: a collapsed row shows its first SQL line and tags, escaped and c
       await page.click('.snip-item[data-id="1"] .snip-head');
       const edited = await peek(1);
       assert.deepEqual({ first: edited.first, tags: edited.tags }, { first: 'UPDATE t SET a = 1', tags: ['发布'] }, 'an edit shows at once');
+    },
+  );
+});
+
+test('snippets: titles match by pinyin, full or initials, and the match is marked, escaped', () => {
+  const now = Date.now();
+  /** @type {(id: number, title: string) => Snippet} */
+  const rec = (id, title) => ({ id, title, sql: 'SELECT 1', note: '', tags: '巡检', pinned: false, useCount: 0, lastUsed: null, created: now - id * 1000, updated: null });
+  const list = [rec(1, `索引失效排查 ${XSS}`), rec(2, '慢查询'), rec(3, 'join')];
+  return withPage(
+    {
+      beforeLoad: async (p) => {
+        await p.addInitScript((l) => localStorage.setItem('kitbench_snippets', JSON.stringify(l)), list);
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      const shown = () => searchMarks(page, 'search-snippets', '#snList .snip-item:not([hidden]) .snip-title');
+      await page.fill('#snQ', 'suoyin');
+      assert.deepEqual(await shown(), [[`索引失效排查 ${XSS}`, '索引']]);
+      await page.fill('#snQ', 'sxpc');
+      assert.deepEqual(await shown(), [[`索引失效排查 ${XSS}`, '失效排查']]);
+      assert.equal(await page.textContent('#snCnt'), '1 条');
+      await page.fill('#snQ', 'mcx');
+      assert.deepEqual(await shown(), [['慢查询', '慢查询']]);
+      await page.fill('#snQ', 'xunjian');
+      assert.equal(await page.textContent('#snList'), '当前搜索没有匹配的 Snippet', 'tags are matched as written only');
+      await page.fill('#snQ', '');
+      const all = await searchMarks(page, 'search-snippets', '#snList .snip-title');
+      assert.deepEqual(all.filter(([, mark]) => mark !== null), [], 'no marks without a search');
+      assert.equal(await page.$$eval('#snList img', (i) => i.length), 0);
     },
   );
 });

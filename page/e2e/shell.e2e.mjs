@@ -3,7 +3,7 @@ import { readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { animationsDone, cardIds, openPage, textOf } from './context.mjs';
+import { animationsDone, cardIds, openPage, searchMarks, textOf } from './context.mjs';
 import { DIST } from './harness.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
@@ -120,6 +120,29 @@ test('Escape goes home from a tool, except in the shortcut capture box; goHome r
 
     await page.click('#settingsBtn');
     assert.equal(await page.textContent('.tool-header h2'), '应用设置');
+  }));
+
+test('home search: tool names match by pinyin, full or initials, and the match is marked', () =>
+  withPage({}, async (page) => {
+    const marks = async () =>
+      (await searchMarks(page, 'search-home', '#toolsGrid .tool-card:not([hidden]) .t-name')).map(([, mark]) => mark);
+    await page.fill('#globalSearch', 'cp');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['disk']);
+    assert.deepEqual(await marks(), ['磁盘']);
+    await page.fill('#globalSearch', 'jianqie');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), [], 'no tool name reads so');
+    assert.equal(await page.isVisible('#noResult'), true);
+    await page.fill('#globalSearch', 'jiantieban');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['clip']);
+    assert.deepEqual(await marks(), ['剪贴板']);
+    await page.fill('#globalSearch', 'json');
+    // The JSON tool by its name, the cheat sheet by its description: only a name is marked.
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['json', 'sqlcheat']);
+    assert.deepEqual(await marks(), ['JSON', null], 'a plain match in a name is marked too');
+    await page.fill('#globalSearch', '');
+    const all = await searchMarks(page, 'search-home', '#toolsGrid .t-name');
+    assert.deepEqual(all.filter(([, mark]) => mark !== null), [], 'no marks without a search');
+    assert.equal(await page.textContent('#toolsGrid [data-id="disk"] .t-name'), '磁盘空间分析');
   }));
 
 test('keyword chips: Latin and CJK chips hold their text at one height; monospace prefers the Linux faces', () =>

@@ -1,7 +1,7 @@
 // Browser flows of the text tools: MyBatis fill-in, JSON toolbox with its diff, SQL cheat sheet.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
+import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
@@ -254,6 +254,18 @@ test('SQL cheat sheet: counts, search, categories, empty state and exact copy', 
       await clipboard(page),
       'SELECT u.*\nFROM t_user u\nWHERE EXISTS (\n  SELECT 1 FROM t_order o WHERE o.user_id = u.id\n);',
     );
+  }));
+
+test('SQL cheat sheet: titles match by pinyin and the matched stretch is marked', () =>
+  withTool('sqlcheat', async (page) => {
+    const shown = () => searchMarks(page, 'search-cheat', '#csList .cheat-title');
+    await page.fill('#csQ', 'sysx');
+    assert.deepEqual(await shown(), [['索引失效的常见写法', '索引失效']]);
+    await page.fill('#csQ', 'manchaxun');
+    assert.deepEqual(await shown(), [['慢查询日志三件套', '慢查询']]);
+    assert.equal(await text(page, '#csCnt'), '1 条');
+    await page.fill('#csQ', '');
+    assert.deepEqual((await shown()).filter(([, mark]) => mark !== null), [], 'no marks without a search');
   }));
 
 test("SQL cheat sheet at the window's first width: every category in sight; search and categories stay on top", () =>

@@ -91,6 +91,17 @@ describe('search and order', () => {
     expect(visibleSnippets(list, 'sel*').length).toBe(0);
   });
 
+  it.each([
+    ['suoyin', [6]],
+    ['sysx', [6]],
+    ['suoyinshixiao', [6]],
+    ['xunjian', []], // 巡检 stands only in the tags, which are matched as written
+    ['xj', []],
+  ])('matches the title in pinyin: %j', (query, ids) => {
+    const withChinese = [...list, snip(6, { title: '索引失效排查', created: 50 })];
+    expect(visibleSnippets(withChinese, query).map((s) => s.id)).toEqual(ids);
+  });
+
   it('counts snippets and uses, empty for an empty library', () => {
     expect(libraryInfo([])).toBe('');
     expect(libraryInfo([snip(1, { useCount: 3 }), { ...snip(2), useCount: undefined as unknown as number }])).toBe(

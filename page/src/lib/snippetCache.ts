@@ -4,6 +4,7 @@
  */
 
 import { grouped } from './format';
+import { findMatch } from './pinyinSearch';
 
 export interface Snippet {
   /** 0 = not stored yet. */
@@ -104,9 +105,12 @@ function haystackOf(s: Snippet): string {
   return text;
 }
 
-/** Whether a snippet matches a query that is already trimmed and lower-cased (plain substring). */
+/**
+ * Whether a snippet matches a query that is already trimmed and lower-cased: a plain substring of
+ * title, SQL, note or tags, or the title's pinyin (full or initials).
+ */
 export function snippetMatches(s: Snippet, query: string): boolean {
-  return query === '' || haystackOf(s).includes(query);
+  return query === '' || haystackOf(s).includes(query) || findMatch(s.title, query) !== null;
 }
 
 /** The rows to draw: matching snippets in display order. */

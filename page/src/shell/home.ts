@@ -1,8 +1,10 @@
 import { callBackend } from '../bridge';
 import { escapeHtml } from '../lib/escapeHtml';
 import { effectiveOrder, orderChanged, savedOrderFromSettings } from '../lib/gridOrder';
+import { findMatch } from '../lib/pinyinSearch';
 import { normalizeQuery, toolMatches } from '../lib/toolFilter';
 import type { ToolDescriptor } from '../tools/types';
+import { MatchMarks } from '../ui/matchMarks';
 import { queryAll, requireElement } from '../ui/query';
 import { onGoHome, openTool } from './navigation';
 import { hasPendingDetection, installSmartPaste, usePendingDetection } from './smartPaste';
@@ -10,6 +12,8 @@ import { hasPendingDetection, installSmartPaste, usePendingDetection } from './s
 /** Tool ids last loaded from or saved to the back end. */
 let savedOrder: string[] = [];
 let dragged: HTMLElement | null = null;
+/** Where the search matched each card's name. */
+let nameMarks: MatchMarks | null = null;
 
 function cardMarkup(tool: ToolDescriptor): string {
   const chips = tool.kw
@@ -46,7 +50,10 @@ function applyFilter(registry: readonly ToolDescriptor[], text: string): void {
     const tool = registry.find((t) => t.id === card.dataset.id);
     const match = tool !== undefined && toolMatches(tool, q);
     card.hidden = !match;
-    if (match) shown += 1;
+    if (!tool || !match) continue;
+    shown += 1;
+    const name = card.querySelector('.t-name');
+    if (name) (nameMarks ??= new MatchMarks('search-home')).mark(name, findMatch(name.textContent ?? '', q));
   }
   requireElement('noResult').hidden = shown > 0 || hasPendingDetection();
 }

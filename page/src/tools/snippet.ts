@@ -4,6 +4,7 @@ import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped, relativeTimeChangesAt } from '../lib/format';
 import { createSqlHighlighter, type SqlHighlighter } from '../lib/highlightSql';
+import { findMatch, readAhead } from '../lib/pinyinSearch';
 import {
   createSnippetCache,
   emptySnippet,
@@ -18,6 +19,7 @@ import {
 } from '../lib/snippetCache';
 import { copyText } from '../ui/copyText';
 import { rememberFocus } from '../ui/keyActivation';
+import { MatchMarks } from '../ui/matchMarks';
 import { queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast } from '../ui/toast';
@@ -69,6 +71,9 @@ function metaText(s: Snippet, now: number): string {
  * megabytes opens (and lays out) as fast as a short one; copy and edit always take the whole text.
  */
 export const SQL_PIECE = 16_384;
+
+/** Titles read for the pinyin search in one task. */
+const TITLES_READ_AT_ONCE = 500;
 
 const PIN = '<span class="snip-pin">★</span>';
 
@@ -126,6 +131,10 @@ interface Row {
   meta: HTMLElement;
   /** The first SQL line and tags a collapsed row shows. */
   peek: HTMLElement;
+  /** The title as the page shows it (markup reading may have changed line breaks in it). */
+  titleText: string;
+  /** The stretch of the title marked as matching the query, as "start:end"; '' for none. */
+  marked: string;
   body: HTMLElement;
   metaText: string;
   /** When the relative time in the meta text next reads differently. */
@@ -154,6 +163,8 @@ class SnippetView {
   /** The SQL still to be shown of each opened row, by the marker at the end of what is shown. */
   private readonly pending = new Map<Element, SqlHighlighter>();
   private readonly pieces: IntersectionObserver;
+  /** Where the search matched each shown row's title. */
+  private readonly marks = new MatchMarks('search-snippets');
 
   constructor(private readonly root: HTMLElement) {
     root.innerHTML = VIEW_MARKUP;
@@ -170,6 +181,17 @@ class SnippetView {
       root: root.closest('.tool-body'),
       rootMargin: '0px 0px 400px 0px',
     });
+  }
+
+  /** Reads the titles for the search in slices after the view is drawn, while the page is idle. */
+  readTitlesAhead(): void {
+    const titles = snippetCache.list.map((s) => s.title);
+    const slice = (from: number): void => {
+      if (!this.root.isConnected || from >= titles.length) return;
+      readAhead(titles.slice(from, from + TITLES_READ_AT_ONCE));
+      setTimeout(() => slice(from + TITLES_READ_AT_ONCE), 0);
+    };
+    setTimeout(() => slice(0), 0);
   }
 
   private el(id: string): HTMLElement {
@@ -195,6 +217,8 @@ class SnippetView {
         title: head.querySelector('.snip-title') as HTMLElement,
         meta: head.querySelector('.snip-meta') as HTMLElement,
         peek: head.querySelector('.snip-peek') as HTMLElement,
+        titleText: head.querySelector('.snip-title')?.textContent ?? '',
+        marked: '',
         body: el.lastElementChild as HTMLElement,
         metaText: metaText(s, now),
         metaUntil: relativeTimeChangesAt(s.lastUsed ?? s.created, now),
@@ -225,7 +249,12 @@ class SnippetView {
       const pin = row.body.querySelector('[data-act="pin"]');
       if (pin) pin.textContent = pinLabel(s);
     }
-    if (before.title !== s.title) row.title.textContent = s.title;
+    if (before.title !== s.title) {
+      row.title.textContent = s.title;
+      row.titleText = row.title.textContent;
+      row.marked = '';
+      this.marks.mark(row.title, null);
+    }
     if (before.sql !== s.sql || before.tags !== s.tags) row.peek.innerHTML = peekMarkup(s);
     if (row.built && (before.sql !== s.sql || before.note !== s.note || before.tags !== s.tags)) this.fillContent(row);
     this.refreshMeta(row, now);
@@ -317,9 +346,19 @@ class SnippetView {
         row.el.hidden = hide;
       }
       if (hide) continue;
+      this.markTitle(row);
       if (now >= row.metaUntil) this.refreshMeta(row, now);
       this.setOpen(row, this.expanded.has(s.id));
     }
+  }
+
+  /** Marks the stretch of a shown row's title that the query matched, touching it only on a change. */
+  private markTitle(row: Row): void {
+    const range = findMatch(row.titleText, this.query);
+    const marked = range ? `${range.start}:${range.end}` : '';
+    if (marked === row.marked) return;
+    row.marked = marked;
+    this.marks.mark(row.title, range);
   }
 
   /** Makes the list hold a row for every cached record, in display order. */
@@ -533,6 +572,7 @@ export const tool: ToolDescriptor = {
   mount(root, payload) {
     const view = new SnippetView(root);
     view.render();
+    view.readTitlesAhead();
     const sql = sqlPayload(payload);
     if (sql !== null) view.openEditor(null, sql);
   },
