@@ -124,3 +124,25 @@ export async function nextToast(page, expected, ms = 60_000) {
     throw new Error(`${wanted} did not appear within ${ms / 1000} s; the toast reads "${shown}"`, { cause: error });
   }
 }
+
+/**
+ * What the search marks through the named highlight, for each element matching `selector`: its
+ * text and the marked stretch of it (null when unmarked).
+ * @param {Page} page
+ * @param {string} highlight the highlight's name
+ * @param {string} selector
+ * @returns {Promise<[string | null, string | null][]>}
+ */
+export function searchMarks(page, highlight, selector) {
+  return page.evaluate(
+    ([name, sel]) => {
+      const ranges = [...(CSS.highlights.get(name) ?? [])];
+      return [...document.querySelectorAll(sel)].map((el) => {
+        const range = ranges.find((r) => r.startContainer.parentNode === el);
+        const text = range?.startContainer.textContent;
+        return [el.textContent, range && text ? text.slice(range.startOffset, range.endOffset) : null];
+      });
+    },
+    [highlight, selector],
+  );
+}

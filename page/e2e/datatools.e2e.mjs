@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
+import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
@@ -77,6 +77,84 @@ function paste(page, text) {
 }
 
 // ---- SQL snippet library ----
+
+test('snippets: a collapsed row shows its first SQL line and tags, escaped and cut to the row', () => {
+  const now = Date.now();
+  /** @type {(id: number, extra: Partial<Snippet>) => Snippet} */
+  const rec = (id, extra) => ({ id, title: `t${id}`, sql: '', note: '', tags: '', pinned: false, useCount: 0, lastUsed: null, created: now - id * 1000, updated: null, ...extra });
+  const list = [
+    rec(1, { sql: `\n  -- 查询活跃用户 ${XSS}\nSELECT 1`, tags: `巡检, ${XSS}` }),
+    rec(2, { sql: `SELECT ${'column_name, '.repeat(300)}\nFROM t` }),
+  ];
+  return withPage(
+    {
+      beforeLoad: async (p) => {
+        await p.addInitScript((l) => localStorage.setItem('kitbench_snippets', JSON.stringify(l)), list);
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      const peek = (/** @type {number} */ id) =>
+        page.$eval(`.snip-item[data-id="${id}"]`, (row) => {
+          const first = /** @type {HTMLElement} */ (row.querySelector('.snip-first'));
+          return {
+            first: first.textContent,
+            tags: [...row.querySelectorAll('.snip-peek-tags span')].map((t) => t.textContent),
+            cut: first.scrollWidth > first.clientWidth && getComputedStyle(first).textOverflow === 'ellipsis',
+            head: Math.round(row.querySelector('.snip-head')?.getBoundingClientRect().height ?? 0),
+          };
+        });
+      const one = await peek(1);
+      assert.deepEqual({ first: one.first, tags: one.tags }, { first: `-- 查询活跃用户 ${XSS}`, tags: ['巡检', XSS] });
+      const two = await peek(2);
+      assert.equal(two.cut, true, 'a long first line ends in an ellipsis');
+      assert.ok(two.head < 80 && two.head === one.head, `collapsed heads are two lines high: ${two.head}, ${one.head}`);
+      assert.equal(await page.isVisible('.snip-item[data-id="1"] .snip-peek'), true);
+
+      await page.click('.snip-item[data-id="1"] .snip-head');
+      assert.equal(await page.isHidden('.snip-item[data-id="1"] .snip-peek'), true, 'an open row shows the whole SQL instead');
+      await page.click('.snip-item[data-id="1"] [data-act="edit"]');
+      await page.fill('#snSql', 'UPDATE t SET a = 1');
+      await page.fill('#snTags', '发布');
+      await page.click('#snSave');
+      await toast(page, '已保存修改');
+      await page.click('.snip-item[data-id="1"] .snip-head');
+      const edited = await peek(1);
+      assert.deepEqual({ first: edited.first, tags: edited.tags }, { first: 'UPDATE t SET a = 1', tags: ['发布'] }, 'an edit shows at once');
+    },
+  );
+});
+
+test('snippets: titles match by pinyin, full or initials, and the match is marked, escaped', () => {
+  const now = Date.now();
+  /** @type {(id: number, title: string) => Snippet} */
+  const rec = (id, title) => ({ id, title, sql: 'SELECT 1', note: '', tags: '巡检', pinned: false, useCount: 0, lastUsed: null, created: now - id * 1000, updated: null });
+  const list = [rec(1, `索引失效排查 ${XSS}`), rec(2, '慢查询'), rec(3, 'join')];
+  return withPage(
+    {
+      beforeLoad: async (p) => {
+        await p.addInitScript((l) => localStorage.setItem('kitbench_snippets', JSON.stringify(l)), list);
+      },
+    },
+    async (page) => {
+      await openCard(page, 'snippet');
+      const shown = () => searchMarks(page, 'search-snippets', '#snList .snip-item:not([hidden]) .snip-title');
+      await page.fill('#snQ', 'suoyin');
+      assert.deepEqual(await shown(), [[`索引失效排查 ${XSS}`, '索引']]);
+      await page.fill('#snQ', 'sxpc');
+      assert.deepEqual(await shown(), [[`索引失效排查 ${XSS}`, '失效排查']]);
+      assert.equal(await page.textContent('#snCnt'), '1 条');
+      await page.fill('#snQ', 'mcx');
+      assert.deepEqual(await shown(), [['慢查询', '慢查询']]);
+      await page.fill('#snQ', 'xunjian');
+      assert.equal(await page.textContent('#snList'), '当前搜索没有匹配的 Snippet', 'tags are matched as written only');
+      await page.fill('#snQ', '');
+      const all = await searchMarks(page, 'search-snippets', '#snList .snip-title');
+      assert.deepEqual(all.filter(([, mark]) => mark !== null), [], 'no marks without a search');
+      assert.equal(await page.$$eval('#snList img', (i) => i.length), 0);
+    },
+  );
+});
 
 test('snippets in preview: empty state, editor checks, tags, copy, pin, search, edit, delete', () =>
   withPage({}, async (page) => {
@@ -604,7 +682,7 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data', '›', 'big']);
     await page.click('#duTop .du-top-row >> nth=0');
     await toast(page, '已复制到剪贴板');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'a.bin');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/data/big/a.bin', 'the full path');
     await page.click('#duUp');
     assert.equal(await page.isHidden('#duUp'), true);
     await page.click('#duRows [data-name="big"]');
@@ -641,7 +719,7 @@ test('disk on the desktop: a failed scan clears the info line and keeps the last
     },
   ));
 
-test('disk on the desktop: a largest-file row copies its path exactly, carriage return included', () =>
+test('disk on the desktop: a largest-file row copies its full path exactly, carriage return included', () =>
   withPage(
     { host: { answers: { 'dialog.pickFolder': '/d', scan_directory: dir('/d', [dir('s', [file('a\rb.log', 7)])]) } } },
     async (page) => {
@@ -650,7 +728,7 @@ test('disk on the desktop: a largest-file row copies its path exactly, carriage 
       await toast(page, '扫描完成：7 B · 1 个文件');
       await page.click('#duTop .du-top-row');
       await toast(page, '已复制到剪贴板');
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 's/a\rb.log');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/d/s/a\rb.log');
     },
   ));
 

@@ -27,9 +27,11 @@ const TREE = dir('data', [dir('big', [file('a.bin', 600), dir('deep', [file('b.b
 /**
  * A desktop host whose scan calls wait in window.__scans until the test settles them; every
  * call is recorded in window.__hostCalls and listeners in window.__hostListeners.
- * @param {{ picked: string }} options
+ * The folder picker answers `picks` in turn, the last one again and again.
+ * @param {{ picks: string[] }} options
  */
-function pendingScanHost({ picked }) {
+function pendingScanHost({ picks }) {
+  let picked = 0;
   /** @type {Array<[string, unknown]>} */
   const calls = [];
   /** @type {Record<string, Array<(payload: unknown) => void>>} */
@@ -41,7 +43,7 @@ function pendingScanHost({ picked }) {
     /** @param {string} op @param {unknown} args */
     invoke(op, args) {
       calls.push([op, args]);
-      if (op === 'dialog.pickFolder') return Promise.resolve(picked);
+      if (op === 'dialog.pickFolder') return Promise.resolve(picks[Math.min(picked++, picks.length - 1)]);
       if (op === 'scan_directory') return new Promise((resolve, reject) => scans.push({ resolve, reject }));
       if (op === 'stop_scan') return Promise.resolve(true);
       return Promise.resolve(null);
@@ -56,14 +58,14 @@ function pendingScanHost({ picked }) {
 }
 
 /**
- * @param {{ desktop?: boolean }} options
+ * @param {{ desktop?: boolean, picks?: string[] }} options
  * @param {(page: Page) => Promise<void>} body
  */
-async function withDiskView({ desktop = true }, body) {
+async function withDiskView({ desktop = true, picks = ['/home/u/data'] }, body) {
   const { page, context, errors } = await openPage({
     beforeLoad: desktop
       ? async (p) => {
-          await p.addInitScript(pendingScanHost, { picked: '/home/u/data' });
+          await p.addInitScript(pendingScanHost, { picks });
         }
       : undefined,
   });
@@ -116,21 +118,22 @@ async function tipReads(page, text) {
 }
 
 test('disk: the stop button shows only while a scan runs, is reached by Tab, and a stop keeps the last result', () =>
-  withDiskView({}, async (page) => {
+  withDiskView({ picks: ['/home/u/data', '/home/u/other'] }, async (page) => {
     assert.equal(await page.isHidden('#duStop'), true, 'no stop button before any scan');
     await page.click('#duPick');
     await page.waitForFunction(() => window.__scans.length === 1);
     assert.equal(await page.isVisible('#duStop'), true, 'the stop button shows while the scan runs');
+    assert.equal(await page.textContent('#duInfo'), '扫描中… /home/u/data', 'the folder being scanned is named');
     await settleScan(page, { tree: TREE });
     await nextToast(page, '扫描完成：801 B · 3 个文件');
     assert.equal(await page.isHidden('#duStop'), true, 'the stop button goes with the scan');
     assert.equal(await page.textContent('#duInfo'), SUMMARY);
 
-    // A second scan, stopped from the keyboard.
+    // A second scan, of another folder, stopped from the keyboard.
     await page.click('#duPick');
     await page.waitForFunction(() => window.__scans.length === 1);
     await progress(page, 5000);
-    assert.equal(await page.textContent('#duInfo'), '扫描中… 已处理 5,000 个文件');
+    assert.equal(await page.textContent('#duInfo'), '扫描中… /home/u/other · 已处理 5,000 个文件');
     await page.focus('#duPick');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'duStop', 'Tab reaches the stop button');
@@ -138,18 +141,58 @@ test('disk: the stop button shows only while a scan runs, is reached by Tab, and
     await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'stop_scan'));
     assert.equal(await page.isHidden('#duStop'), true);
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'duPick', 'the focus moves to the pick button');
-    assert.equal(await page.textContent('#duInfo'), SUMMARY, 'the last result is described again at once');
+    const STOPPED = '已停止扫描 /home/u/other · 仍显示 /home/u/data 的结果';
+    assert.equal(await page.textContent('#duInfo'), STOPPED, 'the stop and the folder still shown are named at once');
     // An event that was already on its way shows nothing.
     await progress(page, 10000);
-    assert.equal(await page.textContent('#duInfo'), SUMMARY);
+    assert.equal(await page.textContent('#duInfo'), STOPPED);
     await settleScan(page, { reject: '扫描已停止' });
     assert.equal(await page.textContent('#toast'), '', 'no failure is shown for a stopped scan');
-    assert.equal(await page.textContent('#duInfo'), SUMMARY);
+    assert.equal(await page.textContent('#duInfo'), STOPPED);
     assert.deepEqual(
       await page.$$eval('#duRows .du-row', (rows) => rows.map((r) => r.dataset.name)),
       ['big', XSS],
       'the last result stays drawn',
     );
+  }));
+
+test('disk: starting or stopping a scan moves no button, and a long path is cut short in the info line', () =>
+  withDiskView({ picks: ['/home/u/data', `/home/u/${'很长的目录名/'.repeat(40)}end`] }, async (page) => {
+    const boxes = () =>
+      page.$$eval('#duPick, #duUp, #duStop', (buttons) =>
+        Object.fromEntries(
+          buttons.map((b) => {
+            const r = b.getBoundingClientRect();
+            return [b.id, [r.left, r.top, r.width, r.height].map(Math.round)];
+          }),
+        ),
+      );
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: TREE });
+    await nextToast(page, '扫描完成：801 B · 3 个文件');
+    await page.click('#duRows [data-name="big"]');
+    assert.equal(await page.isVisible('#duUp'), true);
+    const idle = await boxes();
+
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await progress(page, 5000);
+    assert.equal(await page.isVisible('#duStop'), true);
+    assert.deepEqual(await boxes(), idle, 'the buttons stand where they stood before the scan');
+    const info = await page.$eval('#duInfo', (el) => ({ text: el.textContent ?? '', height: el.getBoundingClientRect().height, title: el.getAttribute('title') }));
+    assert.match(info.text, /^扫描中… \/home\/u\/很长的目录名.+end · 已处理 5,000 个文件$/);
+    assert.equal(info.title, info.text, 'the whole line shows as the tooltip');
+    assert.ok(info.height < 24, `the info line stays one line high: ${info.height}`);
+    assert.deepEqual(await boxes(), idle, 'a long path moves nothing either');
+
+    // A double click on the stop button stops the scan and goes no folder up.
+    await page.dblclick('#duStop');
+    await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'stop_scan'));
+    assert.deepEqual(await boxes(), idle, 'the buttons stand where they stood during the scan');
+    assert.equal(await page.textContent('#duCrumbs .cur'), 'big', 'still in the folder shown');
+    assert.match((await page.textContent('#duInfo')) ?? '', /^已停止扫描 \/home\/u\/很长的目录名.+end · 仍显示 \/home\/u\/data 的结果$/);
+    await settleScan(page, { reject: '扫描已停止' });
   }));
 
 test('disk: a stopped answer that arrives whole is dropped, and scans queued behind a stop are stopped too', () =>
@@ -166,7 +209,7 @@ test('disk: a stopped answer that arrives whole is dropped, and scans queued beh
     // The second scan starts once the first is done: it is stopped as well.
     await page.waitForFunction(() => window.__hostCalls.filter(([op]) => op === 'stop_scan').length === 2);
     await progress(page, 0);
-    assert.equal(await page.textContent('#duInfo'), '');
+    assert.equal(await page.textContent('#duInfo'), '已停止扫描 /home/u/data', 'no result was shown before');
     await settleScan(page, { reject: '扫描已停止' });
     assert.equal(await page.textContent('#toast'), '');
     assert.equal(await page.isHidden('#duStop'), true);
@@ -235,13 +278,52 @@ test('disk: rows and largest files reveal the item and copy its full path', () =
       { path: '/home/u/data/big/a.bin' },
     ]);
 
-    // The largest files: the row itself still copies the path below the folder shown.
+    // The largest files: a click on the row copies the same full path as its copy button.
+    await page.click('#duTop .du-top-row >> nth=1 >> .du-top-path');
+    await nextToast(page, '已复制到剪贴板');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
+    await page.evaluate(() => navigator.clipboard.writeText(''));
     await page.focus('#duTop .du-top-row >> nth=1');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), '定位', 'Tab reaches the row buttons');
     await page.click('#duTop .du-top-row >> nth=1 >> .du-act[data-act="copy"]');
     await nextToast(page, '已复制到剪贴板');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
+  }));
+
+/** A folder holding a chain of `depth` folders, each with one file beside the next folder. */
+function deepTree(/** @type {number} */ depth) {
+  let node = dir(`level${depth}`, [file('bottom.bin', 5)]);
+  for (let i = depth - 1; i >= 1; i--) node = dir(`level${i}`, [node, file(`f${i}.bin`, 100 + i)]);
+  return dir('data', [dir('deep', [node, file('a.bin', 600)]), file('x', 1)]);
+}
+
+test('disk: a folder row stays drawn after the focus moves from it to the largest files', () =>
+  withDiskView({}, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: deepTree(24) });
+    await nextToast(page);
+    await page.click('#duRows [data-name="deep"]');
+    await page.waitForFunction(() => document.querySelector('#duCrumbs .cur')?.textContent === 'deep');
+    // Opening the folder hands the focus to its first row as that row is drawn. WebKitGTK stops
+    // painting such a row for good once the focus leaves it, while rows skip layout out of sight;
+    // a focused row is therefore always drawn in full.
+    const focused = await page.evaluate(() => {
+      const row = document.activeElement;
+      return row instanceof HTMLElement ? { name: row.dataset.name, drawing: getComputedStyle(row).contentVisibility } : null;
+    });
+    assert.deepEqual(focused, { name: 'level1', drawing: 'visible' }, 'the focused first row is drawn in full');
+
+    await page.click('#duTop .du-top-row >> nth=0');
+    await nextToast(page, '已复制到剪贴板');
+    const row = await page.$eval('#duRows [data-name="level1"]', (el) => ({
+      drawn: el.checkVisibility({ contentVisibilityAuto: true }),
+      text: el.querySelector('.du-name')?.textContent,
+      height: el.getBoundingClientRect().height,
+    }));
+    assert.deepEqual({ drawn: row.drawn, text: row.text }, { drawn: true, text: 'level1' }, 'the folder row is still drawn');
+    assert.ok(row.height > 20, `the folder row keeps its height: ${row.height}`);
   }));
 
 test('disk: the map draws the folder shown; hover names a tile and a click enters its folder', () =>
@@ -297,6 +379,10 @@ test('disk in preview: rows and map, but no stop button and no full-path actions
       assert.equal(await page.$$eval('#duRows .du-row', (r) => r.length), 2);
       assert.equal(await page.$$eval('.du-act', (b) => b.length), 0, 'no path outside the page is known');
       assert.equal(await page.isVisible('#duMap'), true);
+      // No full path is known here: a largest file's row copies its path below the folder.
+      await page.click('#duTop .du-top-row >> nth=0');
+      await nextToast(page, '已复制到剪贴板');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'src/a.ts');
     });
   } finally {
     rmSync(base, { recursive: true, force: true });

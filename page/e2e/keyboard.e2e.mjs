@@ -148,7 +148,7 @@ test('keyboard: disk rows and crumbs are reached with Tab and used with Enter; t
     await tabTo(page, '#duTop .du-top-row[data-i="1"]');
     await page.keyboard.press('Enter');
     await nextToast(page, '已复制到剪贴板');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'big/deep/b.bin');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/data/big/deep/b.bin');
   }));
 
 test('keyboard: the shortcut capture hands the focus back to the button that opened it', () =>
@@ -261,4 +261,84 @@ test('keyboard: clipboard entries open with Enter; pin and delete keep the focus
     await tabTo(page, `.clip-item[data-id="${newest}"] [data-act="del"]`);
     await page.keyboard.press('Enter');
     await focusLandsOn(page, `.clip-item[data-id="${oldest}"] .clip-head`, 'the entry deleted');
+  }));
+
+/**
+ * The focus ring drawn on `selector`, or on the focused element without one.
+ * @param {Page} page
+ * @param {string} [selector]
+ */
+function ringOf(page, selector) {
+  return page.evaluate((s) => {
+    const el = s ? document.querySelector(s) : document.activeElement;
+    if (!(el instanceof HTMLElement)) return null;
+    const style = getComputedStyle(el);
+    return { style: style.outlineStyle, width: style.outlineWidth, color: style.outlineColor };
+  }, selector);
+}
+
+const RING = { style: 'solid', width: '2px', color: 'rgb(47, 107, 255)' };
+
+test('keyboard: text fields show the same focus ring as buttons, and Ctrl+Enter runs each text tool', () =>
+  withPage({}, async (page) => {
+    await tabTo(page, '#toolsGrid [data-id="mybatis"]');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#mbIn', 'the MyBatis tool opened');
+    assert.deepEqual(await ringOf(page), RING, 'the log input shows the ring');
+    await page.keyboard.insertText('==>  Preparing: SELECT * FROM t WHERE id = ?\n==> Parameters: 7(Integer)');
+    await page.keyboard.press('Control+Enter');
+    assert.equal(await page.textContent('#mbOut'), 'SELECT * FROM t WHERE id = 7');
+    assert.equal(await page.inputValue('#mbIn'), '==>  Preparing: SELECT * FROM t WHERE id = ?\n==> Parameters: 7(Integer)', 'no line break was added');
+    await tabTo(page, '#mbRun');
+    assert.deepEqual(await ringOf(page), RING, 'a button shows the same ring');
+
+    await page.keyboard.press('Escape');
+    await focusLandsOn(page, '#globalSearch', 'back home');
+    assert.deepEqual(await ringOf(page, '.search-box'), RING, 'the home search box shows the ring');
+    await tabTo(page, '#toolsGrid [data-id="json"]');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#jfmtIn', 'the JSON tool opened');
+    await page.keyboard.insertText('{"b":1,"a":[1]}');
+    await page.keyboard.press('Control+Enter');
+    assert.equal(await page.textContent('#jfmtOut'), '{\n  "b": 1,\n  "a": [\n    1\n  ]\n}');
+
+    /** Selects a tab of the JSON tool from the keyboard, then goes on to its first input. */
+    const openTab = async (/** @type {string} */ tab, /** @type {string} */ input) => {
+      await tabTo(page, `#jsonTabs [data-tab="${tab}"]`, { back: true });
+      await page.keyboard.press('Enter');
+      await tabTo(page, input);
+      assert.deepEqual(await ringOf(page), RING, `${input} shows the ring`);
+    };
+    await openTab('min', '#jminIn');
+    await page.keyboard.insertText('{ "a" : [ 1, 2 ] }');
+    await page.keyboard.press('Control+Enter');
+    assert.equal(await page.textContent('#jminOut'), '{"a":[1,2]}');
+    await openTab('valid', '#jvalIn');
+    await page.keyboard.insertText('{"a":1}');
+    await page.keyboard.press('Control+Enter');
+    assert.equal(await page.textContent('#jvalAlert'), '有效 JSON');
+    await openTab('diff', '#jdA');
+    await page.keyboard.insertText('{"a":1}');
+    await tabTo(page, '#jdB');
+    await page.keyboard.insertText('{"a":2}');
+    await page.keyboard.press('Meta+Enter');
+    assert.equal(await page.textContent('#jdInfo'), '共 1 处差异', 'Cmd+Enter as well');
+
+    await page.keyboard.press('Escape');
+    await focusLandsOn(page, '#globalSearch', 'back home');
+    await tabTo(page, '#toolsGrid [data-id="snippet"]');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#snQ', 'the snippet library opened');
+    assert.deepEqual(await ringOf(page, '.cheat-search'), RING, 'the search box shows the ring');
+    await tabTo(page, '#snNew');
+    await page.keyboard.press('Enter');
+    await focusLandsOn(page, '#snTitle', 'the editor opened');
+    assert.deepEqual(await ringOf(page), RING, 'the title field shows the ring');
+    await page.keyboard.insertText('按 id 取一行');
+    await tabTo(page, '#snSql');
+    await page.keyboard.insertText('SELECT 1');
+    await page.keyboard.press('Control+Enter');
+    await nextToast(page, '已新建 Snippet');
+    await page.waitForFunction(() => document.querySelectorAll('#snList .snip-item').length > 0);
+    assert.deepEqual(await page.$$eval('#snList .snip-title', (t) => t.map((e) => e.textContent)), ['按 id 取一行']);
   }));

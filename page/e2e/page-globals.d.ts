@@ -23,5 +23,8 @@ interface Window {
     queryAll(selector: string, root?: ParentNode): HTMLElement[];
     findJsonError(text: string): { message: string; offset: number } | null;
     parseJson(text: string): unknown;
+    visibleSnippets(list: readonly unknown[], query: string): { title: string }[];
+    findMatch(text: string, query: string): { start: number; end: number } | null;
+    readAhead(texts: Iterable<string>): void;
   };
 }

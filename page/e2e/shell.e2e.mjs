@@ -3,7 +3,7 @@ import { readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { animationsDone, cardIds, openPage, textOf } from './context.mjs';
+import { animationsDone, cardIds, openPage, searchMarks, textOf } from './context.mjs';
 import { DIST } from './harness.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
@@ -122,6 +122,52 @@ test('Escape goes home from a tool, except in the shortcut capture box; goHome r
     assert.equal(await page.textContent('.tool-header h2'), '应用设置');
   }));
 
+test('home search: tool names match by pinyin, full or initials, and the match is marked', () =>
+  withPage({}, async (page) => {
+    const marks = async () =>
+      (await searchMarks(page, 'search-home', '#toolsGrid .tool-card:not([hidden]) .t-name')).map(([, mark]) => mark);
+    await page.fill('#globalSearch', 'cp');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['disk']);
+    assert.deepEqual(await marks(), ['磁盘']);
+    await page.fill('#globalSearch', 'jianqie');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), [], 'no tool name reads so');
+    assert.equal(await page.isVisible('#noResult'), true);
+    await page.fill('#globalSearch', 'jiantieban');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['clip']);
+    assert.deepEqual(await marks(), ['剪贴板']);
+    await page.fill('#globalSearch', 'json');
+    // The JSON tool by its name, the cheat sheet by its description: only a name is marked.
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), ['json', 'sqlcheat']);
+    assert.deepEqual(await marks(), ['JSON', null], 'a plain match in a name is marked too');
+    await page.fill('#globalSearch', '');
+    const all = await searchMarks(page, 'search-home', '#toolsGrid .t-name');
+    assert.deepEqual(all.filter(([, mark]) => mark !== null), [], 'no marks without a search');
+    assert.equal(await page.textContent('#toolsGrid [data-id="disk"] .t-name'), '磁盘空间分析');
+  }));
+
+test('keyword chips: Latin and CJK chips hold their text at one height; monospace prefers the Linux faces', () =>
+  withPage({}, async (page) => {
+    // The clipboard card's chips: 剪贴板, clipboard, 粘贴.
+    const middles = await page.$$eval('[data-id="clip"] .t-kw span', (chips) =>
+      chips.map((chip) => {
+        const text = document.createRange();
+        text.selectNodeContents(chip);
+        const r = text.getBoundingClientRect();
+        return { chip: chip.textContent, middle: Math.round((r.top + r.height / 2) * 2) / 2 };
+      }),
+    );
+    assert.equal(middles.length, 3);
+    const first = middles[0]?.middle;
+    assert.deepEqual(middles, middles.map(({ chip }) => ({ chip, middle: first })), 'one text height across the chips');
+
+    const stack = await page.$eval('[data-id="clip"] .t-kw span', (chip) => getComputedStyle(chip).fontFamily.split(',').map((f) => f.trim().replace(/"/g, '')));
+    const at = (/** @type {string} */ face) => stack.indexOf(face);
+    for (const face of ['DejaVu Sans Mono', 'Noto Sans Mono', 'Liberation Mono']) {
+      assert.ok(at(face) >= 0 && at(face) < at('Courier New'), `${face} comes before Courier New in ${stack.join(', ')}`);
+    }
+    assert.equal(stack[stack.length - 1], 'monospace');
+  }));
+
 test('smart paste: hint on a recognised paste only, Enter and click hand over, goHome clears', () =>
   withPage({}, async (page) => {
     await page.type('#globalSearch', '{"a":1}');
@@ -135,17 +181,23 @@ test('smart paste: hint on a recognised paste only, Enter and click hand over, g
     assert.equal(await page.isVisible('#smartDetect'), true);
     assert.equal(await page.textContent('#smartDetect'), '识别粘贴内容检测到 JSON 数据，回车直接前往处理');
     assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据');
-    assert.equal(await page.isVisible('#noResult'), true, 'the pasted text filters the grid');
+    assert.deepEqual(await cardIds(page, { visibleOnly: true }), [], 'the pasted text filters the grid');
+    assert.equal(await page.isHidden('#noResult'), true, 'no "no matching tool" under a hint that offers one');
 
     await pasteInto(page, '#globalSearch', 'just words');
     assert.equal(await page.textContent('#smartDetect b'), 'JSON 数据', 'an unrecognised paste keeps the hint');
 
+    await page.fill('#globalSearch', 'zzz');
+    assert.equal(await page.isHidden('#noResult'), true, 'nor while the hint stays over typed text');
     await page.fill('#globalSearch', 'mybatis'); // typed over: Enter still uses the pending paste
     await page.press('#globalSearch', 'Enter');
     assert.equal(await page.textContent('.tool-header h2'), 'JSON 工具箱');
     await page.keyboard.press('Escape');
     assert.equal(await page.isHidden('#smartDetect'), true);
     assert.equal(await page.inputValue('#globalSearch'), '');
+    await page.fill('#globalSearch', 'zzz');
+    assert.equal(await page.isVisible('#noResult'), true, 'without a hint an unmatched search says so');
+    await page.fill('#globalSearch', '');
 
     const log = '==>  Preparing: SELECT 1 WHERE a = ?\n==> Parameters: 1(Integer)';
     await pasteInto(page, '#globalSearch', log);

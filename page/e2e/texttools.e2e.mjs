@@ -1,7 +1,7 @@
 // Browser flows of the text tools: MyBatis fill-in, JSON toolbox with its diff, SQL cheat sheet.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nextToast, openPage, textOf, withDeadline } from './context.mjs';
+import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
@@ -254,6 +254,60 @@ test('SQL cheat sheet: counts, search, categories, empty state and exact copy', 
       await clipboard(page),
       'SELECT u.*\nFROM t_user u\nWHERE EXISTS (\n  SELECT 1 FROM t_order o WHERE o.user_id = u.id\n);',
     );
+  }));
+
+test('SQL cheat sheet: titles match by pinyin and the matched stretch is marked', () =>
+  withTool('sqlcheat', async (page) => {
+    const shown = () => searchMarks(page, 'search-cheat', '#csList .cheat-title');
+    await page.fill('#csQ', 'sysx');
+    assert.deepEqual(await shown(), [['索引失效的常见写法', '索引失效']]);
+    await page.fill('#csQ', 'manchaxun');
+    assert.deepEqual(await shown(), [['慢查询日志三件套', '慢查询']]);
+    assert.equal(await text(page, '#csCnt'), '1 条');
+    await page.fill('#csQ', '');
+    assert.deepEqual((await shown()).filter(([, mark]) => mark !== null), [], 'no marks without a search');
+  }));
+
+test("SQL cheat sheet at the window's first width: every category in sight; search and categories stay on top", () =>
+  withTool('sqlcheat', async (page) => {
+    await page.setViewportSize({ width: 1160, height: 760 });
+    /** The labels of the category buttons that can be seen and hit where they are drawn. */
+    const reachable = () =>
+      page.$$eval('#csTabs button', (buttons) =>
+        buttons
+          .filter((b) => {
+            const r = b.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return r.left >= 0 && r.right <= window.innerWidth && hit === b;
+          })
+          .map((b) => b.textContent),
+      );
+    const ALL = ['全部', '查询基础', '聚合分组', '多表关联', '窗口函数', 'CTE 与递归', '日期时间', '字符串', '数值与随机', 'JSON 函数', '增删改', '索引与调优', '运维命令'];
+    assert.deepEqual(await reachable(), ALL);
+
+    await page.$eval('.tool-body', (body) => {
+      body.scrollTop = body.scrollHeight;
+    });
+    await page.waitForFunction(() => {
+      const body = document.querySelector('.tool-body');
+      return body !== null && body.scrollTop > 2000;
+    });
+    assert.deepEqual(await reachable(), ALL, 'the categories stay on top while the list scrolls');
+    const searchHit = await page.$eval('#csQ', (input) => {
+      const r = input.getBoundingClientRect();
+      return document.elementFromPoint(r.left + 20, r.top + r.height / 2) === input;
+    });
+    assert.equal(searchHit, true, 'the search box stays on top while the list scrolls');
+    const [head, firstCard] = await page.$$eval('.cheat-top, #csList .cheat-item', (els) =>
+      els.slice(0, 2).map((el) => el.getBoundingClientRect().bottom),
+    );
+    assert.ok(head !== undefined && firstCard !== undefined && firstCard < head, 'cards scroll under the head');
+
+    await page.mouse.click(...(await page.$eval('#csTabs [data-c="11"]', (b) => {
+      const r = b.getBoundingClientRect();
+      return /** @type {[number, number]} */ ([r.left + r.width / 2, r.top + r.height / 2]);
+    })));
+    assert.deepEqual(await page.$$eval('#csList .section-title', (hs) => hs.map((h) => h.textContent)), ['运维命令5 条']);
   }));
 
 test('smart paste hands a log and a JSON document over and both run at once', async () => {

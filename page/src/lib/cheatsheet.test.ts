@@ -88,6 +88,11 @@ describe('filterCheatSheet', () => {
     ['查询基础', []], // only a category name
     ['rn <= n', ['每组取前 N 条（经典）']],
     ['member of', ['JSON_CONTAINS 包含判断']],
+    // titles in pinyin, full or by initials
+    ['sysx', ['索引失效的常见写法']],
+    ['manchaxun', ['慢查询日志三件套']],
+    ['kuabiao', ['UPDATE JOIN 跨表更新']],
+    ['jyqh', []], // no title reads so
   ])('%s', (query, expected) => {
     expect(titles(query)).toEqual(expected);
   });

@@ -3,6 +3,8 @@
  * Example tables are t_…, the example database is shopdb, dates lie in 2026.
  */
 
+import { findMatch } from './pinyinSearch';
+
 export interface CheatItem {
   t: string;
   d: string;
@@ -964,6 +966,11 @@ const searchTexts = new Map<CheatItem, string>(
   ]),
 );
 
+/** A plain substring of the item's searched text, or its title's pinyin (full or initials). */
+function itemMatches(item: CheatItem, query: string): boolean {
+  return searchTexts.get(item)?.includes(query) === true || findMatch(item.t, query) !== null;
+}
+
 /** The field's text as the search uses it. */
 export function normalizeQuery(text: string): string {
   return text.trim().toLowerCase();
@@ -977,7 +984,7 @@ export function filterCheatSheet(query: string, category: string): CheatCategory
   const shown: CheatCategory[] = [];
   cheatSheet.forEach((c, index) => {
     if (category !== 'all' && category !== String(index)) return;
-    const items = query === '' ? c.items : c.items.filter((item) => searchTexts.get(item)?.includes(query));
+    const items = query === '' ? c.items : c.items.filter((item) => itemMatches(item, query));
     if (items.length > 0) shown.push({ cat: c.cat, items });
   });
   return shown;

@@ -6,6 +6,7 @@ const kw = (t: string) => `<span class="tok-kw">${t}</span>`;
 const str = (t: string) => `<span class="tok-str">${t}</span>`;
 const num = (t: string) => `<span class="tok-num">${t}</span>`;
 const nul = '<span class="tok-null">NULL</span>';
+const com = (t: string) => `<span class="tok-com">${t}</span>`;
 
 describe('highlightSql', () => {
   it.each([
@@ -26,7 +27,6 @@ describe('highlightSql', () => {
     ['JSON_ARRAYAGG JSON_ARRAY', `${kw('JSON_ARRAYAGG')} ${kw('JSON_ARRAY')}`],
     ['t1 3.14 -1 1.2.3 12a', `t1 ${num('3.14')} -${num('1')} ${num('1.2')}.${num('3')} 12a`],
     ['x.5 NULL.5', `x.${num('5')} ${nul}.${num('5')}`],
-    ['"SELECT" `FROM` -- AND 1', `&quot;${kw('SELECT')}&quot; \`${kw('FROM')}\` -- ${kw('AND')} ${num('1')}`],
     ["it's SELECT", "it's " + kw('SELECT')],
     ["'a\nb' 'c", `${str("'a\nb'")} 'c`],
     ["'<b>' & SELECT", `${str("'&lt;b&gt;'")} &amp; ${kw('SELECT')}`],
@@ -35,9 +35,42 @@ describe('highlightSql', () => {
     expect(highlightSql(input)).toBe(output);
   });
 
-  it('has the 143 keywords with two-word entries before their single words', () => {
-    expect(SQL_KEYWORDS).toHaveLength(143);
-    expect(new Set(SQL_KEYWORDS).size).toBe(143);
+  // Comments, quoted texts and names are texts of their own: no keyword or number inside them.
+  it.each([
+    ['SELECT 1 -- WHERE 2\nFROM t', `${kw('SELECT')} ${num('1')} ${com('-- WHERE 2')}\n${kw('FROM')} t`],
+    ['-- AND 1', com('-- AND 1')],
+    ['SELECT --', `${kw('SELECT')} ${com('--')}`],
+    ['1--2 a--b', `${num('1')}--${num('2')} a--b`],
+    ['/* SELECT 1 */ FROM t', `${com('/* SELECT 1 */')} ${kw('FROM')} t`],
+    ['SELECT /*+ INDEX(t i) */ *', `${kw('SELECT')} ${com('/*+ INDEX(t i) */')} *`],
+    ['/* open SELECT 1', com('/* open SELECT 1')],
+    ['# note 1\nSELECT', `${com('# note 1')}\n${kw('SELECT')}`],
+    ['WHERE id = #{id} AND 1', `${kw('WHERE')} id = #{id} ${kw('AND')} ${num('1')}`],
+    ['"SELECT 1" AND', `${str('&quot;SELECT 1&quot;')} ${kw('AND')}`],
+    ['`FROM` 2', `\`FROM\` ${num('2')}`],
+    ["'it\\'s SELECT 1' AND", `${str("'it\\'s SELECT 1'")} ${kw('AND')}`],
+    ["'a\\\\' AND 'b'", `${str("'a\\\\'")} ${kw('AND')} ${str("'b'")}`],
+    ["'-- 1' /* 'x' */ '#'", `${str("'-- 1'")} ${com("/* 'x' */")} ${str("'#'")}`],
+    ["-- it's\nSELECT 'a'", `${com("-- it's")}\n${kw('SELECT')} ${str("'a'")}`],
+    ["it's -- SELECT", `it's ${com('-- SELECT')}`],
+    ['"open SELECT', `&quot;open ${kw('SELECT')}`],
+    ["'<b>' -- <i>&", `${str("'&lt;b&gt;'")} ${com('-- &lt;i&gt;&amp;')}`],
+  ])('%j', (input, output) => {
+    expect(highlightSql(input)).toBe(output);
+  });
+
+  it.each([
+    ['SUM(x) OVER w WINDOW w AS (PARTITION BY a ROWS UNBOUNDED PRECEDING)', ['SUM', 'OVER', 'WINDOW', 'AS', 'PARTITION', 'BY', 'ROWS', 'UNBOUNDED', 'PRECEDING']],
+    ['WITH RECURSIVE r AS (SELECT 1) SELECT * FROM t, LATERAL (SELECT 2) x', ['WITH', 'RECURSIVE', 'AS', 'SELECT', 'SELECT', 'FROM', 'LATERAL', 'SELECT']],
+    ['SELECT NTILE(4) OVER (), CUME_DIST() OVER () FOR UPDATE SKIP LOCKED', ['SELECT', 'NTILE', 'OVER', 'CUME_DIST', 'OVER', 'FOR', 'UPDATE', 'SKIP', 'LOCKED']],
+    ['GROUP BY a WITH ROLLUP', ['GROUP BY', 'WITH', 'ROLLUP']],
+  ])('marks the keywords of %j', (input, keywords) => {
+    const marked = [...highlightSql(input).matchAll(/<span class="tok-kw">([^<]*)<\/span>/g)].map((m) => m[1]);
+    expect(marked).toEqual(keywords);
+  });
+
+  it('has each keyword once, with two-word entries before their single words', () => {
+    expect(new Set(SQL_KEYWORDS).size).toBe(SQL_KEYWORDS.length);
     for (const pair of ['INSERT INTO', 'GROUP BY', 'ORDER BY']) {
       const [first, second] = pair.split(' ');
       const at = SQL_KEYWORDS.indexOf(pair);
@@ -46,7 +79,7 @@ describe('highlightSql', () => {
       expect(at).toBeLessThan(SQL_KEYWORDS.indexOf(second));
     }
     expect(SQL_KEYWORDS.slice(0, 3)).toEqual(['SELECT', 'FROM', 'WHERE']);
-    expect(SQL_KEYWORDS[142]).toBe('SCHEMA');
+    expect(SQL_KEYWORDS).toEqual(expect.arrayContaining(['OVER', 'PARTITION', 'RECURSIVE', 'WINDOW', 'LATERAL']));
   });
 
   it('marks every keyword of the list when it stands alone', () => {
@@ -57,7 +90,7 @@ describe('highlightSql', () => {
   });
 });
 
-const CLASS_MARKS: Record<string, string> = { kw: 'k', str: 's', num: 'n', null: 'u' };
+const CLASS_MARKS: Record<string, string> = { kw: 'k', str: 's', num: 'n', null: 'u', com: 'c' };
 const ENTITIES: Record<string, string> = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"' };
 
 /**
@@ -72,7 +105,7 @@ function rendering(markup: string): { text: string; classes: string } {
     text += plain;
     classes += cls.repeat(plain.length);
   };
-  const part = /<span class="tok-(kw|str|num|null)">([^<]*)<\/span>|([^<]+)/y;
+  const part = /<span class="tok-(kw|str|num|null|com)">([^<]*)<\/span>|([^<]+)/y;
   let read = 0;
   for (let m = part.exec(markup); m !== null; m = part.exec(markup)) {
     add(m[2] ?? m[3] ?? '', m[1] === undefined ? '-' : (CLASS_MARKS[m[1]] as string));
@@ -102,6 +135,8 @@ describe('createSqlHighlighter', () => {
     "'<b>' & \"SELECT\" `FROM` -- AND 1 ORDER BYX",
     "'a😀b' 😀 SELECT",
     "SELECT'x'FROM'y'",
+    "SELECT 1 -- note AND 2\n/* 'x' SELECT */ \"a\\\" AND\" `FROM` #{id} # end",
+    "-- 😀 comment\nSELECT '\\'' /* open 😀",
   ];
 
   it.each(inputs)('pieces of any size draw %j exactly as the whole', (input) => {

@@ -18,6 +18,12 @@ export const SQL_KEYWORDS: readonly string[] = [
   'JSON_OBJECTAGG', 'JSON_OBJECT', 'JSON_ARRAY', 'JSON_TABLE', 'JSON_CONTAINS', 'REGEXP_REPLACE',
   'REGEXP_SUBSTR', 'REGEXP', 'RAND', 'FORMAT', 'INTERVAL', 'DAY', 'MONTH', 'YEAR', 'HOUR',
   'MINUTE', 'SECOND', 'DATE', 'TIME', 'ENGINE', 'PROCESSLIST', 'STATUS', 'VARIABLES', 'SCHEMA',
+  // Window clauses, lateral tables, set operations, locking reads and functions of MySQL 8.
+  'WINDOW', 'LATERAL', 'ROLLUP', 'GROUPING', 'RANGE', 'UNBOUNDED', 'NTILE', 'FIRST_VALUE',
+  'LAST_VALUE', 'NTH_VALUE', 'PERCENT_RANK', 'CUME_DIST', 'INTERSECT', 'EXCEPT', 'FOR', 'SHARE',
+  'SKIP', 'LOCKED', 'NOWAIT', 'INVISIBLE', 'VISIBLE', 'JSON_VALUE', 'JSON_SET', 'JSON_INSERT',
+  'JSON_REPLACE', 'JSON_REMOVE', 'JSON_KEYS', 'JSON_LENGTH', 'JSON_VALID', 'JSON_SEARCH',
+  'JSON_OVERLAPS', 'JSON_MERGE_PATCH', 'JSON_PRETTY', 'REGEXP_LIKE', 'REGEXP_INSTR',
 ];
 
 const NOT_WORD_AFTER = '(?![A-Za-z0-9_])';
@@ -55,9 +61,9 @@ function stickyMatch(re: RegExp, text: string, at: number): string | null {
 const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 
 /**
- * Keywords and numbers of the plain text from `from` up to a stretch end (a quote that opens a
- * literal, or the end): tokens starting before `until` are written whole, so the result ends on
- * a token boundary at or past `until` but never past the stretch end.
+ * Keywords and numbers of the plain text from `from` up to a stretch end (where a quoted text or
+ * a comment starts, or the end): tokens starting before `until` are written whole, so the result
+ * ends on a token boundary at or past `until` but never past the stretch end.
  */
 function highlightPlain(text: string, from: number, until: number): { markup: string; end: number } {
   let out = '';
@@ -99,7 +105,7 @@ function highlightPlain(text: string, from: number, until: number): { markup: st
 export interface SqlHighlighter {
   /**
    * Markup for about the next `chars` characters (at least one token; a token is never cut, a
-   * long string literal may be, into adjacent spans of the same class); empty once done.
+   * long string literal or comment may be, into adjacent spans of the same class); empty once done.
    */
   next(chars: number): string;
   /** Whether the whole text has been written. */
@@ -109,32 +115,96 @@ export interface SqlHighlighter {
 }
 
 /**
+ * Where a text of its own starts: a quote, a "-- " or "#" comment, or a block comment. A "#"
+ * before "{" is a MyBatis placeholder (#{id}), not a comment.
+ */
+const REGION_START = /['"`]|--(?=\s|$)|#(?!\{)|\/\*/g;
+
+/**
+ * A stretch drawn as one: a string literal (single or double quotes, tok-str), a back-quoted
+ * name (plain: a keyword there is a name), or a comment (tok-com). `end` is exclusive.
+ */
+interface Region {
+  start: number;
+  end: number;
+  cls: 'tok-str' | 'tok-com' | null;
+}
+
+/** Whether the character at `at` follows an odd run of backslashes that starts at or after `from`. */
+function isEscaped(text: string, at: number, from: number): boolean {
+  let run = 0;
+  for (let i = at - 1; i >= from && text.charCodeAt(i) === 92; i--) run++;
+  return run % 2 === 1;
+}
+
+/**
+ * The end of the quoted text opening at `open` (just past its closing quote), or -1 when the
+ * quote has no partner. In quotes a backslash escapes the next character, as MySQL reads them;
+ * a doubled quote closes one literal and opens the next.
+ */
+function quotedEnd(text: string, open: number): number {
+  const quote = text[open] as string;
+  for (let at = open + 1; ; ) {
+    const close = text.indexOf(quote, at);
+    if (close < 0) return -1;
+    if (quote === '`' || !isEscaped(text, close, open + 1)) return close + 1;
+    at = close + 1;
+  }
+}
+
+/**
  * A highlighter that writes the markup of highlightSql in pieces, so that a huge text shows its
- * start without the whole of it being read. Each quote is looked for once: a piece reads about
- * its own length, plus the way to the partner of a quote it meets.
+ * start without the whole of it being read. Each region is looked for once: a piece reads about
+ * its own length, plus the way to the end of a region it meets.
  */
 export function createSqlHighlighter(text: string): SqlHighlighter {
   let pos = 0;
-  /** While inside a string literal: the index of its closing quote; else -1. */
-  let literalEnd = -1;
-  /** The next literal ahead of pos as [opening, closing quote]; null before the first look. */
-  let ahead: [number, number] | null = null;
-  /** No literal is left after pos: an unpaired quote ends the splitting. */
-  let noMoreLiterals = false;
+  /** The next region at or after pos (or the one pos is inside); null before the first look. */
+  let ahead: Region | null = null;
+  /**
+   * Quote characters that have no partner from some point on; then no later one has either,
+   * so each is an ordinary character and is not looked at again.
+   */
+  const unpaired = new Set<string>();
+  const none: Region = { start: text.length, end: text.length, cls: null };
 
-  /** The opening quote of the next literal at or after pos, or the text's length when none. */
-  function nextLiteralStart(): number {
-    if (noMoreLiterals) return text.length;
-    if (ahead === null || ahead[0] < pos) {
-      const open = text.indexOf("'", pos);
-      const close = open < 0 ? -1 : text.indexOf("'", open + 1);
-      if (close < 0) {
-        noMoreLiterals = true;
-        return text.length;
-      }
-      ahead = [open, close];
+  function regionFrom(start: number, mark: string): Region | null {
+    if (mark === '/*') {
+      const close = text.indexOf('*/', start + 2);
+      return { start, end: close < 0 ? text.length : close + 2, cls: 'tok-com' };
     }
-    return ahead[0];
+    if (mark === '--' || mark === '#') {
+      const lineEnd = text.indexOf('\n', start);
+      return { start, end: lineEnd < 0 ? text.length : lineEnd, cls: 'tok-com' };
+    }
+    if (unpaired.has(mark)) return null;
+    const end = quotedEnd(text, start);
+    if (end < 0) {
+      unpaired.add(mark);
+      return null;
+    }
+    return { start, end, cls: mark === '`' ? null : 'tok-str' };
+  }
+
+  /** The region that pos is in or that comes next; `none` when no region is left. */
+  function nextRegion(): Region {
+    if (ahead !== null && ahead.end > pos) return ahead; // `none` ends past every position
+    REGION_START.lastIndex = pos;
+    for (let m = REGION_START.exec(text); m !== null; m = REGION_START.exec(text)) {
+      const region = regionFrom(m.index, m[0]);
+      if (region) return (ahead = region);
+      REGION_START.lastIndex = m.index + 1; // an unpaired quote is an ordinary character
+    }
+    return (ahead = none);
+  }
+
+  /** Up to `stop` of the region pos is in, never splitting a surrogate pair. */
+  function writeRegion(region: Region, stop: number): string {
+    let end = Math.min(region.end, stop);
+    if (end < region.end && isHighSurrogate(text.charCodeAt(end - 1))) end += 1;
+    const piece = escapeHtml(text.slice(pos, end));
+    pos = end;
+    return region.cls === null ? piece : `<span class="${region.cls}">${piece}</span>`;
   }
 
   return {
@@ -148,20 +218,12 @@ export function createSqlHighlighter(text: string): SqlHighlighter {
       const stop = pos + Math.max(1, chars);
       let out = '';
       while (pos < text.length && pos < stop) {
-        if (literalEnd >= 0) {
-          let end = Math.min(literalEnd + 1, stop);
-          if (end <= literalEnd && isHighSurrogate(text.charCodeAt(end - 1))) end += 1; // keep a pair whole
-          out += `<span class="tok-str">${escapeHtml(text.slice(pos, end))}</span>`;
-          pos = end;
-          if (pos > literalEnd) literalEnd = -1;
+        const region = nextRegion();
+        if (region.start <= pos) {
+          out += writeRegion(region, stop);
           continue;
         }
-        const start = nextLiteralStart();
-        if (start === pos && ahead !== null) {
-          literalEnd = ahead[1];
-          continue;
-        }
-        const plain = highlightPlain(text, pos, Math.min(start, stop));
+        const plain = highlightPlain(text, pos, Math.min(region.start, stop));
         out += plain.markup;
         pos = plain.end;
       }

@@ -105,10 +105,16 @@ describe('ShortcutRecorder', () => {
 });
 
 describe('shortcutRefusal', () => {
-  it.each(['s', '7', 'space', 'up', 'left'])('a lone %s is refused, in words naming it', (notation) => {
-    const line = shortcutRefusal(notation);
-    expect(line).toContain(`单独的 ${formatShortcut(notation)} 不能作为全局快捷键`);
-    expect(line).toContain('F1–F12');
+  const REST = '不能作为全局快捷键（会让所有程序里的这个键失灵），请同时按住 Ctrl、Alt、Shift 或 Win；只有 F1–F12 可以单独使用';
+
+  it.each([
+    ['s', 'S'],
+    ['7', '7'],
+    ['space', 'Space'],
+    ['up', 'UP'],
+    ['left', 'LEFT'],
+  ])('a lone %s is refused, in words naming it as %s', (notation, shown) => {
+    expect(shortcutRefusal(notation)).toBe(`单独的 ${shown} ${REST}`);
   });
 
   it.each(['f1', 'f5', 'f12', 'super+s', 'ctrl+alt+k', 'shift+space', 'alt+shift', 'alt', 'super'])('%s is not refused here', (notation) => {

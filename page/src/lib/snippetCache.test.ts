@@ -4,6 +4,7 @@ import {
   STORAGE_KEY,
   createSnippetCache,
   emptySnippet,
+  firstSqlLine,
   libraryInfo,
   normalizeTags,
   orderKeyChanged,
@@ -47,6 +48,26 @@ describe('tags', () => {
   });
 });
 
+describe('first line of a collapsed row', () => {
+  it.each([
+    ['SELECT 1\nFROM t', 'SELECT 1'],
+    ['\n\n  -- 巡检\nSELECT', '-- 巡检'],
+    ['\r\n\tSELECT a \r\nFROM t', 'SELECT a'],
+    ['\rSELECT b\rFROM t', 'SELECT b'],
+    ['  \n \t ', ''],
+    ['', ''],
+  ])('%j → %j', (sql, line) => {
+    expect(firstSqlLine(sql)).toBe(line);
+  });
+
+  it('reads only the start of a huge one-line text', () => {
+    const huge = `SELECT ${'x'.repeat(5_000_000)}`;
+    const { result, work } = countStringWork(() => firstSqlLine(huge));
+    expect(result).toBe(`SELECT ${'x'.repeat(393)}`);
+    expect(work).toBeLessThan(5_000);
+  });
+});
+
 describe('search and order', () => {
   const list = [
     snip(1, { created: 100 }),
@@ -68,6 +89,17 @@ describe('search and order', () => {
     // The separator spaces belong to the searched text, wildcards do not exist.
     expect(visibleSnippets(list, 't1 select 1').map((s) => s.id)).toEqual([1]);
     expect(visibleSnippets(list, 'sel*').length).toBe(0);
+  });
+
+  it.each([
+    ['suoyin', [6]],
+    ['sysx', [6]],
+    ['suoyinshixiao', [6]],
+    ['xunjian', []], // 巡检 stands only in the tags, which are matched as written
+    ['xj', []],
+  ])('matches the title in pinyin: %j', (query, ids) => {
+    const withChinese = [...list, snip(6, { title: '索引失效排查', created: 50 })];
+    expect(visibleSnippets(withChinese, query).map((s) => s.id)).toEqual(ids);
   });
 
   it('counts snippets and uses, empty for an empty library', () => {

@@ -4,6 +4,7 @@
  */
 
 import { grouped } from './format';
+import { findMatch } from './pinyinSearch';
 
 export interface Snippet {
   /** 0 = not stored yet. */
@@ -53,6 +54,19 @@ export function normalizeTags(tags: string): string {
   return splitTags(tags).join(', ');
 }
 
+/** Characters of SQL read for a row's first line: far more than a row can show. */
+const FIRST_LINE_READ = 400;
+
+/**
+ * The first line of SQL that holds more than white space, trimmed, for a collapsed row; only the
+ * start of the text is read, so a snippet of many megabytes costs no more than a short one.
+ */
+export function firstSqlLine(sql: string): string {
+  const start = sql.slice(0, FIRST_LINE_READ);
+  const line = start.split(/\r\n|\r|\n/).find((l) => l.trim() !== '') ?? '';
+  return line.trim();
+}
+
 function timeKey(s: Snippet): number {
   return s.lastUsed ?? s.created ?? 0;
 }
@@ -91,9 +105,12 @@ function haystackOf(s: Snippet): string {
   return text;
 }
 
-/** Whether a snippet matches a query that is already trimmed and lower-cased (plain substring). */
+/**
+ * Whether a snippet matches a query that is already trimmed and lower-cased: a plain substring of
+ * title, SQL, note or tags, or the title's pinyin (full or initials).
+ */
 export function snippetMatches(s: Snippet, query: string): boolean {
-  return query === '' || haystackOf(s).includes(query);
+  return query === '' || haystackOf(s).includes(query) || findMatch(s.title, query) !== null;
 }
 
 /** The rows to draw: matching snippets in display order. */

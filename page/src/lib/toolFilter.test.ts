@@ -11,6 +11,12 @@ describe('toolMatches', () => {
     ['参数', true], // a keyword beyond the three shown on the card
     ['preparing', true],
     ['json', false],
+    // the name in pinyin, full or by initials; keywords and description only as written
+    ['huitian', true],
+    ['ht', true],
+    ['huit', true],
+    ['rz', false],
+    ['canshu', false],
   ])('%j', (query, matches) => {
     expect(toolMatches(TOOL, normalizeQuery(query))).toBe(matches);
   });

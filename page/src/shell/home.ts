@@ -1,8 +1,10 @@
 import { callBackend } from '../bridge';
 import { escapeHtml } from '../lib/escapeHtml';
 import { effectiveOrder, orderChanged, savedOrderFromSettings } from '../lib/gridOrder';
+import { findMatch } from '../lib/pinyinSearch';
 import { normalizeQuery, toolMatches } from '../lib/toolFilter';
 import type { ToolDescriptor } from '../tools/types';
+import { MatchMarks } from '../ui/matchMarks';
 import { queryAll, requireElement } from '../ui/query';
 import { onGoHome, openTool } from './navigation';
 import { hasPendingDetection, installSmartPaste, usePendingDetection } from './smartPaste';
@@ -10,6 +12,8 @@ import { hasPendingDetection, installSmartPaste, usePendingDetection } from './s
 /** Tool ids last loaded from or saved to the back end. */
 let savedOrder: string[] = [];
 let dragged: HTMLElement | null = null;
+/** Where the search matched each card's name. */
+let nameMarks: MatchMarks | null = null;
 
 function cardMarkup(tool: ToolDescriptor): string {
   const chips = tool.kw
@@ -35,7 +39,10 @@ function cardAt(target: EventTarget | null): HTMLElement | null {
   return target instanceof Element ? target.closest<HTMLElement>('.tool-card') : null;
 }
 
-/** Shows the cards that match the search text, hiding the rest in place. */
+/**
+ * Shows the cards that match the search text, hiding the rest in place. "No matching tool" is
+ * not said while a recognised paste offers one in the hint above.
+ */
 function applyFilter(registry: readonly ToolDescriptor[], text: string): void {
   const q = normalizeQuery(text);
   let shown = 0;
@@ -43,9 +50,12 @@ function applyFilter(registry: readonly ToolDescriptor[], text: string): void {
     const tool = registry.find((t) => t.id === card.dataset.id);
     const match = tool !== undefined && toolMatches(tool, q);
     card.hidden = !match;
-    if (match) shown += 1;
+    if (!tool || !match) continue;
+    shown += 1;
+    const name = card.querySelector('.t-name');
+    if (name) (nameMarks ??= new MatchMarks('search-home')).mark(name, findMatch(name.textContent ?? '', q));
   }
-  requireElement('noResult').hidden = shown > 0;
+  requireElement('noResult').hidden = shown > 0 || hasPendingDetection();
 }
 
 /** Sends the grid order when it differs from the saved one; hidden cards count too. */

@@ -52,8 +52,10 @@ function afterPaint(): Promise<void> {
 
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
-  '<button type="button" class="btn" id="duStop" hidden>停止扫描</button>' +
-  '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span></div>' +
+  '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span>' +
+  // The stop button keeps its place at the end of the bar while no scan runs, so that nothing
+  // in the bar moves under the pointer when a scan starts or stops.
+  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button></div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
   `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
@@ -112,8 +114,13 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
 
 /** A scan the page is waiting for; a stopped one's answer is dropped unseen. */
 interface PendingScan {
+  /** The folder being scanned. */
+  path: string;
   stopped: boolean;
 }
+
+/** A piece of the info line: plain text, or a path that is cut with an ellipsis when long. */
+type InfoPart = string | { path: string };
 
 class DiskView {
   private root: ScanNode | null = null;
@@ -132,6 +139,8 @@ class DiskView {
   private readonly map: DiskTreemap;
   /** The tree shown is only the first level of a scan answer still being read. */
   private firstLevelOnly = false;
+  /** Files the running scan has reported so far; undefined before its first report. */
+  private progress: number | undefined;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
@@ -159,8 +168,8 @@ class DiskView {
       const file = row ? this.top[Number(row.dataset.i)] : undefined;
       if (!file) return;
       const act = (event.target as Element).closest<HTMLElement>('.du-act');
-      if (act) this.act(act.dataset.act, file.parts);
-      else copyText(file.path);
+      // The row copies what its copy button does: the full path, where the scanned folder's is known.
+      this.act(act ? act.dataset.act : 'copy', file.parts, file.path);
     });
     void this.listenProgress();
   }
@@ -183,8 +192,42 @@ class DiskView {
         void this.askStop();
         return;
       }
-      this.el('duInfo').textContent = `扫描中… 已处理 ${grouped(count)} 个文件`;
+      this.progress = count;
+      this.showRunning();
     });
+  }
+
+  /** The info line: the parts in a row, the whole line also as the tooltip. */
+  private setInfo(...parts: InfoPart[]): void {
+    const info = this.el('duInfo');
+    info.replaceChildren(
+      ...parts.map((part) => {
+        if (typeof part === 'string') return part;
+        const path = document.createElement('span');
+        path.className = 'du-info-path';
+        path.textContent = part.path;
+        return path;
+      }),
+    );
+    info.title = info.textContent ?? '';
+  }
+
+  /**
+   * "扫描中…" with the folder the back end is at and, once reported, its count of files. A scan
+   * asked for by an earlier visit to this view reports its count alone.
+   */
+  private showRunning(): void {
+    const running = this.pending.find((p) => !p.stopped);
+    const count = this.progress === undefined ? '' : `已处理 ${grouped(this.progress)} 个文件`;
+    if (running) this.setInfo('扫描中… ', { path: running.path }, count && ` · ${count}`);
+    else this.setInfo(`扫描中… ${count}`);
+  }
+
+  /** Says which scan was stopped and which folder's result is still shown. */
+  private showStopped(path: string): void {
+    const root = this.root;
+    if (!root) this.setInfo('已停止扫描 ', { path });
+    else this.setInfo('已停止扫描 ', { path }, ' · 仍显示 ', { path: this.rootPath ?? root.name }, ' 的结果');
   }
 
   /**
@@ -213,8 +256,7 @@ class DiskView {
     this.path = [];
     this.firstLevelOnly = true;
     this.draw();
-    this.el('duInfo').textContent =
-      `${firstLevel.name} · 总计 ${formatSize(firstLevel.size)} · ${grouped(firstLevel.files)} 个文件 · 正在读取各子目录…`;
+    this.setInfo(`${firstLevel.name} · 总计 ${formatSize(firstLevel.size)} · ${grouped(firstLevel.files)} 个文件 · 正在读取各子目录…`);
   }
 
   private show(root: ScanNode, rootPath: string | null): void {
@@ -236,16 +278,16 @@ class DiskView {
     try {
       chosen = await pickDirectory(lastPicked);
     } catch (message) {
-      this.el('duInfo').textContent = '';
+      this.setInfo();
       showToast(`扫描失败：${String(message)}`);
       return;
     }
     if (chosen === null) return;
     lastPicked = chosen;
-    const scan: PendingScan = { stopped: false };
+    const scan: PendingScan = { path: chosen, stopped: false };
     this.pending.push(scan);
     this.showStop();
-    this.el('duInfo').textContent = '扫描中…';
+    this.showRunning();
     let answer: string | null = null;
     let failure: string | null = null;
     try {
@@ -254,16 +296,18 @@ class DiskView {
       failure = String(message);
     }
     this.pending.splice(this.pending.indexOf(scan), 1);
+    this.progress = undefined; // the next scan in line reports from its own start
     this.showStop();
-    // A stopped scan ends without a word: the last result stays as it was.
+    // A stopped scan's answer is dropped: the last result stays as it was, and the info line,
+    // which said so when the stop was asked for, stays too.
     if (scan.stopped || failure === SCAN_STOPPED) {
-      if (!this.pending.some((p) => !p.stopped)) this.el('duInfo').textContent = this.summary();
+      if (!scan.stopped && !this.pending.some((p) => !p.stopped)) this.showStopped(scan.path);
       if (this.pending[0]?.stopped) void this.askStop();
       return;
     }
     const result = answer === null ? null : await this.readAnswer(answer, chosen);
     if (failure !== null || !looksLikeNode(result)) {
-      this.el('duInfo').textContent = '';
+      this.setInfo();
       showToast(`扫描失败：${failure ?? '结果无法识别'}`);
       return;
     }
@@ -275,14 +319,16 @@ class DiskView {
     const stop = this.el('duStop');
     const show = this.pending.some((p) => !p.stopped);
     if (!show && document.activeElement === stop) this.el('duPick').focus();
-    stop.hidden = !show;
+    stop.classList.toggle('du-idle', !show);
   }
 
-  /** Stops every scan under way; the view stays as the last result left it. */
+  /** Stops every scan under way; the view stays as the last result left it, and says so. */
   private async stop(): Promise<void> {
+    const running = this.pending.find((p) => !p.stopped);
+    if (!running) return;
     for (const scan of this.pending) scan.stopped = true;
     this.showStop();
-    this.el('duInfo').textContent = this.summary();
+    this.showStopped(running.path);
     await this.askStop();
   }
 
@@ -301,9 +347,15 @@ class DiskView {
     return `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
   }
 
-  /** Reveals an entry in the file manager or copies its full path; `names` lead from the folder shown. */
-  private act(action: string | undefined, names: readonly string[]): void {
-    if (this.rootPath === null) return;
+  /**
+   * Reveals an entry in the file manager or copies its full path; `names` lead from the folder
+   * shown. In browser preview, where no full path is known, a copy takes `shownPath` when given.
+   */
+  private act(action: string | undefined, names: readonly string[], shownPath?: string): void {
+    if (this.rootPath === null) {
+      if (action === 'copy' && shownPath !== undefined) copyText(shownPath);
+      return;
+    }
     const path = absolutePath(this.rootPath, [...this.path, ...names]);
     if (action === 'copy') copyText(path);
     if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
@@ -378,7 +430,9 @@ class DiskView {
     this.rows = sortedChildren(dir);
     this.drawRows();
 
-    this.el('duInfo').textContent = this.summary();
+    // While a scan runs the line keeps saying so; the result drawn is the last one.
+    if (this.pending.some((p) => !p.stopped)) this.showRunning();
+    else this.setInfo(this.summary());
     if (this.firstLevelOnly) {
       this.top = [];
       this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';

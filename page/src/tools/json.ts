@@ -6,6 +6,7 @@ import { compactJson, indentUnit, parseChecked, sampleJson, writeJson } from '..
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
+import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast } from '../ui/toast';
 import { clearOutput, showPlainText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
@@ -134,6 +135,7 @@ function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: 
 /** The run, example and copy buttons that the format and minify panes share. */
 function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, run: () => void, nothingYet: string): void {
   (queryOne(`#${prefix}Run`, root) as HTMLElement).addEventListener('click', run);
+  runOnCtrlEnter([pane.input], run);
   (queryOne(`#${prefix}Ex`, root) as HTMLElement).addEventListener('click', () => {
     pane.input.value = sampleJson;
     run();
@@ -182,6 +184,7 @@ function mountValidate(root: HTMLElement): void {
     alert.innerHTML = parsed.ok ? '<div class="alert ok">有效 JSON</div>' : invalidBox(parsed.msg, parsed.where);
   };
   (queryOne('#jvalRun', root) as HTMLElement).addEventListener('click', run);
+  runOnCtrlEnter([input], run);
   (queryOne('#jvalEx', root) as HTMLElement).addEventListener('click', () => {
     input.value = VALIDATE_SAMPLE;
     run();
@@ -269,6 +272,7 @@ function mountDiff(root: HTMLElement): void {
   };
 
   el('jdRun').addEventListener('click', compare);
+  runOnCtrlEnter([a, b], compare);
   el('jdCopy').addEventListener('click', () =>
     lastList.length > 0 ? copyText(differenceListText(lastList)) : showToast('请先对比'),
   );

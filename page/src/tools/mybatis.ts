@@ -5,6 +5,7 @@ import { openTool } from '../shell/navigation';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { queryOne } from '../ui/query';
+import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast } from '../ui/toast';
 import { clearOutput, showHighlightedSql } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
@@ -54,6 +55,7 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
   };
 
   el('mbRun').addEventListener('click', run);
+  runOnCtrlEnter([input], run);
   el('mbExample').addEventListener('click', () => {
     input.value = sampleMyBatisLog;
     run();

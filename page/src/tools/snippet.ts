@@ -4,9 +4,11 @@ import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped, relativeTimeChangesAt } from '../lib/format';
 import { createSqlHighlighter, type SqlHighlighter } from '../lib/highlightSql';
+import { findMatch, readAhead } from '../lib/pinyinSearch';
 import {
   createSnippetCache,
   emptySnippet,
+  firstSqlLine,
   libraryInfo,
   normalizeTags,
   orderKeyChanged,
@@ -17,7 +19,9 @@ import {
 } from '../lib/snippetCache';
 import { copyText } from '../ui/copyText';
 import { rememberFocus } from '../ui/keyActivation';
+import { MatchMarks } from '../ui/matchMarks';
 import { queryOne } from '../ui/query';
+import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast } from '../ui/toast';
 import type { ToolDescriptor, ToolPayload } from './types';
 
@@ -68,7 +72,24 @@ function metaText(s: Snippet, now: number): string {
  */
 export const SQL_PIECE = 16_384;
 
+/** Titles read for the pinyin search in one task. */
+const TITLES_READ_AT_ONCE = 500;
+
 const PIN = '<span class="snip-pin">★</span>';
+
+function tagChips(s: Snippet): string {
+  return splitTags(s.tags)
+    .map((t) => `<span>${escapeHtml(t)}</span>`)
+    .join('');
+}
+
+/**
+ * What a collapsed row shows under its title, so that a list can be scanned without opening
+ * rows: the first line of the SQL and the tags.
+ */
+function peekMarkup(s: Snippet): string {
+  return `<code class="snip-first">${escapeHtml(firstSqlLine(s.sql))}</code><span class="snip-peek-tags">${tagChips(s)}</span>`;
+}
 
 /** The head of a row; the body is built only when the row is opened. */
 function rowMarkup(s: Snippet, now: number): string {
@@ -76,7 +97,8 @@ function rowMarkup(s: Snippet, now: number): string {
     `<div class="snip-item${s.pinned ? ' pinned' : ''}" data-id="${s.id}">` +
     `<div class="snip-head" role="button" tabindex="0" aria-expanded="false">${s.pinned ? PIN : ''}` +
     `<span class="snip-title">${escapeHtml(s.title)}</span>` +
-    `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span></div>` +
+    `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span>` +
+    `<div class="snip-peek">${peekMarkup(s)}</div></div>` +
     '<div class="snip-body"></div></div>'
   );
 }
@@ -84,9 +106,8 @@ function rowMarkup(s: Snippet, now: number): string {
 /** Note and tags of an opened row, after its SQL. */
 function extrasMarkup(s: Snippet): string {
   const note = s.note ? `<div class="snip-note">${escapeHtml(s.note)}</div>` : '';
-  const tags = splitTags(s.tags);
-  const chips = tags.length ? `<div class="snip-tags">${tags.map((t) => `<span>${escapeHtml(t)}</span>`).join('')}</div>` : '';
-  return note + chips;
+  const chips = tagChips(s);
+  return note + (chips ? `<div class="snip-tags">${chips}</div>` : '');
 }
 
 const pinLabel = (s: Snippet): string => (s.pinned ? '取消置顶' : '置顶');
@@ -108,6 +129,12 @@ interface Row {
   head: HTMLElement;
   title: HTMLElement;
   meta: HTMLElement;
+  /** The first SQL line and tags a collapsed row shows. */
+  peek: HTMLElement;
+  /** The title as the page shows it (markup reading may have changed line breaks in it). */
+  titleText: string;
+  /** The stretch of the title marked as matching the query, as "start:end"; '' for none. */
+  marked: string;
   body: HTMLElement;
   metaText: string;
   /** When the relative time in the meta text next reads differently. */
@@ -136,6 +163,8 @@ class SnippetView {
   /** The SQL still to be shown of each opened row, by the marker at the end of what is shown. */
   private readonly pending = new Map<Element, SqlHighlighter>();
   private readonly pieces: IntersectionObserver;
+  /** Where the search matched each shown row's title. */
+  private readonly marks = new MatchMarks('search-snippets');
 
   constructor(private readonly root: HTMLElement) {
     root.innerHTML = VIEW_MARKUP;
@@ -146,11 +175,23 @@ class SnippetView {
     this.el('snNew').addEventListener('click', () => this.openEditor(null));
     this.el('snCancel').addEventListener('click', () => this.closeEditor());
     this.el('snSave').addEventListener('click', () => void this.save());
+    runOnCtrlEnter(['snTitle', 'snSql', 'snNote', 'snTags'].map((id) => this.el(id)), () => void this.save());
     this.el('snList').addEventListener('click', (event) => this.onListClick(event));
     this.pieces = new IntersectionObserver((entries) => this.showMore(entries), {
       root: root.closest('.tool-body'),
       rootMargin: '0px 0px 400px 0px',
     });
+  }
+
+  /** Reads the titles for the search in slices after the view is drawn, while the page is idle. */
+  readTitlesAhead(): void {
+    const titles = snippetCache.list.map((s) => s.title);
+    const slice = (from: number): void => {
+      if (!this.root.isConnected || from >= titles.length) return;
+      readAhead(titles.slice(from, from + TITLES_READ_AT_ONCE));
+      setTimeout(() => slice(from + TITLES_READ_AT_ONCE), 0);
+    };
+    setTimeout(() => slice(0), 0);
   }
 
   private el(id: string): HTMLElement {
@@ -175,6 +216,9 @@ class SnippetView {
         head,
         title: head.querySelector('.snip-title') as HTMLElement,
         meta: head.querySelector('.snip-meta') as HTMLElement,
+        peek: head.querySelector('.snip-peek') as HTMLElement,
+        titleText: head.querySelector('.snip-title')?.textContent ?? '',
+        marked: '',
         body: el.lastElementChild as HTMLElement,
         metaText: metaText(s, now),
         metaUntil: relativeTimeChangesAt(s.lastUsed ?? s.created, now),
@@ -205,7 +249,13 @@ class SnippetView {
       const pin = row.body.querySelector('[data-act="pin"]');
       if (pin) pin.textContent = pinLabel(s);
     }
-    if (before.title !== s.title) row.title.textContent = s.title;
+    if (before.title !== s.title) {
+      row.title.textContent = s.title;
+      row.titleText = row.title.textContent;
+      row.marked = '';
+      this.marks.mark(row.title, null);
+    }
+    if (before.sql !== s.sql || before.tags !== s.tags) row.peek.innerHTML = peekMarkup(s);
     if (row.built && (before.sql !== s.sql || before.note !== s.note || before.tags !== s.tags)) this.fillContent(row);
     this.refreshMeta(row, now);
   }
@@ -296,9 +346,19 @@ class SnippetView {
         row.el.hidden = hide;
       }
       if (hide) continue;
+      this.markTitle(row);
       if (now >= row.metaUntil) this.refreshMeta(row, now);
       this.setOpen(row, this.expanded.has(s.id));
     }
+  }
+
+  /** Marks the stretch of a shown row's title that the query matched, touching it only on a change. */
+  private markTitle(row: Row): void {
+    const range = findMatch(row.titleText, this.query);
+    const marked = range ? `${range.start}:${range.end}` : '';
+    if (marked === row.marked) return;
+    row.marked = marked;
+    this.marks.mark(row.title, range);
   }
 
   /** Makes the list hold a row for every cached record, in display order. */
@@ -512,6 +572,7 @@ export const tool: ToolDescriptor = {
   mount(root, payload) {
     const view = new SnippetView(root);
     view.render();
+    view.readTitlesAhead();
     const sql = sqlPayload(payload);
     if (sql !== null) view.openEditor(null, sql);
   },

@@ -3,21 +3,24 @@ import { type CheatCategory, type CheatItem, cheatSheet, filterCheatSheet, norma
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { highlightSql } from '../lib/highlightSql';
+import { findMatch } from '../lib/pinyinSearch';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
+import { MatchMarks } from '../ui/matchMarks';
 import { queryAll, queryOne } from '../ui/query';
 import type { ToolDescriptor } from './types';
 
+// The search and the category bar form one head that stays on top while the list scrolls.
 const MARKUP =
-  '<div class="cheat-search">' +
+  '<div class="cheat-top"><div class="cheat-search">' +
   icons.search +
   '<input id="csQ" type="text" autocomplete="off" spellcheck="false" ' +
   'placeholder="搜语法 / 函数 / 关键词，如：分组、窗口函数、json、upsert、索引失效…">' +
   '<span class="cnt" id="csCnt"></span></div>' +
-  '<div class="sub-tabs scroll" id="csTabs">' +
+  '<div class="sub-tabs cheat-tabs" id="csTabs">' +
   '<button type="button" class="on" data-c="all">全部</button>' +
   cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.cat)}</button>`).join('') +
-  '</div>' +
+  '</div></div>' +
   '<div id="csList"></div>';
 
 const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
@@ -69,6 +72,15 @@ function mount(root: HTMLElement): void {
   let query = '';
   let category = 'all';
   const card = cardBuilder();
+  const marks = new MatchMarks('search-cheat');
+
+  /** The item's card with the stretch of its title that the query matched marked. */
+  const markedCard = (item: CheatItem, q: string): Element => {
+    const built = card(item);
+    const title = built.querySelector('.cheat-title');
+    if (title) marks.mark(title, findMatch(title.textContent ?? '', q));
+    return built;
+  };
 
   const render = (): void => {
     const shown = filterCheatSheet(query, category);
@@ -78,7 +90,7 @@ function mount(root: HTMLElement): void {
       list.innerHTML = '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>';
       return;
     }
-    list.replaceChildren(...shown.flatMap((c) => [sectionTitle(c), ...c.items.map(card)]));
+    list.replaceChildren(...shown.flatMap((c) => [sectionTitle(c), ...c.items.map((item) => markedCard(item, query))]));
   };
 
   input.addEventListener('input', () => {
