@@ -20,7 +20,7 @@ packages=(
   # the page's SQL (cheat sheet, MyBatis fill-in) run on a private database server
   mariadb-server
   # running and testing the desktop app
-  xvfb xauth dbus dbus-x11 xdotool xclip x11-utils imagemagick trayer
+  xvfb xauth dbus dbus-x11 xdotool xclip x11-utils imagemagick trayer openbox locales
   fonts-noto-cjk
   # Wayland: the clipboard's protocol code, and the headless sessions (sway with XWayland, weston)
   # and tools the Wayland tests drive; the stand-in shortcut portal speaks D-Bus from python3

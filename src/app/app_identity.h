@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 namespace kitbench::app {
 
 // The app's identity, the same on every host.
@@ -39,8 +37,5 @@ inline constexpr TrayText kTrayText{
     .show_label = "显示 / 隐藏主窗口",
     .quit_label = "退出 Kitbench",
 };
-
-// The sizes, in pixels, of the application icon's PNG files (resources/icons/kitbench-N.png).
-inline constexpr std::array<int, 6> kIconSizes{16, 24, 32, 48, 64, 256};
 
 }  // namespace kitbench::app

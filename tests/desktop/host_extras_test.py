@@ -36,6 +36,22 @@ def test_configured_shortcut_toggles_and_holding_toggles_once():
         desk.press_toggles("alt+shift+s", "a fresh press after the hold")
 
 
+def test_the_shortcut_restores_a_minimised_window_rather_than_hiding_it():
+    with Desk() as desk:
+        # A window manager, for a minimise to mean something.
+        desk.home.spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        wait_for(lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=desk.home.env,
+            capture_output=True).stdout, 30, "the window manager to start")
+        for attempt in range(2):
+            desk.app.ok("window.minimize")
+            wait_for(lambda: not desk.visible(), 30, "the title bar's button to minimise")
+            desk.press_toggles("alt+shift+s", "one press after a minimise (try %d)" % attempt)
+        # Shown and not minimised, the next press hides it as before.
+        desk.press_toggles("alt+shift+s", "the next press")
+
+
 def grab(*combinations):
     """A `before_start` for Desk: another program holds these combinations."""
     def hold(desk):

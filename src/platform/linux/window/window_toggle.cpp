@@ -7,15 +7,25 @@
 
 namespace kitbench::host {
 
+namespace {
+
+bool is_minimised(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+}  // namespace
+
 void toggle_main_window(MainWindow* window, guint32 time) {
   if (!window || !window->window()) return;
   GtkWindow* gtk_window = window->window();
-  // GTK's visibility stays set while the window is iconified, which is what a toggle wants:
-  // a minimised window is hidden rather than restored.
-  if (gtk_widget_get_visible(GTK_WIDGET(gtk_window))) {
+  // GTK's visibility stays set while the window is minimised; the user who presses the shortcut
+  // then wants to see the window, so it is restored rather than hidden.
+  if (gtk_widget_get_visible(GTK_WIDGET(gtk_window)) && !is_minimised(gtk_window)) {
     gtk_widget_hide(GTK_WIDGET(gtk_window));
     return;
   }
+  gtk_window_deiconify(gtk_window);
   gtk_widget_show(GTK_WIDGET(gtk_window));
   gtk_window_present_with_time(gtk_window, time);
 }
@@ -26,8 +36,7 @@ void answer_later_launch(MainWindow* window, const std::string& token) {
   GtkWindow* gtk_window = window->window();
   GtkWidget* widget = GTK_WIDGET(gtk_window);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  const bool minimised =
-      gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  const bool minimised = is_minimised(gtk_window);
   GdkDisplay* display = gtk_widget_get_display(widget);
   if (!token.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
     // The next present asks the compositor for the focus with the launcher's token.

@@ -4,10 +4,12 @@ namespace kitbench::host {
 
 void toggle_main_window(MainWindow* window) {
   if (!window || !window->created()) return;
-  if (window->is_visible()) {
+  // A minimised window is one the user asked to see: it comes back rather than hiding.
+  if (window->is_visible() && !IsIconic(window->hwnd())) {
     window->hide();
   } else {
-    window->show_and_focus();
+    window->bring_forward();
+    SetFocus(window->hwnd());
   }
 }
 
