@@ -7,6 +7,7 @@ export type BackendCommand =
   | 'save_snippet'
   | 'delete_snippet'
   | 'snippet_used'
+  | 'restore_snippet'
   | 'scan_directory'
   | 'stop_scan'
   | 'get_settings'

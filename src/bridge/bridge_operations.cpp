@@ -20,6 +20,7 @@ constexpr std::array kOperations{
     BridgeOperation{"save_snippet", kCommand, kQuick},
     BridgeOperation{"delete_snippet", kCommand, kQuick},
     BridgeOperation{"snippet_used", kCommand, kQuick},
+    BridgeOperation{"restore_snippet", kCommand, kQuick},
     BridgeOperation{"scan_directory", kCommand, kOwn, kScanTexts},
     // Beside the scan it stops, never behind it.
     BridgeOperation{"stop_scan", kCommand, kQuick},

@@ -119,6 +119,32 @@ TEST_F(SnippetStore, UseCountsAndDeletesOfMissingIdsAreNotErrors) {
   EXPECT_TRUE(list_snippets(*db).empty());
 }
 
+TEST_F(SnippetStore, ARestoredSnippetComesBackAsItWasAndOnlyOnce) {
+  insert("other");
+  Snippet deleted;
+  deleted.id = insert("按月统计");
+  deleted = list_snippets(*db).front();
+  mark_snippet_used(*db, deleted.id);
+  Snippet pinned = list_snippets(*db).front();
+  pinned.pinned = true;
+  deleted = save_snippet(*db, pinned);
+  ASSERT_TRUE(deleted.last_used && deleted.updated);
+  const auto before = list_snippets(*db);
+  delete_snippet(*db, deleted.id);
+
+  EXPECT_EQ(restore_snippet(*db, deleted), deleted);
+  EXPECT_EQ(list_snippets(*db), before) << "the list, order included, is as before the delete";
+  // Restored twice (an undo pressed twice): the row stays as it is, however the copy differs.
+  Snippet changed = deleted;
+  changed.title = "changed";
+  EXPECT_EQ(restore_snippet(*db, changed), deleted);
+  // A new snippet takes a new id, never the restored one.
+  EXPECT_GT(insert("new"), deleted.id);
+  Snippet invalid = deleted;
+  invalid.id = 0;
+  EXPECT_THROW(restore_snippet(*db, invalid), DatabaseError);
+}
+
 TEST_F(SnippetStore, IdsAreNeverReused) {
   insert("a");
   const auto second = insert("b");

@@ -65,6 +65,13 @@ Reply delete_snippet_command(Context& context, const Arguments& args) {
   });
 }
 
+Reply restore_snippet_command(Context& context, const Arguments& args) {
+  const Snippet snippet = args.snippet("snippet");
+  return with_database(context.db, [&](SqliteConnection& connection) {
+    return Reply::success(snippet_json(restore_snippet(connection, snippet)));
+  });
+}
+
 Reply snippet_used_command(Context& context, const Arguments& args) {
   const std::int64_t id = args.integer("id");
   return with_database(context.db, [&](SqliteConnection& connection) {
@@ -109,11 +116,17 @@ Reply migrate_db_command(Context& context, const Arguments& args) {
 
 const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
-      {"list_snippets", list_snippets_command},   {"save_snippet", save_snippet_command},
-      {"delete_snippet", delete_snippet_command}, {"snippet_used", snippet_used_command},
-      {kScanCommand, scan_directory_command},     {"get_settings", get_settings_command},
-      {"set_shortcut", set_shortcut_command},     {"set_tool_order", set_tool_order_command},
-      {"migrate_db", migrate_db_command},         {"stop_scan", stop_scan_command},
+      {"list_snippets", list_snippets_command},
+      {"save_snippet", save_snippet_command},
+      {"delete_snippet", delete_snippet_command},
+      {"snippet_used", snippet_used_command},
+      {"restore_snippet", restore_snippet_command},
+      {kScanCommand, scan_directory_command},
+      {"get_settings", get_settings_command},
+      {"set_shortcut", set_shortcut_command},
+      {"set_tool_order", set_tool_order_command},
+      {"migrate_db", migrate_db_command},
+      {"stop_scan", stop_scan_command},
   };
   return table;
 }

@@ -137,6 +137,25 @@ Snippet save_snippet(SqliteConnection& db, const Snippet& snippet) {
   return read_one(db, key);
 }
 
+Snippet restore_snippet(SqliteConnection& db, const Snippet& snippet) {
+  if (snippet.id <= 0) throw DatabaseError("恢复失败：无效的 id " + std::to_string(snippet.id));
+  db.prepare(
+        "INSERT OR IGNORE INTO snippets (id, title, sql, note, tags, pinned, use_count, "
+        "last_used, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+      .bind(1, snippet.id)
+      .bind(2, snippet.title)
+      .bind(3, snippet.sql)
+      .bind(4, snippet.note)
+      .bind(5, snippet.tags)
+      .bind(6, std::int64_t{snippet.pinned ? 1 : 0})
+      .bind(7, snippet.use_count)
+      .bind(8, snippet.last_used)
+      .bind(9, snippet.created)
+      .bind(10, snippet.updated)
+      .run();
+  return read_one(db, snippet.id);
+}
+
 void delete_snippet(SqliteConnection& db, std::int64_t id) {
   db.prepare("DELETE FROM snippets WHERE id = ?1").bind(1, id).run();
 }

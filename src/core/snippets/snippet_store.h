@@ -41,6 +41,9 @@ void append_snippet_json(std::string& out, const Snippet& snippet);
 std::vector<Snippet> list_snippets(SqliteConnection& db);
 Snippet save_snippet(SqliteConnection& db, const Snippet& snippet);
 void delete_snippet(SqliteConnection& db, std::int64_t id);
+// Puts a deleted snippet back as it was: its id, times, use count and pin. A snippet with that id
+// still there (restored twice) stays as it is. Answers the stored row.
+Snippet restore_snippet(SqliteConnection& db, const Snippet& snippet);
 void mark_snippet_used(SqliteConnection& db, std::int64_t id);
 
 }  // namespace kitbench

@@ -53,6 +53,8 @@ class Statement {
 
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, std::string_view value);
+  // NULL when `value` is empty.
+  Statement& bind(int index, std::optional<std::int64_t> value);
   // Advances to the next row; false once the statement is done.
   bool step();
   void run() {
