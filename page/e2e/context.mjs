@@ -1,4 +1,6 @@
-// State shared by the e2e files: filled in by run.mjs before the first test.
+// What the e2e files share: the browser and origin run.mjs fills in before the first test, a
+// fresh page per test, scan answers to feed the disk view, and helpers that read the page.
+import assert from 'node:assert/strict';
 import { fakeHostScript } from './harness.mjs';
 
 /** @typedef {import('playwright-core').Page} Page */
@@ -39,6 +41,51 @@ export async function openPage({ host, path = '/', beforeLoad, locale } = {}) {
   if (path === '/') await page.waitForSelector('#toolsGrid .tool-card');
   return { page, context, errors };
 }
+
+/**
+ * Markup that sets `window.__xss` if the page ever runs it; `withPage` checks that it never did.
+ */
+export const XSS = '<img src=x onerror="window.__xss=1">';
+
+/**
+ * Opens a fresh page (as `openPage`) and runs body on it, then closes it; no markup from data may
+ * have run and no script error have happened meanwhile.
+ * @param {PageOptions} options
+ * @param {(page: Page) => Promise<void>} body
+ */
+export async function withPage(options, body) {
+  const { page, context, errors } = await openPage(options);
+  try {
+    await body(page);
+    assert.equal(await page.evaluate(() => window.__xss), undefined, 'no markup from data ran');
+    assert.deepEqual(errors, [], 'no script errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+/**
+ * A node of a scan answer, as the desktop host sends it.
+ * @typedef {{ name: string, isFile: boolean, size: number, files: number, mtime?: number, children: ScanNode[] }} ScanNode
+ */
+
+/**
+ * A file of a scan answer; `mtime` (milliseconds since the epoch) only when given.
+ * @type {(name: string, size: number, mtime?: number) => ScanNode}
+ */
+export const file = (name, size, mtime) => ({ name, isFile: true, size, files: 0, ...(mtime ? { mtime } : {}), children: [] });
+
+/**
+ * A folder of a scan answer, its size and file count summed from its children.
+ * @type {(name: string, children: ScanNode[]) => ScanNode}
+ */
+export const dir = (name, children) => ({
+  name,
+  isFile: false,
+  size: children.reduce((s, c) => s + c.size, 0),
+  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
+  children,
+});
 
 /**
  * Ids of the cards in grid order, optionally only the visible ones.

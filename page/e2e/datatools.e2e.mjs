@@ -5,27 +5,9 @@ import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
+import { XSS, dir, file, nextToast, searchMarks, textOf, withDeadline, withPage } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
-
-const XSS = '<img src=x onerror="window.__xss=1">';
-
-/**
- * Opens a fresh page and runs body on it; no markup from data may run and no script error happen.
- * @param {import('./context.mjs').PageOptions} options
- * @param {(page: Page) => Promise<void>} body
- */
-async function withPage(options, body) {
-  const { page, context, errors } = await openPage(options);
-  try {
-    await body(page);
-    assert.equal(await page.evaluate(() => window.__xss), undefined, 'no markup from data ran');
-    assert.deepEqual(errors, [], 'no script errors on the page');
-  } finally {
-    await context.close();
-  }
-}
 
 /**
  * @param {Page} page
@@ -617,21 +599,6 @@ test('clipboard on the desktop: the back end event feeds the history, also behin
 
 // ---- Disk space analysis ----
 
-/**
- * A node of a scan answer, as the desktop host sends it.
- * @typedef {{ name: string, isFile: boolean, size: number, files: number, mtime?: number, children: ScanNode[] }} ScanNode
- */
-
-/** @type {(name: string, size: number, mtime?: number) => ScanNode} */
-const file = (name, size, mtime) => ({ name, isFile: true, size, files: 0, ...(mtime ? { mtime } : {}), children: [] });
-/** @type {(name: string, children: ScanNode[]) => ScanNode} */
-const dir = (name, children) => ({
-  name,
-  isFile: false,
-  size: children.reduce((s, c) => s + c.size, 0),
-  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
-  children,
-});
 const TREE = dir('/data', [
   dir('big', [file('a.bin', 600, Date.UTC(2025, 2, 7, 12)), dir('deep', [file('b.bin', 200)]), dir('void', [])]),
   file(XSS, 1),

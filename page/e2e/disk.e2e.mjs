@@ -5,23 +5,11 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { nextToast, openPage } from './context.mjs';
+import { XSS, dir, file, nextToast, withPage } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
-/** @typedef {{ name: string, isFile: boolean, size: number, files: number, mtime?: number, children: ScanNode[] }} ScanNode */
+/** @typedef {import('./context.mjs').ScanNode} ScanNode */
 
-const XSS = '<img src=x onerror="window.__xss=1">';
-
-/** @type {(name: string, size: number) => ScanNode} */
-const file = (name, size) => ({ name, isFile: true, size, files: 0, children: [] });
-/** @type {(name: string, children: ScanNode[]) => ScanNode} */
-const dir = (name, children) => ({
-  name,
-  isFile: false,
-  size: children.reduce((s, c) => s + c.size, 0),
-  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
-  children,
-});
 const TREE = dir('data', [dir('big', [file('a.bin', 600), dir('deep', [file('b.bin', 200)]), dir('void', [])]), file(XSS, 1)]);
 
 /**
@@ -58,26 +46,22 @@ function pendingScanHost({ picks }) {
 }
 
 /**
+ * Opens the disk view in a fresh page, on the desktop through pendingScanHost unless `desktop` is
+ * false, and runs body on it (as `withPage`).
  * @param {{ desktop?: boolean, picks?: string[] }} options
  * @param {(page: Page) => Promise<void>} body
  */
-async function withDiskView({ desktop = true, picks = ['/home/u/data'] }, body) {
-  const { page, context, errors } = await openPage({
-    beforeLoad: desktop
-      ? async (p) => {
-          await p.addInitScript(pendingScanHost, { picks });
-        }
-      : undefined,
-  });
-  try {
+function withDiskView({ desktop = true, picks = ['/home/u/data'] }, body) {
+  const beforeLoad = desktop
+    ? async (/** @type {Page} */ p) => {
+        await p.addInitScript(pendingScanHost, { picks });
+      }
+    : undefined;
+  return withPage({ beforeLoad }, async (page) => {
     await page.click('#toolsGrid [data-id="disk"]');
     await page.waitForSelector('#duPick');
     await body(page);
-    assert.equal(await page.evaluate(() => window.__xss), undefined, 'no markup from data ran');
-    assert.deepEqual(errors, [], 'no script errors on the page');
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 /** Settles the oldest open scan, then lets the page's own handlers run. */

@@ -3,24 +3,9 @@
 // an editor or the shortcut capture closes.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nextToast, openPage } from './context.mjs';
+import { dir, file, nextToast, withPage } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
-
-/**
- * Opens a fresh page and runs body on it; no script error may happen meanwhile.
- * @param {import('./context.mjs').PageOptions} options
- * @param {(page: Page) => Promise<void>} body
- */
-async function withPage(options, body) {
-  const { page, context, errors } = await openPage(options);
-  try {
-    await body(page);
-    assert.deepEqual(errors, [], 'no script errors on the page');
-  } finally {
-    await context.close();
-  }
-}
 
 /**
  * A short description of the focused element, for checks and failure messages.
@@ -102,21 +87,6 @@ test('keyboard: tool cards open with Enter and Space, and a tool starts in its s
     }
   }));
 
-/**
- * A node of a scan answer, as the desktop host sends it.
- * @typedef {{ name: string, isFile: boolean, size: number, files: number, children: ScanNode[] }} ScanNode
- */
-
-/** @type {(name: string, size: number) => ScanNode} */
-const file = (name, size) => ({ name, isFile: true, size, files: 0, children: [] });
-/** @type {(name: string, children: ScanNode[]) => ScanNode} */
-const dir = (name, children) => ({
-  name,
-  isFile: false,
-  size: children.reduce((s, c) => s + c.size, 0),
-  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
-  children,
-});
 const TREE = dir('/data', [dir('big', [file('a.bin', 600), dir('deep', [file('b.bin', 200)])]), file('small', 1)]);
 
 test('keyboard: disk rows and crumbs are reached with Tab and used with Enter; the focus follows the level', () =>

@@ -1,24 +1,20 @@
 // Browser flows of the text tools: MyBatis fill-in, JSON toolbox with its diff, SQL cheat sheet.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nextToast, openPage, searchMarks, textOf, withDeadline } from './context.mjs';
+import { nextToast, searchMarks, textOf, withDeadline, withPage } from './context.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
 /**
- * Opens the tool `id` in a fresh page and runs body on it; no script error may happen meanwhile.
+ * Opens the tool `id` in a fresh page and runs body on it (as `withPage`).
  * @param {string} id
  * @param {(page: Page) => Promise<void>} body
  */
-async function withTool(id, body) {
-  const { page, context, errors } = await openPage();
-  try {
+function withTool(id, body) {
+  return withPage({}, async (page) => {
     await page.click(`[data-id="${id}"]`);
     await body(page);
-    assert.deepEqual(errors, [], 'no script errors on the page');
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 const text = textOf;
@@ -30,6 +26,7 @@ const noInjectedMarkup = async (/** @type {Page} */ page) => {
   assert.equal(await page.$$eval('#toolRoot img', (imgs) => imgs.length), 0);
 };
 
+// Without quotes, unlike the shared one, so that it can stand inside a JSON string.
 const XSS = '<img src=x onerror=window.__xss=1>';
 
 test('MyBatis: sample, gaps, errors, copy and the hand-over to the snippet tool', () =>
@@ -310,9 +307,8 @@ test("SQL cheat sheet at the window's first width: every category in sight; sear
     assert.deepEqual(await page.$$eval('#csList .section-title', (hs) => hs.map((h) => h.textContent)), ['运维命令5 条']);
   }));
 
-test('smart paste hands a log and a JSON document over and both run at once', async () => {
-  const { page, context, errors } = await openPage();
-  try {
+test('smart paste hands a log and a JSON document over and both run at once', () =>
+  withPage({}, async (page) => {
     const paste = async (/** @type {string} */ value) => {
       await page.focus('#globalSearch');
       await page.evaluate((t) => navigator.clipboard.writeText(t), value);
@@ -324,8 +320,4 @@ test('smart paste hands a log and a JSON document over and both run at once', as
     await page.keyboard.press('Escape');
     await paste('{"b":1,"2":2}');
     assert.equal(await text(page, '#jfmtOut'), '{\n  "2": 2,\n  "b": 1\n}');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
-});
+  }));

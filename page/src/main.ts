@@ -1,10 +1,10 @@
 import './styles/base.css';
-import './styles/shell.css';
+import './styles/frame.css';
 import './styles/components.css';
 import { placeFrameIcons } from './icons';
-import { installHome, loadSavedOrder } from './shell/home';
-import { installEscapeKey, setRegistry } from './shell/navigation';
-import { installSettingsButton, installWindowControls, startClock } from './shell/statusbar';
+import { installHome, loadSavedOrder } from './frame/home';
+import { installEscapeKey, setRegistry } from './frame/navigation';
+import { installSettingsButton, installWindowControls, startClock } from './frame/statusbar';
 import { TOOLS } from './tools/registry';
 import { installKeyActivation } from './ui/keyActivation';
 

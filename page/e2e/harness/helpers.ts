@@ -1,5 +1,5 @@
 import '../../src/styles/base.css';
-import '../../src/styles/shell.css';
+import '../../src/styles/frame.css';
 import '../../src/styles/components.css';
 import { findJsonError, parseJson } from '../../src/lib/jsonCheck';
 import { findMatch, readAhead } from '../../src/lib/pinyinSearch';

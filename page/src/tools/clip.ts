@@ -4,7 +4,7 @@ import { icons } from '../icons';
 import { clipPreview, createClipHistory, historyInfo, visibleEntries, type ClipboardEntry, type ClipFilter } from '../lib/clipHistory';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped } from '../lib/format';
-import { openTool } from '../shell/navigation';
+import { openTool } from '../frame/navigation';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';

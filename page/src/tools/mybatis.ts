@@ -1,7 +1,7 @@
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
 import { fillInfo, fillMyBatisSql, sampleMyBatisLog } from '../lib/mybatis';
-import { openTool } from '../shell/navigation';
+import { openTool } from '../frame/navigation';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { queryOne } from '../ui/query';

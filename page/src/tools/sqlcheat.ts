@@ -1,5 +1,6 @@
 import { icons } from '../icons';
-import { type CheatCategory, type CheatItem, cheatSheet, filterCheatSheet, normalizeQuery } from '../lib/cheatsheet';
+import { type CheatCategory, type CheatItem, cheatSheet } from '../data/cheatSheet';
+import { filterCheatSheet, normalizeQuery } from '../lib/cheatSheetSearch';
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { highlightSql } from '../lib/highlightSql';
@@ -19,7 +20,7 @@ const MARKUP =
   '<span class="cnt" id="csCnt"></span></div>' +
   '<div class="sub-tabs cheat-tabs" id="csTabs">' +
   '<button type="button" class="on" data-c="all">全部</button>' +
-  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.cat)}</button>`).join('') +
+  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.name)}</button>`).join('') +
   '</div></div>' +
   '<div id="csList"></div>';
 
@@ -30,13 +31,13 @@ const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
 function cardMarkup(item: CheatItem): string {
   const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
   // Cards off screen are not laid out; this is the room they hold until they are.
-  const height = 70 + item.s.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
+  const height = 70 + item.sql.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
   return (
     `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
-    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.t)}</div>` +
-    `<div class="cheat-desc">${escapeHtml(item.d)}</div></div>` +
+    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.title)}</div>` +
+    `<div class="cheat-desc">${escapeHtml(item.description)}</div></div>` +
     `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">复制 SQL</button>` +
-    `<div class="cheat-code"><pre>${highlightSql(item.s)}</pre></div>` +
+    `<div class="cheat-code"><pre>${highlightSql(item.sql)}</pre></div>` +
     tip +
     '</div>'
   );
@@ -59,7 +60,7 @@ function cardBuilder(): (item: CheatItem) => Element {
 function sectionTitle(category: CheatCategory): Element {
   const title = document.createElement('div');
   title.className = 'section-title cheat-section';
-  title.innerHTML = `${escapeHtml(category.cat)}<span class="cheat-count">${grouped(category.items.length)} 条</span>`;
+  title.innerHTML = `${escapeHtml(category.name)}<span class="cheat-count">${grouped(category.items.length)} 条</span>`;
   return title;
 }
 
@@ -107,7 +108,7 @@ function mount(root: HTMLElement): void {
   list.addEventListener('click', (event) => {
     const button = (event.target as Element).closest<HTMLElement>('.cheat-copy');
     const item = button ? ALL_ITEMS[Number(button.dataset.i)] : undefined;
-    if (item !== undefined) copyText(item.s);
+    if (item !== undefined) copyText(item.sql);
   });
   render();
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cheatSheet, filterCheatSheet, normalizeQuery } from './cheatsheet';
+import { cheatSheet } from './cheatSheet';
 
 const CATEGORIES: Array<[string, string[]]> = [
   ['查询基础', ['分页 LIMIT / OFFSET', 'NULL 判断三件事', 'CASE WHEN 条件分支', 'EXISTS 半连接']],
@@ -22,28 +22,26 @@ const HINTED = [
 ];
 
 const items = cheatSheet.flatMap((c) => c.items);
-const item = (title: string) => items.find((i) => i.t === title)!;
-const titles = (query: string, category = 'all') =>
-  filterCheatSheet(normalizeQuery(query), category).flatMap((c) => c.items.map((i) => i.t));
+const item = (title: string) => items.find((i) => i.title === title)!;
 
 describe('cheatSheet data', () => {
   it('has the 12 categories and 51 titles in order, hints on exactly ten', () => {
-    expect(cheatSheet.map((c) => [c.cat, c.items.map((i) => i.t)])).toEqual(CATEGORIES);
-    expect(items.filter((i) => i.tip !== undefined).map((i) => i.t).sort()).toEqual([...HINTED].sort());
+    expect(cheatSheet.map((c) => [c.name, c.items.map((i) => i.title)])).toEqual(CATEGORIES);
+    expect(items.filter((i) => i.tip !== undefined).map((i) => i.title).sort()).toEqual([...HINTED].sort());
   });
 
   it('keeps every item in shape: one-line texts, lower-case keywords, no tabs or final line feed', () => {
     for (const i of items) {
-      for (const line of [i.t, i.d, i.tip ?? '']) expect(line).not.toMatch(/[\n\r]/);
-      expect(i.kw.length).toBeGreaterThan(0);
-      for (const k of i.kw) expect(k).toBe(k.toLowerCase());
-      expect(i.s).not.toMatch(/\t|\n$|^\s/);
-      expect(i.s).toMatch(/\bt_[a-z]|shopdb|SHOW|SELECT/);
+      for (const line of [i.title, i.description, i.tip ?? '']) expect(line).not.toMatch(/[\n\r]/);
+      expect(i.keywords.length).toBeGreaterThan(0);
+      for (const k of i.keywords) expect(k).toBe(k.toLowerCase());
+      expect(i.sql).not.toMatch(/\t|\n$|^\s/);
+      expect(i.sql).toMatch(/\bt_[a-z]|shopdb|SHOW|SELECT/);
     }
   });
 
   it('holds the three given items word for word', () => {
-    expect(item('分页 LIMIT / OFFSET').s).toBe(
+    expect(item('分页 LIMIT / OFFSET').sql).toBe(
       [
         'SELECT id, name, create_time', 'FROM t_order', 'ORDER BY id DESC',
         'LIMIT 20 OFFSET 100000;  -- 跳过10万条取20', '', '-- 深分页优化：记住上一页最小 id，条件递推',
@@ -51,57 +49,23 @@ describe('cheatSheet data', () => {
       ].join('\n'),
     );
     expect(item('EXISTS 半连接')).toEqual({
-      t: 'EXISTS 半连接',
-      d: '只判断存在、不取子表字段时，通常比 IN / JOIN 快',
+      title: 'EXISTS 半连接',
+      description: '只判断存在、不取子表字段时，通常比 IN / JOIN 快',
       tip: '子查询表小用 IN，外表小用 EXISTS，量级悬殊时差距明显',
-      kw: ['exists', 'in', '子查询', '半连接'],
-      s: 'SELECT u.*\nFROM t_user u\nWHERE EXISTS (\n  SELECT 1 FROM t_order o WHERE o.user_id = u.id\n);',
+      keywords: ['exists', 'in', '子查询', '半连接'],
+      sql: 'SELECT u.*\nFROM t_user u\nWHERE EXISTS (\n  SELECT 1 FROM t_order o WHERE o.user_id = u.id\n);',
     });
-    expect(item('每组取前 N 条（经典）').s).toBe(
+    expect(item('每组取前 N 条（经典）').sql).toBe(
       [
         'SELECT *', 'FROM (', '  SELECT o.*,', '    ROW_NUMBER() OVER (', '      PARTITION BY user_id',
         '      ORDER BY create_time DESC', '    ) AS rn', '  FROM t_order o', ') t', 'WHERE rn <= 3;',
       ].join('\n'),
     );
-    expect(item('每组取前 N 条（经典）').kw).toEqual(['每组', 'top n', '前n', 'partition by', '最新']);
+    expect(item('每组取前 N 条（经典）').keywords).toEqual(['每组', 'top n', '前n', 'partition by', '最新']);
   });
 
   it('ends exactly one SQL text with a shell command line', () => {
-    const last = items.map((i) => i.s.split('\n').pop()!);
+    const last = items.map((i) => i.sql.split('\n').pop()!);
     expect(last.filter((l) => l.startsWith('mysqldumpslow '))).toHaveLength(1);
-  });
-});
-
-describe('filterCheatSheet', () => {
-  it('shows everything for an empty query', () => {
-    expect(filterCheatSheet('', 'all')).toHaveLength(12);
-    expect(titles('')).toHaveLength(51);
-  });
-
-  it('trims and lower-cases the query', () => {
-    expect(normalizeQuery('  Exists ')).toBe('exists');
-    expect(titles('  Exists ')).toContain('EXISTS 半连接');
-  });
-
-  it.each([
-    ['量级悬殊', []], // only in a hint
-    ['查询基础', []], // only a category name
-    ['rn <= n', ['每组取前 N 条（经典）']],
-    ['member of', ['JSON_CONTAINS 包含判断']],
-    // titles in pinyin, full or by initials
-    ['sysx', ['索引失效的常见写法']],
-    ['manchaxun', ['慢查询日志三件套']],
-    ['kuabiao', ['UPDATE JOIN 跨表更新']],
-    ['jyqh', []], // no title reads so
-  ])('%s', (query, expected) => {
-    expect(titles(query)).toEqual(expected);
-  });
-
-  it('searches within the selected category', () => {
-    expect(titles('partition by', '0')).toEqual([]);
-    const all = filterCheatSheet('partition by', 'all');
-    expect(all.map((c) => c.cat)).toEqual(['窗口函数']);
-    expect(all[0].items.map((i) => i.t)).toEqual(['每组取前 N 条（经典）']);
-    expect(titles('', '11')).toEqual(CATEGORIES[11][1]);
   });
 });

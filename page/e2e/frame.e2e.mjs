@@ -1,29 +1,16 @@
+// Browser tests of the page's frame: the build, the home grid with its search, order and drag
+// reordering, smart paste, the title and status bars, the toast and the clipboard helper.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { animationsDone, cardIds, openPage, searchMarks, textOf } from './context.mjs';
+import { animationsDone, cardIds, searchMarks, textOf, withPage } from './context.mjs';
 import { DIST } from './harness.mjs';
 
 /** @typedef {import('./context.mjs').Page} Page */
 
 const REGISTRY_ORDER = ['snippet', 'mybatis', 'json', 'clip', 'disk', 'sqlcheat'];
-
-/**
- * Opens a fresh page and runs body on it; no script error may happen meanwhile.
- * @param {import('./context.mjs').PageOptions} options
- * @param {(page: Page) => Promise<void>} body
- */
-async function withPage(options, body) {
-  const { page, context, errors } = await openPage(options);
-  try {
-    await body(page);
-    assert.deepEqual(errors, [], 'no script errors on the page');
-  } finally {
-    await context.close();
-  }
-}
 
 /**
  * Pastes text into the element `selector` through the clipboard and the keyboard.

@@ -1,45 +1,36 @@
 /**
- * The SQL cheat sheet: worked MySQL 8 examples by category, and the search over them.
- * Example tables are t_…, the example database is shopdb, dates lie in 2026.
+ * The SQL cheat sheet: worked MySQL 8 examples by category. Example tables are t_…, the example
+ * database is shopdb, dates lie in 2026. Its search is lib/cheatSheetSearch.ts.
  */
 
-import { findMatch } from './pinyinSearch';
+import { dedent } from '../lib/dedent';
 
 export interface CheatItem {
-  t: string;
-  d: string;
-  s: string;
+  title: string;
+  /** One line under the title. */
+  description: string;
+  /** The example, as copied: no tabs, no final line feed. */
+  sql: string;
+  /** A caution shown under the example. */
   tip?: string;
-  kw: string[];
+  /** Lower-case search words beyond the title and description. */
+  keywords: string[];
 }
 
 export interface CheatCategory {
-  cat: string;
+  name: string;
   items: CheatItem[];
-}
-
-/**
- * SQL text from an indented template: the line break after the opening backtick and the common
- * indentation are dropped, empty lines stay empty, and there is no final line feed.
- */
-function sql(strings: TemplateStringsArray): string {
-  const lines = strings.raw.join('').split('\n');
-  if (lines[0].trim() === '') lines.shift();
-  if (lines.length > 0 && lines[lines.length - 1].trim() === '') lines.pop();
-  const indents = lines.filter((l) => l.trim() !== '').map((l) => l.length - l.trimStart().length);
-  const cut = Math.min(...indents);
-  return lines.map((l) => (l.trim() === '' ? '' : l.slice(cut))).join('\n');
 }
 
 export const cheatSheet: readonly CheatCategory[] = [
   {
-    cat: '查询基础',
+    name: '查询基础',
     items: [
       {
-        t: '分页 LIMIT / OFFSET',
-        d: 'LIMIT 偏移, 条数；深分页时性能急剧下降，用游标递推',
-        kw: ['limit', 'offset', '分页', '深分页'],
-        s: sql`
+        title: '分页 LIMIT / OFFSET',
+        description: 'LIMIT 偏移, 条数；深分页时性能急剧下降，用游标递推',
+        keywords: ['limit', 'offset', '分页', '深分页'],
+        sql: dedent`
           SELECT id, name, create_time
           FROM t_order
           ORDER BY id DESC
@@ -54,10 +45,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'NULL 判断三件事',
-        d: '判断用 IS NULL（= NULL 永远不成立）；取值用 IFNULL / COALESCE 兜底；NOT IN 遇 NULL 全落空',
-        kw: ['null', 'is null', 'ifnull', 'coalesce', 'not in', '空值'],
-        s: sql`
+        title: 'NULL 判断三件事',
+        description: '判断用 IS NULL（= NULL 永远不成立）；取值用 IFNULL / COALESCE 兜底；NOT IN 遇 NULL 全落空',
+        keywords: ['null', 'is null', 'ifnull', 'coalesce', 'not in', '空值'],
+        sql: dedent`
           -- 1. 判断空值只能用 IS NULL / IS NOT NULL，= NULL 的结果永远是 NULL
           SELECT id, remark
           FROM t_order
@@ -76,10 +67,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'CASE WHEN 条件分支',
-        d: '按条件映射取值，可用在 SELECT、ORDER BY 以及聚合里的条件计数',
-        kw: ['case when', 'case', '条件', '分支', '条件计数'],
-        s: sql`
+        title: 'CASE WHEN 条件分支',
+        description: '按条件映射取值，可用在 SELECT、ORDER BY 以及聚合里的条件计数',
+        keywords: ['case when', 'case', '条件', '分支', '条件计数'],
+        sql: dedent`
           SELECT id,
                  total_amount,
                  CASE
@@ -98,11 +89,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'EXISTS 半连接',
-        d: '只判断存在、不取子表字段时，通常比 IN / JOIN 快',
+        title: 'EXISTS 半连接',
+        description: '只判断存在、不取子表字段时，通常比 IN / JOIN 快',
         tip: '子查询表小用 IN，外表小用 EXISTS，量级悬殊时差距明显',
-        kw: ['exists', 'in', '子查询', '半连接'],
-        s: sql`
+        keywords: ['exists', 'in', '子查询', '半连接'],
+        sql: dedent`
           SELECT u.*
           FROM t_user u
           WHERE EXISTS (
@@ -113,13 +104,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '聚合分组',
+    name: '聚合分组',
     items: [
       {
-        t: 'GROUP BY + HAVING',
-        d: 'WHERE 在分组前过滤行，HAVING 在分组后过滤聚合结果',
-        kw: ['group by', 'having', '分组', '聚合', '过滤'],
-        s: sql`
+        title: 'GROUP BY + HAVING',
+        description: 'WHERE 在分组前过滤行，HAVING 在分组后过滤聚合结果',
+        keywords: ['group by', 'having', '分组', '聚合', '过滤'],
+        sql: dedent`
           SELECT user_id,
                  COUNT(*) AS order_cnt,
                  SUM(total_amount) AS total
@@ -131,10 +122,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'COUNT 的三种语义',
-        d: 'COUNT(*) 数行，COUNT(列) 跳过 NULL，COUNT(DISTINCT 列) 去重计数',
-        kw: ['count', 'distinct', '计数', '去重'],
-        s: sql`
+        title: 'COUNT 的三种语义',
+        description: 'COUNT(*) 数行，COUNT(列) 跳过 NULL，COUNT(DISTINCT 列) 去重计数',
+        keywords: ['count', 'distinct', '计数', '去重'],
+        sql: dedent`
           SELECT COUNT(*)                AS row_cnt,     -- 所有行，含 NULL；COUNT(1) 与之等价
                  COUNT(coupon_id)        AS coupon_cnt,  -- 只数 coupon_id 不为 NULL 的行
                  COUNT(DISTINCT user_id) AS user_cnt     -- 去重后的下单用户数
@@ -143,11 +134,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'GROUP_CONCAT 行合并',
-        d: '把分组内的多行合并成一个字符串，可去重、排序、指定分隔符',
+        title: 'GROUP_CONCAT 行合并',
+        description: '把分组内的多行合并成一个字符串，可去重、排序、指定分隔符',
         tip: '结果默认最长 1024 字节，超出部分被静默截断，需调大 group_concat_max_len',
-        kw: ['group_concat', '合并', '拼接', '多行合并', 'separator'],
-        s: sql`
+        keywords: ['group_concat', '合并', '拼接', '多行合并', 'separator'],
+        sql: dedent`
           -- 先放宽当前会话的长度上限
           SET SESSION group_concat_max_len = 102400;
 
@@ -158,10 +149,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'WITH ROLLUP 小计',
-        d: '在分组结果后追加小计和总计行，用 GROUPING() 区分汇总行与真实的 NULL',
-        kw: ['rollup', 'with rollup', 'grouping', '小计', '合计', '总计'],
-        s: sql`
+        title: 'WITH ROLLUP 小计',
+        description: '在分组结果后追加小计和总计行，用 GROUPING() 区分汇总行与真实的 NULL',
+        keywords: ['rollup', 'with rollup', 'grouping', '小计', '合计', '总计'],
+        sql: dedent`
           SELECT province,
                  city,
                  SUM(total_amount) AS total,
@@ -174,13 +165,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '多表关联',
+    name: '多表关联',
     items: [
       {
-        t: 'JOIN 类型速记',
-        d: 'INNER 取两边都有的，LEFT 保留左表全部；MySQL 没有 FULL JOIN，用 UNION 拼出来',
-        kw: ['join', 'inner join', 'left join', 'right join', 'full join', '关联', '连接'],
-        s: sql`
+        title: 'JOIN 类型速记',
+        description: 'INNER 取两边都有的，LEFT 保留左表全部；MySQL 没有 FULL JOIN，用 UNION 拼出来',
+        keywords: ['join', 'inner join', 'left join', 'right join', 'full join', '关联', '连接'],
+        sql: dedent`
           -- 内连接：两边都匹配上的行
           SELECT o.id, u.name
           FROM t_order o
@@ -200,10 +191,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '差集：A 没关联上 B 的',
-        d: 'LEFT JOIN 后取右表主键为 NULL 的行，或用 NOT EXISTS',
-        kw: ['差集', 'left join', 'is null', 'not exists', '反连接', '没有'],
-        s: sql`
+        title: '差集：A 没关联上 B 的',
+        description: 'LEFT JOIN 后取右表主键为 NULL 的行，或用 NOT EXISTS',
+        keywords: ['差集', 'left join', 'is null', 'not exists', '反连接', '没有'],
+        sql: dedent`
           -- 从没下过单的用户
           SELECT u.id, u.name
           FROM t_user u
@@ -219,11 +210,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '关联取每组最新一条',
-        d: '先按组求出最大时间，再关联回原表取整行',
+        title: '关联取每组最新一条',
+        description: '先按组求出最大时间，再关联回原表取整行',
         tip: '同一用户同一时间有多条时会返回多行；要严格一条请改用 ROW_NUMBER',
-        kw: ['最新', '每组', 'max', '关联', '子查询', '最后一条'],
-        s: sql`
+        keywords: ['最新', '每组', 'max', '关联', '子查询', '最后一条'],
+        sql: dedent`
           SELECT o.*
           FROM t_order o
           JOIN (
@@ -235,10 +226,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'UPDATE JOIN 跨表更新',
-        d: '用关联表的数据批量更新目标表',
-        kw: ['update join', '跨表更新', '关联更新', 'update'],
-        s: sql`
+        title: 'UPDATE JOIN 跨表更新',
+        description: '用关联表的数据批量更新目标表',
+        keywords: ['update join', '跨表更新', '关联更新', 'update'],
+        sql: dedent`
           -- 先把 UPDATE ... SET 换成 SELECT 跑一遍，确认影响的行
           UPDATE t_order o
           JOIN t_user u ON u.id = o.user_id
@@ -248,10 +239,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'DELETE JOIN 按关联删除',
-        d: 'DELETE 后写要删的表的别名，只删这张表里匹配上的行',
-        kw: ['delete join', '关联删除', '删除', '孤儿数据'],
-        s: sql`
+        title: 'DELETE JOIN 按关联删除',
+        description: 'DELETE 后写要删的表的别名，只删这张表里匹配上的行',
+        keywords: ['delete join', '关联删除', '删除', '孤儿数据'],
+        sql: dedent`
           -- 删除已取消订单的明细，只删 oi
           DELETE oi
           FROM t_order_item oi
@@ -268,13 +259,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '窗口函数',
+    name: '窗口函数',
     items: [
       {
-        t: 'ROW_NUMBER / RANK / DENSE_RANK',
-        d: '并列时：ROW_NUMBER 不重复 1234，RANK 跳号 1134，DENSE_RANK 不跳号 1123',
-        kw: ['row_number', 'rank', 'dense_rank', '排名', '窗口函数', 'over'],
-        s: sql`
+        title: 'ROW_NUMBER / RANK / DENSE_RANK',
+        description: '并列时：ROW_NUMBER 不重复 1234，RANK 跳号 1134，DENSE_RANK 不跳号 1123',
+        keywords: ['row_number', 'rank', 'dense_rank', '排名', '窗口函数', 'over'],
+        sql: dedent`
           -- 薪资排名，两人并列第一时：
           SELECT name,
                  salary,
@@ -287,11 +278,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '每组取前 N 条（经典）',
-        d: 'PARTITION BY 分组 + 排序编号，取 rn <= N',
+        title: '每组取前 N 条（经典）',
+        description: 'PARTITION BY 分组 + 排序编号，取 rn <= N',
         tip: '每个用户最近 3 笔订单；比关联子查询性能好得多',
-        kw: ['每组', 'top n', '前n', 'partition by', '最新'],
-        s: sql`
+        keywords: ['每组', 'top n', '前n', 'partition by', '最新'],
+        sql: dedent`
           SELECT *
           FROM (
             SELECT o.*,
@@ -305,10 +296,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'LAG / LEAD 上下行取值',
-        d: '取同一窗口里上一行 / 下一行的值，算环比、间隔很方便',
-        kw: ['lag', 'lead', '环比', '上一行', '下一行', '窗口函数'],
-        s: sql`
+        title: 'LAG / LEAD 上下行取值',
+        description: '取同一窗口里上一行 / 下一行的值，算环比、间隔很方便',
+        keywords: ['lag', 'lead', '环比', '上一行', '下一行', '窗口函数'],
+        sql: dedent`
           SELECT stat_month,
                  amount,
                  LAG(amount)  OVER w AS prev_amount,
@@ -320,10 +311,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'SUM OVER 累计 / 滚动',
-        d: '窗口里带 ORDER BY 得到累计值，ROWS BETWEEN 指定滚动范围',
-        kw: ['sum over', '累计', '滚动', '移动平均', 'rows between', '窗口函数'],
-        s: sql`
+        title: 'SUM OVER 累计 / 滚动',
+        description: '窗口里带 ORDER BY 得到累计值，ROWS BETWEEN 指定滚动范围',
+        keywords: ['sum over', '累计', '滚动', '移动平均', 'rows between', '窗口函数'],
+        sql: dedent`
           SELECT stat_date,
                  amount,
                  SUM(amount) OVER (ORDER BY stat_date) AS running_total,   -- 累计
@@ -342,13 +333,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: 'CTE 与递归',
+    name: 'CTE 与递归',
     items: [
       {
-        t: 'WITH（CTE）给子查询起名',
-        d: '把子查询提到前面命名，可多次引用，读起来像分步骤',
-        kw: ['with', 'cte', '子查询', '公用表表达式'],
-        s: sql`
+        title: 'WITH（CTE）给子查询起名',
+        description: '把子查询提到前面命名，可多次引用，读起来像分步骤',
+        keywords: ['with', 'cte', '子查询', '公用表表达式'],
+        sql: dedent`
           WITH paid AS (
             SELECT user_id, SUM(total_amount) AS total
             FROM t_order
@@ -365,11 +356,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '递归 CTE 遍历树',
-        d: '从根节点出发逐层向下查出所有子孙，顺带算出层级和路径',
+        title: '递归 CTE 遍历树',
+        description: '从根节点出发逐层向下查出所有子孙，顺带算出层级和路径',
         tip: '数据成环会一直递归，深度受 cte_max_recursion_depth 限制（默认 1000）',
-        kw: ['递归', 'recursive', '树', '层级', '子部门', '上下级'],
-        s: sql`
+        keywords: ['递归', 'recursive', '树', '层级', '子部门', '上下级'],
+        sql: dedent`
           WITH RECURSIVE dept_tree AS (
             SELECT id, parent_id, name, 1 AS lvl, CAST(name AS CHAR(500)) AS path
             FROM t_dept
@@ -385,10 +376,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '生成连续日期序列',
-        d: '递归 CTE 生成日历，再 LEFT JOIN 业务数据，没有记录的日期补 0',
-        kw: ['日期序列', '连续日期', '补零', '日历', 'recursive'],
-        s: sql`
+        title: '生成连续日期序列',
+        description: '递归 CTE 生成日历，再 LEFT JOIN 业务数据，没有记录的日期补 0',
+        keywords: ['日期序列', '连续日期', '补零', '日历', 'recursive'],
+        sql: dedent`
           WITH RECURSIVE days AS (
             SELECT DATE('2026-03-01') AS d
             UNION ALL
@@ -407,13 +398,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '日期时间',
+    name: '日期时间',
     items: [
       {
-        t: '当前时间与时间戳互转',
-        d: 'UNIX_TIMESTAMP 把日期转成秒，FROM_UNIXTIME 把秒转回日期（按会话时区）',
-        kw: ['now', 'unix_timestamp', 'from_unixtime', '时间戳', '毫秒', 'sysdate'],
-        s: sql`
+        title: '当前时间与时间戳互转',
+        description: 'UNIX_TIMESTAMP 把日期转成秒，FROM_UNIXTIME 把秒转回日期（按会话时区）',
+        keywords: ['now', 'unix_timestamp', 'from_unixtime', '时间戳', '毫秒', 'sysdate'],
+        sql: dedent`
           SELECT NOW(),                                   -- 语句开始的时间
                  NOW(3),                                  -- 带毫秒
                  SYSDATE(),                               -- 函数执行那一刻的时间
@@ -424,10 +415,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'DATE_FORMAT 格式化',
-        d: '%Y-%m-%d %H:%i:%s 是最常用的格式；分钟是 %i，%M 是英文月份名',
-        kw: ['date_format', '格式化', '日期格式', 'str_to_date'],
-        s: sql`
+        title: 'DATE_FORMAT 格式化',
+        description: '%Y-%m-%d %H:%i:%s 是最常用的格式；分钟是 %i，%M 是英文月份名',
+        keywords: ['date_format', '格式化', '日期格式', 'str_to_date'],
+        sql: dedent`
           SELECT DATE_FORMAT(create_time, '%Y-%m-%d %H:%i:%s') AS full_time,  -- 2026-03-15 10:30:00
                  DATE_FORMAT(create_time, '%Y-%m')             AS ym,         -- 2026-03
                  DATE_FORMAT(create_time, '%Y年%m月%d日')      AS cn_date,    -- 2026年03月15日
@@ -442,10 +433,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '日期加减 DATE_ADD',
-        d: 'DATE_ADD / DATE_SUB 或直接 ± INTERVAL，单位可以是 DAY、MONTH、HOUR 等',
-        kw: ['date_add', 'date_sub', 'interval', '加减', '日期计算'],
-        s: sql`
+        title: '日期加减 DATE_ADD',
+        description: 'DATE_ADD / DATE_SUB 或直接 ± INTERVAL，单位可以是 DAY、MONTH、HOUR 等',
+        keywords: ['date_add', 'date_sub', 'interval', '加减', '日期计算'],
+        sql: dedent`
           SELECT DATE_ADD('2026-01-31', INTERVAL 1 MONTH),   -- 2026-02-28，月末自动对齐
                  DATE_SUB(NOW(), INTERVAL 7 DAY),            -- 7 天前
                  NOW() - INTERVAL 2 HOUR,                    -- 2 小时前
@@ -458,10 +449,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '差值 TIMESTAMPDIFF',
-        d: 'TIMESTAMPDIFF(单位, 开始, 结束) 按单位取整；DATEDIFF 只比日期部分，前减后',
-        kw: ['timestampdiff', 'datediff', '差值', '间隔', '年龄', '时长'],
-        s: sql`
+        title: '差值 TIMESTAMPDIFF',
+        description: 'TIMESTAMPDIFF(单位, 开始, 结束) 按单位取整；DATEDIFF 只比日期部分，前减后',
+        keywords: ['timestampdiff', 'datediff', '差值', '间隔', '年龄', '时长'],
+        sql: dedent`
           SELECT TIMESTAMPDIFF(MINUTE, '2026-03-01 08:00:00', '2026-03-01 09:30:00'),  -- 90
                  TIMESTAMPDIFF(DAY, '2026-03-01 23:00:00', '2026-03-02 01:00:00'),     -- 0，不满一天
                  DATEDIFF('2026-03-02 01:00:00', '2026-03-01 23:00:00');              -- 1，只看日期
@@ -472,10 +463,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '本周 / 本月 / 上月边界',
-        d: '用 CURDATE、WEEKDAY、LAST_DAY 算出区间边界，条件写成左闭右开',
-        kw: ['本周', '本月', '上月', '月初', '月末', 'last_day', 'weekday'],
-        s: sql`
+        title: '本周 / 本月 / 上月边界',
+        description: '用 CURDATE、WEEKDAY、LAST_DAY 算出区间边界，条件写成左闭右开',
+        keywords: ['本周', '本月', '上月', '月初', '月末', 'last_day', 'weekday'],
+        sql: dedent`
           SELECT CURDATE() - INTERVAL WEEKDAY(CURDATE()) DAY            AS week_start,        -- 本周一
                  DATE_FORMAT(CURDATE(), '%Y-%m-01')                     AS month_start,       -- 本月 1 号
                  LAST_DAY(CURDATE())                                    AS month_end,         -- 本月最后一天
@@ -492,14 +483,14 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '字符串',
+    name: '字符串',
     items: [
       {
-        t: 'CONCAT / CONCAT_WS 拼接',
-        d: 'CONCAT 直接首尾相接，CONCAT_WS 用第一个参数作分隔符并跳过 NULL',
+        title: 'CONCAT / CONCAT_WS 拼接',
+        description: 'CONCAT 直接首尾相接，CONCAT_WS 用第一个参数作分隔符并跳过 NULL',
         tip: 'CONCAT 任一参数为 NULL 结果就是 NULL，可能为空的列用 IFNULL 包一层或改用 CONCAT_WS',
-        kw: ['concat', 'concat_ws', '拼接', '字符串', '分隔符'],
-        s: sql`
+        keywords: ['concat', 'concat_ws', '拼接', '字符串', '分隔符'],
+        sql: dedent`
           SELECT CONCAT('订单', id, '-', user_name)         AS title,  -- 数字自动转成字符串
                  CONCAT_WS('/', province, city, district)  AS area,   -- 浙江/杭州/西湖区，NULL 被跳过
                  CONCAT(IFNULL(remark, ''), '（已审核）')    AS note
@@ -507,10 +498,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'SUBSTRING_INDEX 按分隔符截取',
-        d: 'SUBSTRING_INDEX(串, 分隔符, n)：n 为正取前 n 段，为负取后 n 段',
-        kw: ['substring_index', '截取', '分隔符', 'split', '拆分'],
-        s: sql`
+        title: 'SUBSTRING_INDEX 按分隔符截取',
+        description: 'SUBSTRING_INDEX(串, 分隔符, n)：n 为正取前 n 段，为负取后 n 段',
+        keywords: ['substring_index', '截取', '分隔符', 'split', '拆分'],
+        sql: dedent`
           SELECT SUBSTRING_INDEX('a,b,c,d', ',', 2),                            -- a,b
                  SUBSTRING_INDEX('a,b,c,d', ',', -1),                           -- d
                  SUBSTRING_INDEX(SUBSTRING_INDEX('a,b,c,d', ',', 3), ',', -1);  -- c，取第 3 段
@@ -521,10 +512,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'REPLACE 批量替换',
-        d: 'REPLACE(串, 旧, 新) 替换全部出现处，区分大小写；配合 UPDATE 批量修正数据',
-        kw: ['replace', '替换', '批量更新', '修正'],
-        s: sql`
+        title: 'REPLACE 批量替换',
+        description: 'REPLACE(串, 旧, 新) 替换全部出现处，区分大小写；配合 UPDATE 批量修正数据',
+        keywords: ['replace', '替换', '批量更新', '修正'],
+        sql: dedent`
           SELECT REPLACE('http://img.shop.com/a.png', 'http://', 'https://');
 
           -- 把头像地址批量换成 https（先用 SELECT 确认影响范围）
@@ -534,10 +525,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'TRIM / LOCATE 清理定位',
-        d: 'TRIM 去首尾空格或指定字符；LOCATE / INSTR 返回子串位置，从 1 开始，找不到为 0',
-        kw: ['trim', 'locate', 'instr', '去空格', '位置', '查找'],
-        s: sql`
+        title: 'TRIM / LOCATE 清理定位',
+        description: 'TRIM 去首尾空格或指定字符；LOCATE / INSTR 返回子串位置，从 1 开始，找不到为 0',
+        keywords: ['trim', 'locate', 'instr', '去空格', '位置', '查找'],
+        sql: dedent`
           SELECT TRIM('  abc  '),                   -- 'abc'
                  TRIM(BOTH ',' FROM ',a,b,'),       -- 'a,b'
                  TRIM(LEADING '0' FROM '000123'),   -- '123'
@@ -553,10 +544,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'REGEXP 正则（MySQL 8）',
-        d: 'REGEXP 判断是否匹配；MySQL 8 新增 REGEXP_REPLACE / REGEXP_SUBSTR / REGEXP_LIKE',
-        kw: ['regexp', '正则', 'regexp_replace', 'regexp_substr', 'regexp_like', 'rlike'],
-        s: sql`
+        title: 'REGEXP 正则（MySQL 8）',
+        description: 'REGEXP 判断是否匹配；MySQL 8 新增 REGEXP_REPLACE / REGEXP_SUBSTR / REGEXP_LIKE',
+        keywords: ['regexp', '正则', 'regexp_replace', 'regexp_substr', 'regexp_like', 'rlike'],
+        sql: dedent`
           -- 手机号格式不对的用户
           SELECT id, mobile
           FROM t_user
@@ -570,13 +561,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '数值与随机',
+    name: '数值与随机',
     items: [
       {
-        t: '取整与截断',
-        d: 'ROUND 四舍五入，TRUNCATE 直接截断，CEIL / FLOOR 向上 / 向下取整',
-        kw: ['round', 'truncate', 'ceil', 'floor', '取整', '小数', 'mod'],
-        s: sql`
+        title: '取整与截断',
+        description: 'ROUND 四舍五入，TRUNCATE 直接截断，CEIL / FLOOR 向上 / 向下取整',
+        keywords: ['round', 'truncate', 'ceil', 'floor', '取整', '小数', 'mod'],
+        sql: dedent`
           SELECT ROUND(3.145, 2),     -- 3.15，四舍五入
                  ROUND(1234.5, -2),   -- 1200，负数表示取整到十位、百位
                  TRUNCATE(3.149, 2),  -- 3.14，直接截断
@@ -588,10 +579,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'FORMAT 千分位',
-        d: 'FORMAT(数, 小数位) 加千分位并四舍五入，结果是字符串',
-        kw: ['format', '千分位', '金额', '格式化'],
-        s: sql`
+        title: 'FORMAT 千分位',
+        description: 'FORMAT(数, 小数位) 加千分位并四舍五入，结果是字符串',
+        keywords: ['format', '千分位', '金额', '格式化'],
+        sql: dedent`
           SELECT FORMAT(1234567.891, 2),            -- 1,234,567.89
                  FORMAT(1234567.891, 0),            -- 1,234,568
                  FORMAT(1234567.891, 2, 'de_DE');   -- 1.234.567,89，按区域格式
@@ -600,10 +591,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '随机取 N 条',
-        d: 'ORDER BY RAND() 写法简单但要全表排序；大表先随机定位主键再顺序取',
-        kw: ['rand', '随机', '抽样', '随机取'],
-        s: sql`
+        title: '随机取 N 条',
+        description: 'ORDER BY RAND() 写法简单但要全表排序；大表先随机定位主键再顺序取',
+        keywords: ['rand', '随机', '抽样', '随机取'],
+        sql: dedent`
           -- 小表：直接随机排序
           SELECT * FROM t_user ORDER BY RAND() LIMIT 5;
 
@@ -621,13 +612,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: 'JSON 函数',
+    name: 'JSON 函数',
     items: [
       {
-        t: '-> 与 ->> 提取字段',
-        d: "col->'$.a' 等同 JSON_EXTRACT，结果仍是 JSON（字符串带引号）；->> 再去掉引号得到纯文本",
-        kw: ['json', '->', '->>', 'json_extract', 'json_unquote', '提取'],
-        s: sql`
+        title: '-> 与 ->> 提取字段',
+        description: "col->'$.a' 等同 JSON_EXTRACT，结果仍是 JSON（字符串带引号）；->> 再去掉引号得到纯文本",
+        keywords: ['json', '->', '->>', 'json_extract', 'json_unquote', '提取'],
+        sql: dedent`
           SELECT id,
                  ext->'$.channel'   AS channel_json,   -- "app"，带双引号
                  ext->>'$.channel'  AS channel,        -- app
@@ -638,10 +629,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'JSON_ARRAYAGG 聚合成数组',
-        d: '把分组内的多行聚合成一个 JSON 数组，里面套 JSON_OBJECT 就是对象数组',
-        kw: ['json_arrayagg', 'json_object', '数组', '聚合'],
-        s: sql`
+        title: 'JSON_ARRAYAGG 聚合成数组',
+        description: '把分组内的多行聚合成一个 JSON 数组，里面套 JSON_OBJECT 就是对象数组',
+        keywords: ['json_arrayagg', 'json_object', '数组', '聚合'],
+        sql: dedent`
           SELECT order_id,
                  JSON_ARRAYAGG(goods_id) AS goods_ids,   -- [1001, 1002]
                  JSON_ARRAYAGG(
@@ -652,10 +643,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'JSON_OBJECTAGG 聚合成键值对',
-        d: '两列聚合成一个 JSON 对象：第一列作键，第二列作值；键重复时保留最后一个',
-        kw: ['json_objectagg', '键值对', '配置', '聚合'],
-        s: sql`
+        title: 'JSON_OBJECTAGG 聚合成键值对',
+        description: '两列聚合成一个 JSON 对象：第一列作键，第二列作值；键重复时保留最后一个',
+        keywords: ['json_objectagg', '键值对', '配置', '聚合'],
+        sql: dedent`
           -- 配置表的多行 key / value 压成一个对象
           SELECT cfg_group,
                  JSON_OBJECTAGG(cfg_key, cfg_value) AS cfg   -- {"order.timeout": "30", ...}
@@ -664,10 +655,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'JSON_TABLE 数组炸成行',
-        d: '把 JSON 数组展开成关系表的行，可以直接和原表关联',
-        kw: ['json_table', '炸开', '展开', '数组转行', '拆行'],
-        s: sql`
+        title: 'JSON_TABLE 数组炸成行',
+        description: '把 JSON 数组展开成关系表的行，可以直接和原表关联',
+        keywords: ['json_table', '炸开', '展开', '数组转行', '拆行'],
+        sql: dedent`
           -- ext 形如 {"tags": ["新品", "包邮"]}，每个标签一行
           SELECT o.id, jt.idx, jt.tag
           FROM t_order o,
@@ -681,10 +672,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'JSON_CONTAINS 包含判断',
-        d: '判断 JSON 文档是否包含某个值；第二个参数本身要是合法的 JSON',
-        kw: ['json_contains', 'member of', '包含', '数组'],
-        s: sql`
+        title: 'JSON_CONTAINS 包含判断',
+        description: '判断 JSON 文档是否包含某个值；第二个参数本身要是合法的 JSON',
+        keywords: ['json_contains', 'member of', '包含', '数组'],
+        sql: dedent`
           -- tags 数组里含 "包邮" 的订单：字符串要写成 '"包邮"'
           SELECT id
           FROM t_order
@@ -704,14 +695,14 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '增删改',
+    name: '增删改',
     items: [
       {
-        t: 'upsert：存在则更新',
-        d: '主键或唯一键冲突时改为更新，否则插入',
+        title: 'upsert：存在则更新',
+        description: '主键或唯一键冲突时改为更新，否则插入',
         tip: '8.0.20 起 VALUES() 写法已废弃，改用行别名（8.0.19+）；冲突时自增 id 也会被消耗',
-        kw: ['upsert', 'on duplicate key update', '存在则更新', '插入或更新', 'duplicate'],
-        s: sql`
+        keywords: ['upsert', 'on duplicate key update', '存在则更新', '插入或更新', 'duplicate'],
+        sql: dedent`
           -- uk_user_date 为 (user_id, stat_date) 上的唯一索引
           INSERT INTO t_stat (user_id, stat_date, pv)
           VALUES (1001, '2026-03-15', 1) AS new
@@ -722,11 +713,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'REPLACE INTO（慎用）',
-        d: '冲突时先删除旧行再插入新行，不是原地更新',
+        title: 'REPLACE INTO（慎用）',
+        description: '冲突时先删除旧行再插入新行，不是原地更新',
         tip: '没写的列会变回默认值，自增 id 会变，还会触发删除和级联；多数场景该用 upsert',
-        kw: ['replace into', 'replace', '覆盖', '删除再插入'],
-        s: sql`
+        keywords: ['replace into', 'replace', '覆盖', '删除再插入'],
+        sql: dedent`
           -- uk_cfg_key 为 cfg_key 上的唯一索引；冲突的旧行整行删掉再插入
           REPLACE INTO t_config (cfg_key, cfg_value)
           VALUES ('order.timeout', '30');
@@ -735,10 +726,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '批量 INSERT',
-        d: '一条 INSERT 写多组 VALUES，比逐条插入快得多',
-        kw: ['batch insert', '批量插入', 'insert', 'values', '批量'],
-        s: sql`
+        title: '批量 INSERT',
+        description: '一条 INSERT 写多组 VALUES，比逐条插入快得多',
+        keywords: ['batch insert', '批量插入', 'insert', 'values', '批量'],
+        sql: dedent`
           INSERT INTO t_order_item (order_id, goods_id, qty, price)
           VALUES (1, 1001, 2, 31500.00),
                  (1, 1002, 1, 65000.00),
@@ -748,10 +739,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'INSERT INTO SELECT 迁移',
-        d: '把查询结果直接写进另一张表，用于归档、迁移、备份',
-        kw: ['insert select', '迁移', '归档', '备份', 'create table like'],
-        s: sql`
+        title: 'INSERT INTO SELECT 迁移',
+        description: '把查询结果直接写进另一张表，用于归档、迁移、备份',
+        keywords: ['insert select', '迁移', '归档', '备份', 'create table like'],
+        sql: dedent`
           -- 先建一张同结构的归档表
           CREATE TABLE t_order_202601 LIKE t_order;
 
@@ -766,14 +757,14 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '索引与调优',
+    name: '索引与调优',
     items: [
       {
-        t: 'EXPLAIN 执行计划解读',
-        d: '重点看 type、key、rows、Extra：走没走索引、估计扫多少行、有没有额外排序',
+        title: 'EXPLAIN 执行计划解读',
+        description: '重点看 type、key、rows、Extra：走没走索引、估计扫多少行、有没有额外排序',
         tip: 'type 由好到差：const > eq_ref > ref > range > index > ALL；Extra 出现 Using filesort / Using temporary 就要优化',
-        kw: ['explain', '执行计划', 'type', 'key', 'explain analyze', '调优'],
-        s: sql`
+        keywords: ['explain', '执行计划', 'type', 'key', 'explain analyze', '调优'],
+        sql: dedent`
           EXPLAIN
           SELECT id, total_amount
           FROM t_order
@@ -791,10 +782,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '索引失效的常见写法',
-        d: '索引列套函数、隐式类型转换、前置 %、跳过联合索引最左列，都会让索引用不上',
-        kw: ['索引失效', '函数', '隐式转换', 'like', '最左前缀', '调优'],
-        s: sql`
+        title: '索引失效的常见写法',
+        description: '索引列套函数、隐式类型转换、前置 %、跳过联合索引最左列，都会让索引用不上',
+        keywords: ['索引失效', '函数', '隐式转换', 'like', '最左前缀', '调优'],
+        sql: dedent`
           -- 1. 索引列上套函数 → 改成范围条件
           SELECT * FROM t_order WHERE DATE(create_time) = '2026-03-15';        -- ✗
           SELECT * FROM t_order
@@ -814,10 +805,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '强制 / 忽略索引',
-        d: '优化器选错索引时，用 FORCE INDEX / IGNORE INDEX 或优化器提示人为干预',
-        kw: ['force index', 'ignore index', 'use index', '索引提示', 'hint'],
-        s: sql`
+        title: '强制 / 忽略索引',
+        description: '优化器选错索引时，用 FORCE INDEX / IGNORE INDEX 或优化器提示人为干预',
+        keywords: ['force index', 'ignore index', 'use index', '索引提示', 'hint'],
+        sql: dedent`
           SELECT * FROM t_order FORCE INDEX (idx_user_id)
           WHERE user_id = 1001 AND create_time >= '2026-03-01';
 
@@ -834,11 +825,11 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '慢查询日志三件套',
-        d: '打开慢日志、设定阈值、用 mysqldumpslow 汇总最慢的语句',
+        title: '慢查询日志三件套',
+        description: '打开慢日志、设定阈值、用 mysqldumpslow 汇总最慢的语句',
         tip: 'SET GLOBAL 重启后失效，要长期生效写进 my.cnf 或改用 SET PERSIST',
-        kw: ['slow log', '慢查询', 'long_query_time', 'mysqldumpslow', '调优'],
-        s: sql`
+        keywords: ['slow log', '慢查询', 'long_query_time', 'mysqldumpslow', '调优'],
+        sql: dedent`
           -- 1. 打开慢查询日志，超过 1 秒的记下来（对新连接生效）
           SET GLOBAL slow_query_log = ON;
           SET GLOBAL long_query_time = 1;
@@ -854,13 +845,13 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
   {
-    cat: '运维命令',
+    name: '运维命令',
     items: [
       {
-        t: '表 / 索引磁盘占用',
-        d: '查 information_schema.TABLES 看每张表的数据量与索引量，找占空间大户',
-        kw: ['磁盘', '占用', '表大小', 'information_schema', 'data_length', '索引大小'],
-        s: sql`
+        title: '表 / 索引磁盘占用',
+        description: '查 information_schema.TABLES 看每张表的数据量与索引量，找占空间大户',
+        keywords: ['磁盘', '占用', '表大小', 'information_schema', 'data_length', '索引大小'],
+        sql: dedent`
           -- 统计信息有缓存，要最新的先 ANALYZE TABLE
           SELECT table_name,
                  table_rows,                                          -- 估算值
@@ -882,10 +873,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '查看索引详情',
-        d: 'SHOW INDEX 看列顺序与区分度，STATISTICS 表看全库，sys 库找没用过的索引',
-        kw: ['show index', '索引', 'cardinality', '区分度', '冗余索引'],
-        s: sql`
+        title: '查看索引详情',
+        description: 'SHOW INDEX 看列顺序与区分度，STATISTICS 表看全库，sys 库找没用过的索引',
+        keywords: ['show index', '索引', 'cardinality', '区分度', '冗余索引'],
+        sql: dedent`
           SHOW INDEX FROM t_order;   -- Seq_in_index 是列在联合索引中的位置，Cardinality 是区分度估算
 
           -- 全库每个索引由哪些列组成
@@ -904,10 +895,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '锁与事务排查',
-        d: '找出长事务、锁等待以及谁阻塞了谁，再看最近一次死锁',
-        kw: ['锁', '事务', '死锁', 'lock', 'innodb_trx', '锁等待'],
-        s: sql`
+        title: '锁与事务排查',
+        description: '找出长事务、锁等待以及谁阻塞了谁，再看最近一次死锁',
+        keywords: ['锁', '事务', '死锁', 'lock', 'innodb_trx', '锁等待'],
+        sql: dedent`
           -- 运行中的事务，最老的排最前
           SELECT trx_id, trx_state, trx_started, trx_mysql_thread_id, trx_query
           FROM information_schema.INNODB_TRX
@@ -922,10 +913,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: '连接与执行中的 SQL',
-        d: '看当前连接和正在执行的语句，按耗时找出慢的，必要时 KILL',
-        kw: ['processlist', 'kill', '连接', '慢sql', '会话'],
-        s: sql`
+        title: '连接与执行中的 SQL',
+        description: '看当前连接和正在执行的语句，按耗时找出慢的，必要时 KILL',
+        keywords: ['processlist', 'kill', '连接', '慢sql', '会话'],
+        sql: dedent`
           SHOW FULL PROCESSLIST;
 
           -- 执行超过 10 秒的语句（MySQL 8.0.22+）
@@ -940,10 +931,10 @@ export const cheatSheet: readonly CheatCategory[] = [
         `,
       },
       {
-        t: 'SHOW 命令速记',
-        d: '库表结构、配置变量、运行状态、权限的常用 SHOW 语句',
-        kw: ['show', '建表语句', 'variables', 'status', '变量', '权限'],
-        s: sql`
+        title: 'SHOW 命令速记',
+        description: '库表结构、配置变量、运行状态、权限的常用 SHOW 语句',
+        keywords: ['show', '建表语句', 'variables', 'status', '变量', '权限'],
+        sql: dedent`
           SHOW DATABASES;
           SHOW TABLES;
           SHOW CREATE TABLE t_order;             -- 完整建表语句
@@ -957,35 +948,3 @@ export const cheatSheet: readonly CheatCategory[] = [
     ],
   },
 ];
-
-/** The lower-cased text an item is searched by: title, description, keywords and SQL. */
-const searchTexts = new Map<CheatItem, string>(
-  cheatSheet.flatMap((c) => c.items).map((item) => [
-    item,
-    `${item.t} ${item.d} ${item.kw.join(' ')} ${item.s}`.toLowerCase(),
-  ]),
-);
-
-/** A plain substring of the item's searched text, or its title's pinyin (full or initials). */
-function itemMatches(item: CheatItem, query: string): boolean {
-  return searchTexts.get(item)?.includes(query) === true || findMatch(item.t, query) !== null;
-}
-
-/** The field's text as the search uses it. */
-export function normalizeQuery(text: string): string {
-  return text.trim().toLowerCase();
-}
-
-/**
- * The categories that keep at least one item, each with its matching items, in data order.
- * category is "all" or a category's index as decimal text.
- */
-export function filterCheatSheet(query: string, category: string): CheatCategory[] {
-  const shown: CheatCategory[] = [];
-  cheatSheet.forEach((c, index) => {
-    if (category !== 'all' && category !== String(index)) return;
-    const items = query === '' ? c.items : c.items.filter((item) => itemMatches(item, query));
-    if (items.length > 0) shown.push({ cat: c.cat, items });
-  });
-  return shown;
-}

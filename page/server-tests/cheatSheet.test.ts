@@ -7,7 +7,7 @@
 
 import type { Connection, SqlError } from 'mariadb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type CheatItem, cheatSheet } from '../src/lib/cheatsheet';
+import { type CheatItem, cheatSheet } from '../src/data/cheatSheet';
 import { connect, plainRows, prepareError, runAll, within } from './server';
 import { SHOPDB_ROWS, SHOPDB_SCHEMA } from './shopdb';
 import { splitStatements } from './statements';
@@ -328,11 +328,11 @@ const CHECKS: Check[] = [
 ];
 
 const ITEMS: CheatItem[] = cheatSheet.flatMap((c) => c.items);
-const split = (item: CheatItem) => splitStatements(item.s);
+const split = (item: CheatItem) => splitStatements(item.sql);
 
 /** The item's statement that target names; there must be exactly one. */
 function indexOf(target: Target): number {
-  const item = ITEMS.find((i) => i.t === target.item);
+  const item = ITEMS.find((i) => i.title === target.item);
   if (item === undefined) throw new Error(`no item ${target.item}`);
   const hits = split(item).statements.flatMap((s, i) => (s.includes(target.find) ? [i] : []));
   if (hits.length !== 1) throw new Error(`"${target.find}" names ${hits.length} statements of ${target.item}`);
@@ -361,14 +361,14 @@ describe('SQL cheat sheet on MariaDB', () => {
   it('names in each exception exactly one statement, and every text that is no SQL', () => {
     for (const target of [...MYSQL_ONLY, ...FILL_INS]) expect(indexOf(target)).toBeGreaterThanOrEqual(0);
     for (const check of CHECKS) {
-      const item = ITEMS.find((i) => i.t === check.item);
+      const item = ITEMS.find((i) => i.title === check.item);
       expect(split(item!).statements.length, `${check.item} #${check.index}`).toBeGreaterThan(check.index);
     }
-    const rests = ITEMS.flatMap((item) => (split(item).rest === '' ? [] : [[item.t, split(item).rest]]));
+    const rests = ITEMS.flatMap((item) => (split(item).rest === '' ? [] : [[item.title, split(item).rest]]));
     expect(rests).toEqual(NOT_SQL.map((n) => [n.item, n.text]));
   });
 
-  it.each(ITEMS.map((item) => [item.t, item] as const))('%s', async (title, item) => {
+  it.each(ITEMS.map((item) => [item.title, item] as const))('%s', async (title, item) => {
     const { statements, rest } = split(item);
     expect(statements.length, 'statements in the item').toBeGreaterThan(0);
     if (rest !== '') counts.notSql += 1;
