@@ -16,7 +16,7 @@ packages=(
   # browser tests
   chromium
   # building and checking the Debian package
-  dpkg-dev file lintian appstream desktop-file-utils
+  dpkg-dev file lintian appstream desktop-file-utils devscripts
   # the page's SQL (cheat sheet, MyBatis fill-in) run on a private database server
   mariadb-server
   # running and testing the desktop app

@@ -145,8 +145,9 @@ export function animationsDone(page) {
 
 /**
  * The text of the next toast: waits until the toast holds a text, then empties it, so that the
- * next call waits for a new toast rather than reading this one again. `expected`, when given,
- * must be what it says; on the deadline the error names the toast that never came.
+ * next call waits for a new toast rather than reading this one again. An action button (such as
+ * "撤销") is no part of the text and stays for the test to press. `expected`, when given, must be
+ * what it says; on the deadline the error names the toast that never came.
  * @param {Page} page
  * @param {string} [expected]
  * @returns {Promise<string>}
@@ -156,9 +157,11 @@ export async function nextToast(page, expected, ms = 60_000) {
     const handle = await page.waitForFunction(
       (want) => {
         const toast = document.getElementById('toast');
-        const text = toast?.textContent ?? '';
-        if (toast === null || text === '' || (want !== null && text !== want)) return false;
-        toast.textContent = '';
+        if (toast === null) return false;
+        const words = [...toast.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE);
+        const text = words.map((node) => node.textContent).join('').trim();
+        if (text === '' || (want !== null && text !== want)) return false;
+        for (const node of words) node.remove();
         return text;
       },
       expected ?? null,

@@ -225,10 +225,23 @@ test('snippets in preview: empty state, editor checks, tags, copy, pin, search, 
     await toast(page, '已保存修改');
     assert.equal(await page.textContent('.snip-item[data-id="1"] .snip-title'), 'renamed');
 
+    const beforeDelete = await storedSnippets(page);
     await page.click('.snip-item[data-id="1"] [data-act="del"]');
     await toast(page, '已删除');
     const ids = (await storedSnippets(page)).map((s) => s.id);
     assert.deepEqual(ids, [2]);
+    // The toast offers to undo the delete: the snippet comes back as it was.
+    await page.click('#toast .toast-action');
+    await toast(page, '已恢复');
+    assert.deepEqual(
+      (await storedSnippets(page)).sort((a, b) => a.id - b.id),
+      [...beforeDelete].sort((a, b) => a.id - b.id),
+    );
+    assert.equal(await page.textContent('.snip-item[data-id="1"] .snip-title'), 'renamed');
+    await page.click('.snip-item[data-id="1"] .snip-head');
+    await page.click('.snip-item[data-id="1"] [data-act="del"]');
+    await toast(page, '已删除');
+    assert.equal(await page.isVisible('#toast .toast-action'), true);
     assert.equal(await page.$$eval('img', (i) => i.length), 0);
   }));
 
@@ -511,6 +524,13 @@ test('clipboard in preview: pastes recorded and classified, filters, pin, delete
 
     await page.keyboard.press('Escape');
     await openCard(page, 'clip');
+    await page.click('#cpClearAll');
+    await toast(page, '已清空');
+    assert.equal(await page.textContent('#cpInfo'), '');
+    // Undone within its time, the history comes back; cleared again, it stays empty.
+    await page.click('#toast .toast-action');
+    await toast(page, '已恢复');
+    assert.equal(await page.textContent('#cpInfo'), '共 5 条');
     await page.click('#cpClearAll');
     await toast(page, '已清空');
     assert.equal(await page.textContent('#cpInfo'), '');

@@ -140,6 +140,20 @@ TEST_F(Dispatcher, SnippetRoundTripThroughCommands) {
   EXPECT_EQ(ok("list_snippets"), json::array());
 }
 
+TEST_F(Dispatcher, ADeletedSnippetIsRestoredAsItWas) {
+  const json saved = ok("save_snippet", snippet_args(std::string(kNewSnippet)));
+  const std::string id = saved["id"].dump();
+  ok("snippet_used", R"({"id":)" + id + "}");
+  const json before = ok("list_snippets");
+  ok("delete_snippet", R"({"id":)" + id + "}");
+  EXPECT_EQ(ok("restore_snippet", json{{"snippet", before[0]}}.dump()), before[0]);
+  EXPECT_EQ(ok("list_snippets"), before);
+  EXPECT_EQ(failure("restore_snippet", snippet_args(R"("id":-3,"title":"t","sql":"s","note":"",)"
+                                                    R"("tags":"","pinned":false,"useCount":0,)"
+                                                    R"("created":0)")),
+            "恢复失败：无效的 id -3");
+}
+
 TEST_F(Dispatcher, ReplyIsCompactJson) {
   const Reply reply = call("get_settings");
   ASSERT_TRUE(reply.ok);

@@ -4,7 +4,7 @@
 # through their validators, and lintian (any error fails).
 #
 # usage: tests/package/check.sh BUILD_DIR        e.g. tests/package/check.sh build/release
-# Needs: lintian appstream desktop-file-utils dpkg-dev file (Debian packages).
+# Needs: lintian appstream desktop-file-utils dpkg-dev file devscripts (Debian packages).
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -13,7 +13,8 @@ build=$(cd "$1" 2>/dev/null && pwd) || { echo "package: no build folder $1" >&2;
   echo "package: $build has no CPackConfig.cmake (not a configured desktop build)" >&2
   exit 2
 }
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian appstreamcli desktop-file-validate; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian appstreamcli desktop-file-validate \
+  hardening-check; do
   command -v "$tool" >/dev/null || { echo "package: $tool is missing" >&2; exit 2; }
 done
 
@@ -143,6 +144,15 @@ errors=$(grep -c '^E: ' "$scratch/lintian.log" || true)
 # Exit status 1 is lintian's own verdict of errors; anything above it means lintian itself failed.
 check "lintian ran (exit status $lintian_status)" test "$lintian_status" -le 1
 check "lintian reports no errors ($errors)" test "$errors" -eq 0 -a "$lintian_status" -eq 0
+hardening_tags=$(grep -c ' hardening-' "$scratch/lintian.log" || true)
+check "lintian finds every binary hardened ($hardening_tags hardening tags)" test "$hardening_tags" -eq 0
+
+# --- hardening ------------------------------------------------------------------------------------
+# Every ELF file in the package: position independent, stack protector, fortified calls, read-only
+# relocations bound at start (hardening-check from devscripts).
+for binary in $(find "$scratch/root" -type f -exec file {} + | awk -F: '/ELF/ {print $1}'); do
+  check "${binary#"$scratch/root"} is hardened" hardening-check --quiet "$binary"
+done
 
 echo
 if [ "$failed" -ne 0 ]; then

@@ -32,6 +32,31 @@ describe('addClipEntry', () => {
     expect(h.entries.some((e) => e.id === 1)).toBe(false);
   });
 
+  it('puts cleared entries back behind newer ones, without repeating a text', () => {
+    const h = createClipHistory(clock().now);
+    h.add('a');
+    h.add('b');
+    h.togglePin(1);
+    const cleared = h.clear();
+    expect(cleared.map((e) => e.text)).toEqual(['b', 'a']);
+    h.add('c');
+    h.add('a');
+    h.restore(cleared);
+    expect(h.entries.map((e) => [e.id, e.text, e.pinned])).toEqual([
+      [4, 'a', false],
+      [3, 'c', false],
+      [2, 'b', false],
+    ]);
+    // Within the size limit, newest kept.
+    const full = createClipHistory(clock().now);
+    full.add('old');
+    const old = full.clear();
+    for (let i = 0; i < MAX_ENTRIES; i++) full.add(`n${i}`);
+    full.restore(old);
+    expect(full.entries).toHaveLength(MAX_ENTRIES);
+    expect(full.entries.some((e) => e.text === 'old')).toBe(false);
+  });
+
   it('classifies once, keeps the id count across clearing, removes and pins by id', () => {
     const c = clock();
     const h = createClipHistory(c.now);

@@ -24,7 +24,13 @@ export interface ClipHistory {
   add(text: string): ClipboardEntry | null;
   remove(id: number): void;
   togglePin(id: number): void;
-  clear(): void;
+  /** Empties the history; answers what it held, for an undo. */
+  clear(): readonly ClipboardEntry[];
+  /**
+   * Puts cleared entries back behind those recorded since, without repeating a text that came
+   * again meanwhile, within the size limit.
+   */
+  restore(cleared: readonly ClipboardEntry[]): void;
 }
 
 export function createClipHistory(now: () => number = Date.now): ClipHistory {
@@ -48,7 +54,13 @@ export function createClipHistory(now: () => number = Date.now): ClipHistory {
       entries = entries.map((e) => (e.id === id ? { ...e, pinned: !e.pinned } : e));
     },
     clear() {
+      const cleared = entries;
       entries = [];
+      return cleared;
+    },
+    restore(cleared) {
+      const recorded = new Set(entries.map((e) => e.text));
+      entries = [...entries, ...cleared.filter((e) => !recorded.has(e.text))].slice(0, MAX_ENTRIES);
     },
   };
 }

@@ -264,6 +264,26 @@ describe('desktop cache', () => {
     expect(refused.log).toHaveBeenCalledWith('删除失败', 'locked');
   });
 
+  it('restores a deleted snippet as the back end stored it, and keeps it on a failure', async () => {
+    const deleted = snip(1, { pinned: true, useCount: 4, lastUsed: 700, updated: 600 });
+    const ok = desktop({
+      list_snippets: () => [deleted, snip(2)],
+      restore_snippet: (args) => (args as { snippet: Snippet }).snippet,
+    });
+    await ok.cache.loadSnippets();
+    await ok.cache.deleteSnippet(1);
+    expect(await ok.cache.restoreSnippet(deleted)).toBe(true);
+    expect(ok.calls.at(-1)).toEqual(['restore_snippet', { snippet: deleted }]);
+    expect(ok.cache.list.find((s) => s.id === 1)).toEqual(deleted);
+    expect(ok.cache.list).toHaveLength(2);
+
+    const refused = desktop({ list_snippets: () => [snip(2)], restore_snippet: fail('disk full') });
+    await refused.cache.loadSnippets();
+    expect(await refused.cache.restoreSnippet(deleted)).toBe(false);
+    expect(refused.cache.list.map((s) => s.id)).toEqual([2]);
+    expect(refused.log).toHaveBeenCalledWith('恢复失败', 'disk full');
+  });
+
   it('searches a copied or pinned snippet without lower-casing its text again', async () => {
     const big = snip(1, { sql: 'SELECT x FROM t;\n'.repeat(50_000) });
     const { cache } = desktop({

@@ -195,6 +195,8 @@ export interface SnippetCache {
   loadSnippets(): Promise<void>;
   saveSnippet(record: Snippet): Promise<Snippet | null>;
   deleteSnippet(id: number): Promise<boolean>;
+  /** Puts a deleted snippet back with its id, times, use count and pin; false on failure. */
+  restoreSnippet(record: Snippet): Promise<boolean>;
   markSnippetUsed(id: number): Promise<void>;
 }
 
@@ -288,6 +290,22 @@ export function createSnippetCache(deps: SnippetCacheDeps): SnippetCache {
         list = list.filter((s) => s.id !== id);
         writeStorage();
       }
+      return true;
+    },
+    async restoreSnippet(record) {
+      let restored: Snippet | null = record;
+      if (deps.backend) {
+        try {
+          restored = toSnippet(await deps.backend('restore_snippet', { snippet: record }));
+        } catch (error) {
+          deps.log('恢复失败', error);
+          return false;
+        }
+        if (!restored) return false;
+      }
+      // The row as stored; the display sorts it into its place.
+      replaceOrFront(restored);
+      if (!deps.backend) writeStorage();
       return true;
     },
     async markSnippetUsed(id) {

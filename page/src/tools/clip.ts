@@ -7,7 +7,7 @@ import { formatRelativeTime, grouped } from '../lib/format';
 import { openTool } from '../frame/navigation';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
-import { showToast } from '../ui/toast';
+import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor } from './types';
 
 /** The page-wide clipboard history: memory only, newest first, at most 200 entries. */
@@ -178,9 +178,17 @@ function mountClip(root: HTMLElement): void {
   });
 
   el('cpClearAll').addEventListener('click', () => {
-    clipHistory.clear();
+    const cleared = clipHistory.clear();
     draw();
-    showToast('已清空');
+    if (cleared.length === 0) {
+      showToast('已清空');
+      return;
+    }
+    showToastWithAction('已清空', '撤销', () => {
+      clipHistory.restore(cleared);
+      draw();
+      showToast('已恢复');
+    });
   });
 
   el('cpCap').addEventListener('click', () => void captureNow(draw));

@@ -22,7 +22,7 @@ import { rememberFocus } from '../ui/keyActivation';
 import { MatchMarks } from '../ui/matchMarks';
 import { queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
-import { showToast } from '../ui/toast';
+import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor, ToolPayload } from './types';
 
 /** The page's one snippet list: the back end on the desktop, local storage in browser preview. */
@@ -481,7 +481,7 @@ class SnippetView {
           this.render();
           // The focus goes on to the row that took this one's place (or the one before it).
           if (hadFocus) (after ? this.rows.get(after)?.head : this.field('snQ'))?.focus();
-          showToast('已删除');
+          showToastWithAction('已删除', '撤销', () => void this.restore(s));
         }
         return;
       }
@@ -527,6 +527,16 @@ class SnippetView {
       if (!row) return this.el('snNew');
       return row.open ? row.body.querySelector<HTMLElement>('[data-act="edit"]') : row.head;
     });
+  }
+
+  /** Puts a snippet deleted moments ago back, as it was. */
+  private async restore(s: Snippet): Promise<void> {
+    if (await snippetCache.restoreSnippet(s)) {
+      this.render();
+      showToast('已恢复');
+    } else {
+      showToast('恢复失败，请重试');
+    }
   }
 
   private async save(): Promise<void> {
