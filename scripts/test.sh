@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/setup.sh || { echo "set-up failed"; exit 1; }
+# Checks that need root, a private mount or a locale fail here rather than skip.
+export KITBENCH_CHECKS_MUST_RUN=1
 source scripts/node-env.sh
 
 passed=0

@@ -26,6 +26,11 @@ void CommandWorker::open_gate() {
   queue_->wake.notify_one();
 }
 
+void CommandWorker::observe_held_jobs(std::function<void(std::size_t)> observer) {
+  std::lock_guard lock(queue_->mutex);
+  queue_->held_observer = std::move(observer);
+}
+
 bool CommandWorker::shutdown() {
   bool idle = false;
   {
@@ -46,8 +51,11 @@ bool CommandWorker::shutdown() {
 void CommandWorker::run(const std::shared_ptr<Queue>& queue) {
   std::unique_lock lock(queue->mutex);
   for (;;) {
-    queue->wake.wait(lock,
-                     [&] { return queue->stopping || (queue->gate_open && !queue->jobs.empty()); });
+    queue->wake.wait(lock, [&] {
+      if (queue->stopping || (queue->gate_open && !queue->jobs.empty())) return true;
+      if (!queue->jobs.empty() && queue->held_observer) queue->held_observer(queue->jobs.size());
+      return false;
+    });
     if (queue->stopping) return;
     Job job = std::move(queue->jobs.front());
     queue->jobs.pop_front();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ class CommandWorker {
   void post(Job job);
   // Lets queued and later jobs run. Called once the set-up sequence has finished.
   void open_gate();
+  // For tests: `observer` runs on the worker's thread, with the number of jobs queued, each time
+  // the thread finds jobs behind the closed gate and goes on waiting. Set it before posting.
+  void observe_held_jobs(std::function<void(std::size_t queued)> observer);
   // Stops the thread after the job in progress. Returns false (and lets the thread go) when a
   // job is still running, so the caller can end the process without waiting for it.
   bool shutdown();
@@ -37,6 +41,7 @@ class CommandWorker {
     bool gate_open = false;
     bool stopping = false;
     bool busy = false;
+    std::function<void(std::size_t)> held_observer;
   };
 
   static void run(const std::shared_ptr<Queue>& queue);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kitbench::bridge {
@@ -24,6 +25,11 @@ TEST(CommandWorker, RunsNothingBeforeTheGateOpensThenEverythingInArrivalOrder) {
   std::mutex mutex;
   std::vector<int> ran;
   std::promise<void> last;
+  std::promise<void> all_held;
+  bool told = false;
+  worker.observe_held_jobs([&](std::size_t queued) {
+    if (queued == 50 && !std::exchange(told, true)) all_held.set_value();
+  });
   for (int i = 0; i < 50; ++i) {
     worker.post([&, i] {
       std::lock_guard lock(mutex);
@@ -31,9 +37,9 @@ TEST(CommandWorker, RunsNothingBeforeTheGateOpensThenEverythingInArrivalOrder) {
       if (i == 49) last.set_value();
     });
   }
-  // A job that ran despite the closed gate would be visible after a full turn of the worker;
-  // there is no event to wait for, so give it a moment.
-  std::this_thread::sleep_for(50ms);
+  // The worker has looked at all 50 queued jobs and kept them behind the gate.
+  ASSERT_EQ(all_held.get_future().wait_for(kDeadline), std::future_status::ready)
+      << "the worker never found the 50 jobs waiting at the gate";
   {
     std::lock_guard lock(mutex);
     EXPECT_TRUE(ran.empty()) << "a job ran before the gate opened";

@@ -81,7 +81,9 @@ TEST_F(Relocation, AFullDiskFailsWithTheRealCauseAndChangesNothing) {
     std::fprintf(stderr, "migrate_db answered %s\n", reply.body.c_str());
     return 1;
   });
-  if (status == testing::kNoPrivateMount) GTEST_SKIP() << "cannot mount a small file system here";
+  if (status == testing::kNoPrivateMount) {
+    KITBENCH_CANNOT_RUN_HERE("cannot mount a small file system here");
+  }
   EXPECT_EQ(status, 0);
 }
 

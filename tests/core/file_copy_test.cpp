@@ -115,7 +115,9 @@ TEST(FileCopy, AFullDiskReportsNoSpaceLeft) {
     std::fprintf(stderr, "the copy answered \"%s\"\n", error.c_str());
     return 1;
   });
-  if (status == testing::kNoPrivateMount) GTEST_SKIP() << "cannot mount a small file system here";
+  if (status == testing::kNoPrivateMount) {
+    KITBENCH_CANNOT_RUN_HERE("cannot mount a small file system here");
+  }
   EXPECT_EQ(status, 0);
 }
 

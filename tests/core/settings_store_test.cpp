@@ -232,7 +232,7 @@ class RefusedSettingsLink : public ::testing::TestWithParam<RefusedLink> {};
 
 TEST_P(RefusedSettingsLink, FailsWithThePermissionErrorAndChangesNothing) {
   if (GetParam().needs_two_users && ::geteuid() != 0)
-    GTEST_SKIP() << "files of two users need root";
+    KITBENCH_CANNOT_RUN_HERE("files of two users need root");
   TempFolder temp;
   std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
   GetParam().make(temp.path());
@@ -298,7 +298,7 @@ TEST(SettingsStore, RootNeverWritesThroughALink) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no root, and Wine cannot make symbolic links";
 #else
-  if (::geteuid() != 0) GTEST_SKIP() << "only root owns the system's files";
+  if (::geteuid() != 0) KITBENCH_CANNOT_RUN_HERE("only root owns the system's files");
   TempFolder temp;
   write_file(temp / "passwd", "root:x:0:0:root:/root:/bin/bash\n");  // root's, like /etc/passwd
   std::filesystem::create_symlink(temp / "passwd", temp / "settings.json");

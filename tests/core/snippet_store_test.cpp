@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <thread>
-
 #include "test_support.h"
 
 namespace kitbench {
@@ -24,8 +22,14 @@ class SnippetStore : public ::testing::Test {
     for (const Snippet& s : list_snippets(*db)) out.push_back(s.title);
     return out;
   }
-  // Advances the millisecond clock so that times differ between steps.
-  static void tick() { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
+  // Sets a snippet's times as a save and a use at those moments would have.
+  void set_times(std::int64_t id, std::int64_t created, std::optional<std::int64_t> last_used) {
+    db->prepare("UPDATE snippets SET created = ?1, last_used = ?2 WHERE id = ?3")
+        .bind(1, created)
+        .bind(2, last_used)
+        .bind(3, id)
+        .run();
+  }
 
   TempFolder temp;
   std::unique_ptr<SqliteConnection> db = open_database(temp / "nested" / "dir" / "kitbench.db");
@@ -64,7 +68,8 @@ TEST_F(SnippetStore, InsertIgnoresPinCountsAndTimesFromTheCaller) {
 TEST_F(SnippetStore, UpdateSetsPinAndUpdatedAndKeepsCreatedAndCount) {
   Snippet stored = save_snippet(*db, Snippet{.title = "t", .sql = "s"});
   mark_snippet_used(*db, stored.id);
-  tick();
+  set_times(stored.id, 1000, 1000);  // made long before the edit below
+  stored = list_snippets(*db).front();
   Snippet edit = stored;
   edit.title = "t2";
   edit.pinned = true;
@@ -75,7 +80,7 @@ TEST_F(SnippetStore, UpdateSetsPinAndUpdatedAndKeepsCreatedAndCount) {
   EXPECT_EQ(updated.title, "t2");
   EXPECT_TRUE(updated.pinned);
   EXPECT_EQ(updated.use_count, 1);
-  EXPECT_EQ(updated.created, stored.created);
+  EXPECT_EQ(updated.created, 1000);
   ASSERT_TRUE(updated.updated);
   EXPECT_GT(*updated.updated, stored.created);
 }
@@ -93,17 +98,27 @@ TEST_F(SnippetStore, UpdateOfAMissingRowFailsAndInsertsNothing) {
 
 TEST_F(SnippetStore, ListOrderPinnedFirstThenLatestUseOrCreation) {
   const auto old_one = insert("old");
-  tick();
   const auto new_one = insert("new");
+  set_times(old_one, 1000, std::nullopt);
+  set_times(new_one, 2000, std::nullopt);
   EXPECT_EQ(titles(), (std::vector<std::string>{"new", "old"}));
-  tick();
-  mark_snippet_used(*db, old_one);  // its last use now outranks the newer creation
+  set_times(old_one, 1000, 3000);  // its last use now outranks the newer creation
   EXPECT_EQ(titles(), (std::vector<std::string>{"old", "new"}));
-  tick();
-  insert("newest");
+  set_times(insert("newest"), 4000, std::nullopt);
   EXPECT_EQ(titles(), (std::vector<std::string>{"newest", "old", "new"}));
   save_snippet(*db, Snippet{.id = new_one, .title = "new", .sql = "s", .pinned = true});
   EXPECT_EQ(titles(), (std::vector<std::string>{"new", "newest", "old"}));
+}
+
+TEST_F(SnippetStore, SnippetsOfTheSameMomentListTheNewerFirst) {
+  // Two saves in one millisecond: the later id comes first, whichever way the rows are stored.
+  const auto first = insert("first");
+  const auto second = insert("second");
+  const auto third = insert("third");
+  for (const auto id : {first, second, third}) set_times(id, 5000, std::nullopt);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"third", "second", "first"}));
+  set_times(first, 1000, 5000);  // used at the moment the others were made
+  EXPECT_EQ(titles(), (std::vector<std::string>{"third", "second", "first"}));
 }
 
 TEST_F(SnippetStore, UseCountsAndDeletesOfMissingIdsAreNotErrors) {

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -148,7 +151,16 @@ int run_in_small_file_system(const std::filesystem::path&, std::size_t,
   return kNoPrivateMount;
 }
 
+bool checks_must_run() {
+  return false;
+}
+
 #else
+
+bool checks_must_run() {
+  const char* must = std::getenv("KITBENCH_CHECKS_MUST_RUN");
+  return must != nullptr && std::string_view(must) == "1";
+}
 
 void set_modification_time(const std::filesystem::path& path, std::int64_t seconds,
                            long nanoseconds) {

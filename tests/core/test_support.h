@@ -91,6 +91,18 @@ bool finishes_within(std::chrono::seconds deadline, const std::filesystem::path&
                      const std::function<void()>& body);
 #endif
 
+// Whether every check must run: the test command says so (KITBENCH_CHECKS_MUST_RUN=1), and then
+// a check that needs root or a private mount is a failure where it cannot run, not a skip. Never
+// on Windows, where such checks cannot exist.
+bool checks_must_run();
+
+// Ends a test that cannot run here: a skip by hand, a failure under the test command.
+#define KITBENCH_CANNOT_RUN_HERE(reason)                                                  \
+  do {                                                                                    \
+    if (::kitbench::testing::checks_must_run()) FAIL() << (reason) << " (must run here)"; \
+    GTEST_SKIP() << (reason);                                                             \
+  } while (false)
+
 // The exit status run_in_small_file_system answers when it cannot mount one here.
 inline constexpr int kNoPrivateMount = 77;
 

@@ -268,8 +268,11 @@ def chinese_locale():
 def test_under_a_chinese_locale_the_picker_speaks_chinese_and_the_page_works():
     locales = chinese_locale()
     if locales is None:
-        print("# no zh_CN locale can be made here (localedef and its zh_CN source are needed); "
-              "the Chinese picker is not checked")
+        reason = ("no zh_CN locale can be made here (localedef and its zh_CN source are needed, "
+                  "from Debian's locales)")
+        # The test command runs every check; by hand, a machine without them skips this one.
+        expect(os.environ.get("KITBENCH_CHECKS_MUST_RUN") != "1", reason)
+        print("# %s; the Chinese picker is not checked" % reason)
         return
 
     def chinese(desk):

@@ -101,7 +101,7 @@ std::string snippet_json(const Snippet& snippet) {
 
 std::vector<Snippet> list_snippets(SqliteConnection& db) {
   Statement query = db.prepare(with_columns(
-      "SELECT {} FROM snippets ORDER BY pinned DESC, COALESCE(last_used, created) DESC"));
+      "SELECT {} FROM snippets ORDER BY pinned DESC, COALESCE(last_used, created) DESC, id DESC"));
   std::vector<Snippet> snippets;
   while (query.step()) snippets.push_back(read_snippet(query));
   return snippets;
