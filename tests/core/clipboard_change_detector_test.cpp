@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "core/clipboard/secret_hint.h"
 
 namespace kitbench {
 namespace {
@@ -43,6 +47,28 @@ TEST(ClipboardRead, CutsAtTheFirstNulAndRejectsInvalidUtf8) {
   EXPECT_EQ(clipboard_text_from_bytes("中文"), "中文");
   EXPECT_EQ(clipboard_text_from_bytes("a\xFF"), std::nullopt);
   EXPECT_EQ(clipboard_text_from_bytes(std::string("ok\0\xFF", 4)), "ok");
+}
+
+TEST(SecretHint, OnlyTheWordSecretMarksASecretLineEndsAndNulsAside) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, bool> cases[] = {
+      {"secret"sv, true},
+      {"secret\n"sv, true},
+      {"secret\r\n"sv, true},
+      {"secret\0"sv, true},
+      {"secret\n\0\0"sv, true},
+      {""sv, false},
+      {"public"sv, false},
+      {"Secret"sv, false},
+      {"secret "sv, false},
+      {" secret"sv, false},
+      {"secrets"sv, false},
+      {"\0secret"sv, false},
+      {"not secret"sv, false},
+  };
+  for (const auto& [value, secret] : cases) {
+    EXPECT_EQ(is_secret_hint(value), secret) << '"' << std::string(value) << '"';
+  }
 }
 
 }  // namespace

@@ -203,7 +203,9 @@ def test_scan_progress_lines_show_while_a_big_scan_runs():
             return window.__lines;""")
         progress = [line for line in lines if line.startswith("扫描中")]
         grouped = ["0", "5,000", "10,000"]
-        expect(progress == ["扫描中…"] + ["扫描中… 已处理 %s 个文件" % n for n in grouped],
+        # The folder being scanned, then with the count of files so far.
+        expect(progress == ["扫描中… " + tree] +
+               ["扫描中… %s · 已处理 %s 个文件" % (tree, n) for n in grouped],
                "progress lines, counts with grouped digits: %r" % progress)
 
 

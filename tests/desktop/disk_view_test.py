@@ -93,7 +93,9 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
             await until(() => $('#duInfo').textContent.includes('总计'), 'the first summary');
             return $('#duInfo').textContent;""")
         expect(summary == "small · 总计 300 B · 1 个文件 · 1 个目录", "summary %r" % summary)
-        expect(page(desk, "return $('#duStop').hidden") is True, "no stop button between scans")
+        # Between scans the stop button keeps its place but shows nothing and takes no click.
+        expect(page(desk, "return $('#duStop').classList.contains('du-idle')") is True,
+               "no stop button between scans")
 
         # The stop is pressed in the same turn as the first progress line is drawn: a scan this
         # size runs on long after that, however fast the machine.
@@ -104,8 +106,8 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
             new MutationObserver(() => {
               const line = $('#duInfo').textContent;
               window.__lines.push(line);
-              if (window.__stop || !line.startsWith('扫描中… 已处理')) return;
-              const visible = !$('#duStop').hidden;
+              if (window.__stop || !line.includes('已处理')) return;
+              const visible = !$('#duStop').classList.contains('du-idle');
               $('#duStop').focus();
               window.__stop = {visible, focused: document.activeElement === $('#duStop')};
               click('#duStop');
@@ -114,7 +116,7 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
         pick_folder(desk, tree)
         shown = page(desk, """
             await until(() => window.__stop, 'the first progress line');
-            await until(() => $('#duStop').hidden, 'the stop button to go');
+            await until(() => $('#duStop').classList.contains('du-idle'), 'the stop button to go');
             return window.__stop;""")
         expect(shown == {"visible": True, "focused": True},
                "the stop button showed while scanning and takes the focus: %r" % shown)
@@ -124,13 +126,15 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
             return {info: $('#duInfo').textContent, toast: $('#toast').textContent,
                     rows: $$('#duRows .du-row').map(r => r.dataset.name),
                     lines: window.__lines};""")
-        expect(after["info"] == summary, "the last result is described again: %r" % after["info"])
+        stopped = "已停止扫描 %s · 仍显示 %s 的结果" % (tree, small)
+        expect(after["info"] == stopped,
+               "the line says the scan stopped and which result is shown: %r" % after["info"])
         expect(after["rows"] == ["sub"], "the last result stays drawn: %r" % after["rows"])
         expect("扫描失败" not in after["toast"] and "扫描完成" not in after["toast"],
                "no toast for the stopped scan: %r" % after["toast"])
         last_progress = max(i for i, line in enumerate(after["lines"]) if line.startswith("扫描中"))
-        expect(all(line == summary for line in after["lines"][last_progress + 1:]),
-               "nothing but the summary after the stop: %r" % after["lines"][-5:])
+        expect(all(line == stopped for line in after["lines"][last_progress + 1:]),
+               "nothing but the stopped line after the stop: %r" % after["lines"][-5:])
 
 
 def main():

@@ -152,22 +152,9 @@ TEST(ClipboardReader, ReadsUnicodeTextAsUtf8) {
   EXPECT_EQ(read_clipboard_text(), std::nullopt) << "a clipboard without text yields no text";
 }
 
-TEST(Opener, OpensOnlyWebMailAndPhoneAddresses) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://example.com/x", true},
-      {"HTTP://example.com", true},
-      {"mailto:a@b.c", true},
-      {"tel:+123", true},
-      {"file:///C:/Windows", false},
-      {"javascript:alert(1)", false},
-      {"ms-settings:", false},
-      {"C:\\Windows\\notepad.exe", false},
-      {"https", false},
-      {"", false},
-      {"1http://x", false},
-      {"ht tp://x", false},
-  };
-  for (const auto& [url, expected] : cases) EXPECT_EQ(is_openable_url(url), expected) << url;
+// Which addresses may be opened is the bridge's rule (tests/bridge/url_policy_test.cpp); here,
+// that the Windows opener keeps to it.
+TEST(Opener, RefusesWhatIsNoWebMailOrPhoneAddress) {
   EXPECT_EQ(open_url("file:///C:/Windows/notepad.exe"),
             "refused: only http, https, mailto and tel addresses can be opened");
   EXPECT_EQ(reveal_item("C:\\no\\such\\item"),

@@ -19,7 +19,7 @@
 #include "core/clipboard/clipboard_change_detector.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "platform/linux/clipboard/clipboard_watcher.h"
-#include "platform/linux/clipboard/secret_hint.h"
+#include "core/clipboard/secret_hint.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace kitbench::host {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/clipboard/secret_hint.h"
+#include "core/clipboard/secret_hint.h"
 
 namespace kitbench::host {
 

@@ -2,8 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <array>
 #include <memory>
+#include <string>
+
+#include "bridge/url_policy.h"
 
 namespace kitbench::host {
 
@@ -42,21 +44,9 @@ std::string folder_uri_of(const std::string& path) {
 
 }  // namespace
 
-bool is_openable_url(const std::string& url) {
-  gchar* scheme = g_uri_parse_scheme(url.c_str());
-  if (!scheme) return false;
-  constexpr std::array<const char*, 4> kAllowed{"http", "https", "mailto", "tel"};
-  bool allowed = false;
-  for (const char* candidate : kAllowed) {
-    allowed = allowed || g_ascii_strcasecmp(scheme, candidate) == 0;
-  }
-  g_free(scheme);
-  return allowed;
-}
-
 void open_url(const std::string& url, OpenDone done) {
-  if (!is_openable_url(url)) {
-    done("refused: only http, https, mailto and tel addresses can be opened");
+  if (!bridge::is_openable_url(url)) {
+    done(std::string(bridge::kUrlRefused));
     return;
   }
   launch_uri(url, std::move(done));

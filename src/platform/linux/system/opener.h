@@ -10,9 +10,6 @@ namespace kitbench::host {
 // Answers nullopt on success, else the failure text. Called on the main thread.
 using OpenDone = std::function<void(MaybeError)>;
 
-// True for the address kinds the system handler may receive: http, https, mailto and tel.
-bool is_openable_url(const std::string& url);
-
 // Opens the address with the user's default handler; other schemes are refused.
 void open_url(const std::string& url, OpenDone done);
 

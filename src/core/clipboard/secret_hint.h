@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-namespace kitbench::host {
+namespace kitbench {
 
-// The MIME type (X11: target) by which password managers mark what they copy.
+// The MIME type (X11: target) by which password managers mark what they copy. A copy that offers
+// it is kept out of the history unless its value can be read and says the copy is no secret.
 inline constexpr std::string_view kSecretHintType = "x-kde-passwordManagerHint";
 
 // True when the content of that type marks the copy as a secret, which is never recorded. The
@@ -16,4 +17,4 @@ inline bool is_secret_hint(std::string_view value) {
   return value == "secret";
 }
 
-}  // namespace kitbench::host
+}  // namespace kitbench
