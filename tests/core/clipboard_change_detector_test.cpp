@@ -52,18 +52,9 @@ TEST(ClipboardRead, CutsAtTheFirstNulAndRejectsInvalidUtf8) {
 TEST(SecretHint, OnlyTheWordSecretMarksASecretLineEndsAndNulsAside) {
   using namespace std::string_view_literals;
   const std::pair<std::string_view, bool> cases[] = {
-      {"secret"sv, true},
-      {"secret\n"sv, true},
-      {"secret\r\n"sv, true},
-      {"secret\0"sv, true},
-      {"secret\n\0\0"sv, true},
-      {""sv, false},
-      {"public"sv, false},
-      {"Secret"sv, false},
-      {"secret "sv, false},
-      {" secret"sv, false},
-      {"secrets"sv, false},
-      {"\0secret"sv, false},
+      {"secret"sv, true},       {"secret\n"sv, true}, {"secret\r\n"sv, true}, {"secret\0"sv, true},
+      {"secret\n\0\0"sv, true}, {""sv, false},        {"public"sv, false},    {"Secret"sv, false},
+      {"secret "sv, false},     {" secret"sv, false}, {"secrets"sv, false},   {"\0secret"sv, false},
       {"not secret"sv, false},
   };
   for (const auto& [value, secret] : cases) {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/clipboard/clipboard_change_detector.h"
+#include "core/clipboard/secret_hint.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "platform/linux/clipboard/clipboard_watcher.h"
-#include "core/clipboard/secret_hint.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace kitbench::host {
