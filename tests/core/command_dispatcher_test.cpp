@@ -1,5 +1,8 @@
 #include "core/dispatch/command_dispatcher.h"
 
+#include <cstdio>
+#include <set>
+
 #include "core/files/utf8_path.h"
 #include "core/scanner/directory_scanner.h"
 #include "dispatcher_fixture.h"
@@ -195,6 +198,32 @@ TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
         !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
     const bool kept = info.body.find(R"("toolOrder":["json"])") != std::string::npos;
     return failed_right && kept ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(config.settings_path()), "{}");
+}
+
+// The answer, the combination held, the settings in memory and the file agree after a failed
+// write: the old combination stays in all four.
+TEST_F(Dispatcher, SetShortcutWhoseSettingsCannotBeWrittenKeepsTheOldOneEverywhere) {
+  std::filesystem::create_directories(config.folder.value());
+  testing::write_file(config.settings_path(), "{}");
+  std::filesystem::permissions(config.folder.value(), std::filesystem::perms::all);
+  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::others_read);
+  hotkeys.held = {"alt+shift+s"};
+  const int status = testing::run_without_root([&] {
+    const Reply reply = *dispatcher.dispatch("set_shortcut", R"({"shortcut":"ctrl+alt+k"})");
+    const Reply info = *dispatcher.dispatch("get_settings", "{}");
+    const bool failed_right =
+        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
+    const bool old_in_memory = info.body.find(R"("shortcut":"alt+shift+s")") != std::string::npos;
+    const bool old_held = hotkeys.held == std::set<std::string>{"alt+shift+s"};
+    if (failed_right && old_in_memory && old_held) return 0;
+    std::fprintf(stderr, "answer %s; settings %s; held %zu\n", reply.body.c_str(),
+                 info.body.c_str(), hotkeys.held.size());
+    return 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(config.settings_path()), "{}");

@@ -1,5 +1,7 @@
 #include "core/relocation/database_relocation.h"
 
+#include <fstream>
+
 #include "dispatcher_fixture.h"
 
 namespace kitbench {
@@ -119,6 +121,22 @@ TEST_F(Relocation, FailedSettingsWriteRestoresThePreviousPlace) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(config.settings_path()), "{}");
+}
+
+// A copy that cannot be opened (here: the old file's header was damaged on the disk under the
+// open connection) fails the move before the settings name it: the settings file, the settings
+// in memory and the connection all stay with the old database.
+TEST_F(Relocation, ACopyThatCannotBeOpenedChangesNoSetting) {
+  std::filesystem::create_directories(config.folder.value());
+  testing::write_file(config.settings_path(), "{}");
+  {
+    std::fstream file(old_file, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(std::string(16, '\0').data(), 16);  // "SQLite format 3" no more
+  }
+  const std::string answer = failure("migrate_db", migrate(target));
+  EXPECT_TRUE(answer.starts_with("打开新数据库失败：")) << answer;
+  EXPECT_EQ(read_file(config.settings_path()), "{}") << "the settings file was written";
+  EXPECT_EQ(ok("get_settings")["dbPath"], path_to_utf8(old_file));
 }
 
 TEST_F(Relocation, AStartUpFallbackIsReportedAndMovedInsteadOfTheUnopenableFile) {

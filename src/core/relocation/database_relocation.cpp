@@ -20,35 +20,27 @@ struct DatabasePlace {
   std::optional<fs::path> fallback;
 };
 
-// Puts the previous database place back in memory and in the file, so that the settings keep
-// naming the file whose connection stays in use.
+// Puts the previous database place back in memory. The settings file still names it: a save
+// that fails leaves the file as it was.
 void restore_place(AppState& app, const DatabasePlace& previous) {
   auto settings = app.settings.lock();
   settings->db_path = previous.db_path;
   app.database_fallback = previous.fallback;
-  (void)save_settings(app.config, *settings);
-}
-
-// Opens the copy (its schema is already in place) and closes the old connection; on failure the
-// old connection stays in use.
-MaybeError switch_connection(DbState& db, const fs::path& new_path) {
-  auto connection = db.connection.lock();
-  try {
-    *connection = SqliteConnection::open(new_path);
-  } catch (const DatabaseError& error) {
-    return error.what();
-  }
-  return std::nullopt;
 }
 
 }  // namespace
 
+// The order keeps the settings, the file they name and the connection in use in agreement at
+// every step: the copy is made and opened first, so that a copy that cannot be opened changes
+// nothing; only then do the settings name it, and only once they are saved does the app write to
+// it. A failure at any step leaves everything on the old database.
 Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
   if (!is_existing_folder(new_dir)) return Reply::failure("不是有效目录：" + new_dir);
   const fs::path new_path = path_from_utf8(new_dir) / kDatabaseFileName;
 
   DatabasePlace previous;
   Settings updated;
+  std::unique_ptr<SqliteConnection> copy;
   {
     auto settings = app.settings.lock();
     const fs::path old_path = app.database_in_use(*settings);
@@ -62,6 +54,12 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
       // lock must not make the settings unusable too.
       return Reply::failure(error.what());
     }
+    try {
+      copy = SqliteConnection::open(new_path);  // its schema came with it
+      copy->prepare("SELECT count(*) FROM snippets").step();  // reads it, so damage shows now
+    } catch (const DatabaseError& error) {
+      return Reply::failure(std::string("打开新数据库失败：") + error.what());
+    }
     previous = {settings->db_path, app.database_fallback};
     settings->db_path = path_to_utf8(new_path);
     app.database_fallback.reset();
@@ -72,10 +70,10 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
     restore_place(app, previous);
     return Reply::failure(*error);
   }
-
-  if (MaybeError error = switch_connection(db, new_path)) {
-    restore_place(app, previous);
-    return Reply::failure("打开新数据库失败：" + *error);
+  try {
+    *db.connection.lock() = std::move(copy);  // the old connection closes here
+  } catch (const PoisonedLockError& error) {
+    return Reply::failure(error.what());
   }
   return Reply::success(nlohmann::json(path_to_utf8(new_path)).dump());
 }

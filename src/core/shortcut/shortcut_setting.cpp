@@ -22,11 +22,18 @@ Reply set_shortcut(AppState& app, HotkeyService& hotkeys, const std::string& sho
   if (MaybeError error = hotkeys.register_combination(shortcut)) {
     return Reply::failure("快捷键注册失败（可能被其他程序占用）：" + *error);
   }
+  // Saved before the old combination is let go: a save that fails leaves the old one held, in
+  // memory and in the file, so the answer, the keys held and a restart all agree.
+  Settings updated = *settings;
+  updated.shortcut = shortcut;
+  if (MaybeError error = save_settings(app.config, updated)) {
+    (void)hotkeys.unregister_combination(shortcut);
+    return Reply::failure(*error);
+  }
   // The old text may be malformed or never registered (after a start-up fallback); either way
   // there is nothing left to release.
   (void)hotkeys.unregister_combination(settings->shortcut);
-  settings->shortcut = shortcut;
-  if (MaybeError error = save_settings(app.config, *settings)) return Reply::failure(*error);
+  *settings = std::move(updated);
   return Reply::success("null");
 }
 
