@@ -415,6 +415,23 @@ def test_no_critical_lines_at_start_with_a_tray_nor_after_the_folder_picker():
                   lambda: "no CRITICAL line after the picker: %r" % criticals(desk.app))
 
 
+def glib_warnings(app):
+    """The lines of GLib's warnings and CRITICAL messages the process has written to stderr."""
+    return [line for line in app.stderr().splitlines()
+            if "CRITICAL" in line or "-WARNING" in line]
+
+
+def test_no_warnings_when_the_window_closes():
+    with Desk(before_start=start_trayer) as desk:
+        wait_for(lambda: tray_icons(desk), 60, "the icon to be embedded in the tray")
+        # Sent without waiting: the answer may not come before the window goes.
+        desk.app.send({"id": 0, "cmd": "eval",
+                       "script": "window.__KITBENCH__.invoke('window.close'); return true"})
+        expect(desk.app.wait_exit() == 0, "the close ends the app with status 0")
+        expect(not glib_warnings(desk.app),
+               lambda: "no warning on stderr at close: %r" % glib_warnings(desk.app))
+
+
 def main():
     return suite_main(globals(), "app shell desktop")
 

@@ -263,9 +263,28 @@ def test_without_data_control_the_wayland_app_reads_the_clipboard_on_xwayland():
 
 # ---- window ------------------------------------------------------------------------------------
 
+def glib_warnings(process):
+    """The lines of GLib's warnings and CRITICAL messages the process has written to stderr."""
+    return [line for line in process.stderr().splitlines()
+            if "CRITICAL" in line or "-WARNING" in line]
+
+
+def test_no_warnings_at_start_or_when_the_window_closes():
+    with App() as app:
+        app.js("return 1")
+        stays(lambda: not glib_warnings(app.app), 1.5,
+              lambda: "no warning on stderr at start: %r" % glib_warnings(app.app))
+        # Sent without waiting: the answer may not come before the window goes.
+        app.app.send({"id": 0, "cmd": "eval",
+                      "script": "window.__KITBENCH__.invoke('window.close'); return true"})
+        expect(app.app.wait_exit() == 0, "the close ends the app with status 0")
+        expect(not glib_warnings(app.app),
+               lambda: "no warning on stderr at close: %r" % glib_warnings(app.app))
+
+
 def test_a_second_launch_toggles_the_first_window():
     with App() as app:
-        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        kitbench = harness.BUILD.kitbench
         wait_for(lambda: (app.view() or {}).get("focused"), 30, "the window to have the focus")
         for expect_shown in (False, True, False):
             second = Process(app.home, [kitbench])
@@ -297,7 +316,7 @@ def focused_pid():
 
 def test_a_second_launch_with_an_activation_token_takes_the_focus():
     with App() as app:
-        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        kitbench = harness.BUILD.kitbench
         other = app.home.spawn([SYSTEM_PYTHON, "-c", OTHER_WINDOW])
         wait_for(lambda: focused_pid() == other.pid, 30,
                  lambda: "another program's window to take the focus: %r" % DESKTOP.sway.views())

@@ -162,20 +162,23 @@ std::string take_error(GError* error, const char* fallback) {
 }  // namespace
 
 std::unique_ptr<SniTray> SniTray::create(const TrayLook& look, TrayActions actions,
-                                         std::string& why) {
+                                         std::string& why, bool wait_for_watcher) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
     why = "no session bus: " + take_error(error, "unknown error");
     return nullptr;
   }
-  if (!name_has_owner(bus, kWatcherName)) {
+  const bool watched = name_has_owner(bus, kWatcherName);
+  if (!watched && !wait_for_watcher) {
     why = "no StatusNotifierWatcher on the session bus";
     g_object_unref(bus);
     return nullptr;
   }
   std::unique_ptr<SniTray> tray(new SniTray(bus, look, std::move(actions)));
-  if (!tray->export_objects(why) || !tray->register_with_watcher(why)) return nullptr;
+  if (!tray->export_objects(why)) return nullptr;
+  // Without a watcher yet, the item registers when one appears (on_watcher_owner).
+  if (watched && !tray->register_with_watcher(why)) return nullptr;
   return tray;
 }
 

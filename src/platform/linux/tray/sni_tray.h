@@ -15,9 +15,11 @@ namespace kitbench::host {
 // the item registers itself with the new one.
 class SniTray final : public TrayIcon {
  public:
-  // nullopt-like: null with `why` set when there is no watcher or registration fails.
+  // Null with `why` set when the item cannot be exported or the watcher refuses it. Without a
+  // watcher on the bus, null too, unless `wait_for_watcher`: then the item is exported and
+  // registers once a watcher appears (a panel started later).
   static std::unique_ptr<SniTray> create(const TrayLook& look, TrayActions actions,
-                                         std::string& why);
+                                         std::string& why, bool wait_for_watcher = false);
   ~SniTray() override;
   SniTray(const SniTray&) = delete;
   SniTray& operator=(const SniTray&) = delete;

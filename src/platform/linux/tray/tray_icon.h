@@ -41,7 +41,8 @@ class TrayIcon {
 
 // Creates the icon as a StatusNotifierItem when a StatusNotifierWatcher runs on the session bus
 // (KDE, Xfce, MATE, Cinnamon, GNOME with its AppIndicator extension), otherwise as an XEmbed
-// status icon for the system tray of the X screen. The error when neither can be made.
+// status icon for the system tray of the X screen. Outside X11 (Wayland) it is always the item,
+// which registers once a panel's watcher appears. The error when none can be made.
 std::variant<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(TrayLook look,
                                                                       TrayActions actions);
 

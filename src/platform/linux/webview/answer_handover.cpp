@@ -63,7 +63,8 @@ AnswerHandover::AnswerHandover(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_ob
 }
 
 AnswerHandover::~AnswerHandover() {
-  g_signal_handler_disconnect(view_, handler_);
+  // A view destroyed with its window has dropped its handlers already.
+  if (g_signal_handler_is_connected(view_, handler_)) g_signal_handler_disconnect(view_, handler_);
   for (auto& [ticket, kept] : kept_) {
     g_source_remove(kept.expiry);
     close(kept.fd);
