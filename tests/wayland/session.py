@@ -105,13 +105,13 @@ class Sway:
         return json.loads(self.msg("-t", "get_tree", "-r"))
 
     def views(self):
-        """Every mapped window: {"pid", "app_id", "name", "focused", "shell"}."""
+        """Every mapped window: {"pid", "app_id", "name", "focused", "shell", "rect", "border"}."""
         found = []
 
         def walk(node):
             if node.get("type") in ("con", "floating_con") and node.get("pid"):
                 found.append({key: node.get(key) for key in
-                              ("pid", "app_id", "name", "focused", "shell", "rect")})
+                              ("pid", "app_id", "name", "focused", "shell", "rect", "border")})
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 

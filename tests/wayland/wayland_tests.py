@@ -282,6 +282,21 @@ def test_no_warnings_at_start_or_when_the_window_closes():
                lambda: "no warning on stderr at close: %r" % glib_warnings(app.app))
 
 
+def test_one_title_bar_the_pages_own_under_sways_default_borders():
+    # sway draws a title bar above every floating window that does not say it decorates itself
+    # (a tiled window gets sway's title bar whatever it says).
+    DESKTOP.sway.msg("default_border normal")
+    DESKTOP.sway.msg("default_floating_border normal")
+    try:
+        with App() as app:
+            DESKTOP.sway.msg("[pid=%d] floating enable" % app.app.pid)
+            wait_for(lambda: (app.view() or {}).get("border") == "csd", 30,
+                     lambda: "sway to leave the decorations to the window: %r" % app.view())
+    finally:
+        DESKTOP.sway.msg("default_border none")
+        DESKTOP.sway.msg("default_floating_border none")
+
+
 def test_a_second_launch_toggles_the_first_window():
     with App() as app:
         kitbench = harness.BUILD.kitbench

@@ -1,8 +1,17 @@
 #include "platform/linux/window/main_window.h"
 
+#include <gdk/gdkwayland.h>
+
 namespace kitbench::host {
 
 namespace {
+
+// The page draws the title bar, so a Wayland compositor that would draw its own (sway, KDE) is
+// told that this window decorates itself, through the server-decoration protocol GDK speaks.
+void announce_own_decorations(GtkWidget* window, gpointer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window && GDK_IS_WAYLAND_WINDOW(gdk_window)) gdk_wayland_window_announce_csd(gdk_window);
+}
 
 constexpr int kBorder = 5;   // width of the resize strips along the edges
 constexpr int kCorner = 16;  // length along an edge that resizes diagonally
@@ -126,6 +135,7 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebView* view,
 
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_view_press), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_change), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(announce_own_decorations), nullptr);
 }
 
 void MainWindow::add_resize_border(GtkWidget* overlay) {
