@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kitbench::bridge {
@@ -70,21 +71,24 @@ TEST(PermissionGrant, AcceptsOnlyCallsFromTheAppsOwnPage) {
   // Same-origin calls come without an Origin header; the referrer stands in for it.
   EXPECT_EQ(check_caller(std::nullopt, "kitbench://app/index.html", page), std::nullopt);
 
-  const auto foreign = check_caller("https://evil.example", "kitbench://app/index.html", page);
-  ASSERT_TRUE(foreign);
-  EXPECT_NE(foreign->find("\"https://evil.example\""), std::string::npos) << *foreign;
-
-  const auto anonymous = check_caller(std::nullopt, std::nullopt, page);
-  ASSERT_TRUE(anonymous);
-  EXPECT_NE(anonymous->find("\"unknown\""), std::string::npos) << *anonymous;
-
-  EXPECT_TRUE(check_caller(std::nullopt, "https://evil.example/kitbench://app", page));
+  const auto refused = [](std::string_view caller) {
+    return std::optional<std::string>(
+        "refused: bridge calls are accepted only from the app's own pages (caller \"" +
+        std::string(caller) + "\")");
+  };
+  EXPECT_EQ(check_caller("https://evil.example", "kitbench://app/index.html", page),
+            refused("https://evil.example"));
+  EXPECT_EQ(check_caller(std::nullopt, std::nullopt, page), refused("unknown"));
+  EXPECT_EQ(check_caller(std::nullopt, "https://evil.example/kitbench://app", page),
+            refused("https://evil.example/kitbench://app"));
+  EXPECT_EQ(check_caller(std::nullopt, "kitbench://application/x", page),
+            refused("kitbench://application/x"));
   // An origin header that is present but not ours is not rescued by an app referrer.
-  EXPECT_TRUE(check_caller("null", "kitbench://app/index.html", page));
+  EXPECT_EQ(check_caller("null", "kitbench://app/index.html", page), refused("null"));
 
-  const auto elsewhere = check_caller("kitbench://app", std::nullopt, "https://evil.example/");
-  ASSERT_TRUE(elsewhere);
-  EXPECT_NE(elsewhere->find("does not show the app's own page"), std::string::npos) << *elsewhere;
+  EXPECT_EQ(check_caller("kitbench://app", std::nullopt, "https://evil.example/"),
+            std::optional<std::string>(
+                "refused: the view does not show the app's own page (\"https://evil.example/\")"));
 }
 
 TEST(PermissionGrant, NamesTheRefusedOperation) {
