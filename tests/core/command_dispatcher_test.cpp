@@ -19,6 +19,17 @@ class Dispatcher : public testing::DispatcherTest {
   static std::string snippet_args(const std::string& members) {
     return R"({"snippet":{)" + members + "}}";
   }
+  // A settings file holding "{}" that the unprivileged user run_without_root switches to may
+  // read but not replace.
+  void settings_file_that_cannot_be_written() {
+    std::filesystem::create_directories(config.folder.value());
+    testing::write_file(config.settings_path(), "{}");
+    std::filesystem::permissions(config.folder.value(), std::filesystem::perms::all);
+    std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::others_read);
+  }
+
   static constexpr const char* kNewSnippet =
       R"("id":0,"title":"t","sql":"select 1","note":"","tags":"","pinned":false,"useCount":0,)"
       R"("created":0)";
@@ -185,12 +196,7 @@ TEST_F(Dispatcher, ToolOrderIsStoredAsReceivedAndWrittenOnePerLine) {
 }
 
 TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
-  std::filesystem::create_directories(config.folder.value());
-  testing::write_file(config.settings_path(), "{}");
-  std::filesystem::permissions(config.folder.value(), std::filesystem::perms::all);
-  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
-  std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::others_read);
+  settings_file_that_cannot_be_written();
   const int status = testing::run_without_root([&] {
     const Reply reply = *dispatcher.dispatch("set_tool_order", R"({"order":["json"]})");
     const Reply info = *dispatcher.dispatch("get_settings", "{}");
@@ -206,12 +212,7 @@ TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
 // The answer, the combination held, the settings in memory and the file agree after a failed
 // write: the old combination stays in all four.
 TEST_F(Dispatcher, SetShortcutWhoseSettingsCannotBeWrittenKeepsTheOldOneEverywhere) {
-  std::filesystem::create_directories(config.folder.value());
-  testing::write_file(config.settings_path(), "{}");
-  std::filesystem::permissions(config.folder.value(), std::filesystem::perms::all);
-  std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
-  std::filesystem::permissions(config.settings_path(), std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::others_read);
+  settings_file_that_cannot_be_written();
   hotkeys.held = {"alt+shift+s"};
   const int status = testing::run_without_root([&] {
     const Reply reply = *dispatcher.dispatch("set_shortcut", R"({"shortcut":"ctrl+alt+k"})");
