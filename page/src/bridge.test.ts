@@ -25,6 +25,7 @@ describe('bridge in browser preview', () => {
     await expect(preview.pickDirectory()).resolves.toBeNull();
     await expect(preview.revealInFolder('/x')).resolves.toBeUndefined();
     await expect(preview.registeredShortcuts()).resolves.toBeNull();
+    await expect(preview.windowControls()).resolves.toEqual({ minimize: true, maximize: true });
     await expect(preview.holdKeyboard(true)).resolves.toBeUndefined();
     const unlisten = await preview.onBackendEvent('clipboard-change', () => {
       throw new Error('must not be called');
@@ -98,6 +99,17 @@ describe('bridge on the desktop', () => {
   ])('registeredShortcuts of %j gives %j', async (answer, expected) => {
     const desktop = createBridge(fakeHost({ 'shortcut.registered': answer }));
     await expect(desktop.registeredShortcuts()).resolves.toEqual(expected);
+  });
+
+  it.each([
+    [{ minimize: false, maximize: false }, { minimize: false, maximize: false }],
+    [{ minimize: true, maximize: false }, { minimize: true, maximize: false }],
+    [null, { minimize: true, maximize: true }],
+    ['sway', { minimize: true, maximize: true }],
+    [new Error('refused'), { minimize: true, maximize: true }],
+  ])('windowControls of %j gives %j', async (answer, expected) => {
+    const desktop = createBridge(fakeHost({ 'window.controls': answer }));
+    await expect(desktop.windowControls()).resolves.toEqual(expected);
   });
 
   it('holds and releases the keyboard through the host', async () => {

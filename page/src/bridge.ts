@@ -15,6 +15,13 @@ export type WindowOperation = Extract<
 
 export type Unlisten = () => void;
 
+export interface WindowControls {
+  minimize: boolean;
+  maximize: boolean;
+}
+
+const ALL_CONTROLS: WindowControls = { minimize: true, maximize: true };
+
 /** What the desktop host injects. */
 export interface HostBridge {
   invoke(op: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -45,6 +52,11 @@ export interface Bridge {
   pickDirectory(startFolder?: string): Promise<string | null>;
   revealInFolder(path: string): Promise<void>;
   windowOperation(op: WindowOperation): Promise<void>;
+  /**
+   * Which title-bar controls the desktop carries out (a tiling compositor ignores minimise and
+   * maximise); both when the host cannot say.
+   */
+  windowControls(): Promise<WindowControls>;
   /** The shortcut notations the host holds as global shortcuts now; null when it cannot say. */
   registeredShortcuts(): Promise<string[] | null>;
   /**
@@ -77,6 +89,7 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       pickDirectory: () => Promise.resolve(null),
       revealInFolder: () => Promise.resolve(),
       windowOperation: () => Promise.resolve(),
+      windowControls: () => Promise.resolve(ALL_CONTROLS),
       registeredShortcuts: () => Promise.resolve(null),
       holdKeyboard: () => Promise.resolve(),
     };
@@ -101,6 +114,12 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     async windowOperation(op) {
       await viaHost(host.invoke(op));
     },
+    async windowControls() {
+      const said = await viaHost(host.invoke('window.controls')).catch(() => null);
+      if (!said || typeof said !== 'object') return ALL_CONTROLS;
+      const { minimize, maximize } = said as Record<string, unknown>;
+      return { minimize: minimize !== false, maximize: maximize !== false };
+    },
     async registeredShortcuts() {
       const held = await viaHost(host.invoke('shortcut.registered'));
       return Array.isArray(held) && held.every((n) => typeof n === 'string') ? (held as string[]) : null;
@@ -121,4 +140,5 @@ export const pickDirectory = bridge.pickDirectory;
 export const revealInFolder = bridge.revealInFolder;
 export const windowOperation = bridge.windowOperation;
 export const registeredShortcuts = bridge.registeredShortcuts;
+export const windowControls = bridge.windowControls;
 export const holdKeyboard = bridge.holdKeyboard;

@@ -21,6 +21,7 @@ export type HostOperation =
   | 'window.toggleMaximize'
   | 'window.close'
   | 'window.startDragging'
+  | 'window.controls'
   | 'dialog.pickFolder'
   | 'opener.reveal'
   | 'opener.openUrl'

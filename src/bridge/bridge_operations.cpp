@@ -33,6 +33,7 @@ constexpr std::array kOperations{
     BridgeOperation{"window.toggleMaximize", kHost, kMain},
     BridgeOperation{"window.close", kHost, kMain},
     BridgeOperation{"window.startDragging", kHost, kMain},
+    BridgeOperation{"window.controls", kHost, kMain},
     BridgeOperation{"dialog.pickFolder", kHost, kMain},
     BridgeOperation{"opener.reveal", kHost, kMain},
     BridgeOperation{"opener.openUrl", kHost, kMain},

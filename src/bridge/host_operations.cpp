@@ -68,6 +68,11 @@ void HostOperations::run(const std::string& operation, const std::string& args_j
     } else {
       host_.open_url(std::get<std::string>(value), answering(std::move(done)));
     }
+  } else if (operation == "window.controls") {
+    const WindowControls controls = host_.window_controls();
+    done(BridgeAnswer{
+        200,
+        nlohmann::json{{"minimize", controls.minimize}, {"maximize", controls.maximize}}.dump()});
   } else if (operation == "shortcut.registered") {
     done(BridgeAnswer{200, nlohmann::json(host_.registered_shortcuts()).dump()});
   } else if (operation == "keyboard.hold") {

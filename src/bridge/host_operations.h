@@ -17,6 +17,13 @@ struct AppInfo {
   std::string identifier;
 };
 
+// Which of the window's title-bar controls the desktop carries out; a compositor may ignore
+// some (sway minimises and maximises nothing).
+struct WindowControls {
+  bool minimize = true;
+  bool maximize = true;
+};
+
 // The folder picker's outcome: the chosen folder as UTF-8, nullopt when cancelled; or the reason
 // it could not be shown.
 struct FolderChoice {
@@ -43,6 +50,7 @@ class HostActions {
   virtual void open_url(const std::string& url, Done done) = 0;
   // The global shortcuts the app holds now.
   virtual std::vector<std::string> registered_shortcuts() const = 0;
+  virtual WindowControls window_controls() const = 0;
   // While the page records a shortcut, keys reach the page rather than whoever holds them.
   virtual MaybeError hold_keyboard() = 0;
   virtual void release_keyboard() = 0;

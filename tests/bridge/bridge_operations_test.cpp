@@ -53,6 +53,7 @@ class AgreeingHost final : public HostActions {
   void reveal_item(const std::string&, Done done) override { done(std::nullopt); }
   void open_url(const std::string&, Done done) override { done(std::nullopt); }
   std::vector<std::string> registered_shortcuts() const override { return {}; }
+  WindowControls window_controls() const override { return {}; }
   MaybeError hold_keyboard() override { return std::nullopt; }
   void release_keyboard() override {}
 };

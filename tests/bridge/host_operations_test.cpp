@@ -35,6 +35,8 @@ class FakeHost final : public HostActions {
     done(open_error);
   }
   std::vector<std::string> registered_shortcuts() const override { return {"ctrl+alt+k"}; }
+  WindowControls controls;
+  WindowControls window_controls() const override { return controls; }
   MaybeError hold_keyboard() override {
     calls.push_back("hold_keyboard");
     return hold_error;
@@ -95,11 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"opener.openUrl", "not json", 400,
                  "opener.openUrl needs a string argument \"url\"", ""},
         Expected{"shortcut.registered", "{}", 200, R"(["ctrl+alt+k"])", ""},
+        Expected{"window.controls", "{}", 200, R"({"maximize":true,"minimize":true})", ""},
         Expected{"keyboard.hold", "{}", 200, "null", "hold_keyboard"},
         Expected{"keyboard.release", "{}", 200, "null", "release_keyboard"},
         Expected{"app.info", "{}", 200,
                  R"({"name":"Kitbench","version":"1.2.3","identifier":"example.kitbench"})", ""},
         Expected{"fs.delete", "{}", 403, "refused: \"fs.delete\" is not a host operation", ""}));
+
+TEST_F(HostOperationsTest, WindowControlsSayWhatTheDesktopIgnores) {
+  host.controls = WindowControls{false, true};
+  EXPECT_EQ(run("window.controls").body, R"({"maximize":true,"minimize":false})");
+}
 
 TEST_F(HostOperationsTest, PickFolderStartsWhereAskedAndAnswersTheChoice) {
   host.folder_choice = FolderChoice{"/home/u/数据 \"x\"", std::nullopt};

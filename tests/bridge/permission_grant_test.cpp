@@ -29,6 +29,7 @@ TEST(PermissionGrant, SortsEveryGrantedOperationAndRefusesTheRest) {
       {"window.toggleMaximize", OperationKind::kHost},
       {"window.close", OperationKind::kHost},
       {"window.startDragging", OperationKind::kHost},
+      {"window.controls", OperationKind::kHost},
       {"dialog.pickFolder", OperationKind::kHost},
       {"opener.reveal", OperationKind::kHost},
       {"opener.openUrl", OperationKind::kHost},

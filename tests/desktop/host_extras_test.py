@@ -50,6 +50,9 @@ def test_the_shortcut_restores_a_minimised_window_rather_than_hiding_it():
             desk.press_toggles("alt+shift+s", "one press after a minimise (try %d)" % attempt)
         # Shown and not minimised, the next press hides it as before.
         desk.press_toggles("alt+shift+s", "the next press")
+        # This desktop minimises: the button's tooltip says nothing more.
+        expect(desk.app.js("return document.getElementById('winMin').title") == "最小化",
+               "the minimise button's tooltip on X11")
 
 
 def grab(*combinations):

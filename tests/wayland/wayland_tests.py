@@ -292,6 +292,16 @@ def test_one_title_bar_the_pages_own_under_sways_default_borders():
             DESKTOP.sway.msg("[pid=%d] floating enable" % app.app.pid)
             wait_for(lambda: (app.view() or {}).get("border") == "csd", 30,
                      lambda: "sway to leave the decorations to the window: %r" % app.view())
+            # sway minimises and maximises nothing: the buttons' tooltips say so.
+            titles = app.js("""
+                await new Promise((r) => setTimeout(r, 0));
+                const title = (id) => document.getElementById(id).title;
+                for (let i = 0; i < 100 && title('winMin') === '最小化'; i++) {
+                  await new Promise((r) => setTimeout(r, 50));
+                }
+                return [title('winMin'), title('winMax')];""")
+            expect(titles == ["最小化（当前桌面不支持）", "最大化（当前桌面不支持）"],
+                   "the title-bar tooltips under sway: %r" % titles)
     finally:
         DESKTOP.sway.msg("default_border none")
         DESKTOP.sway.msg("default_floating_border none")

@@ -1,4 +1,4 @@
-import { isDesktop } from '../bridge';
+import { isDesktop, windowControls } from '../bridge';
 import { formatClock } from '../lib/format';
 import { requireElement } from '../ui/query';
 import { openTool } from './navigation';
@@ -11,6 +11,10 @@ export async function installWindowControls(): Promise<void> {
   requireElement('winMin').addEventListener('click', win.minimize);
   requireElement('winMax').addEventListener('click', win.toggleMaximize);
   requireElement('winClose').addEventListener('click', win.close);
+  // Where the desktop ignores a control, its tooltip says so rather than the click doing nothing.
+  const controls = await windowControls();
+  if (!controls.minimize) requireElement('winMin').title = '最小化（当前桌面不支持）';
+  if (!controls.maximize) requireElement('winMax').title = '最大化（当前桌面不支持）';
 }
 
 export function installSettingsButton(): void {

@@ -23,6 +23,7 @@ class DesktopActions final : public bridge::HostActions {
   void reveal_item(const std::string& path, Done done) override;
   void open_url(const std::string& url, Done done) override;
   std::vector<std::string> registered_shortcuts() const override { return hotkeys_.registered(); }
+  bridge::WindowControls window_controls() const override;
   MaybeError hold_keyboard() override { return keyboard_.hold(); }
   void release_keyboard() override { keyboard_.release(); }
 

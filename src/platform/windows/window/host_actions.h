@@ -23,6 +23,7 @@ class DesktopActions final : public bridge::HostActions {
   void reveal_item(const std::string& path, Done done) override;
   void open_url(const std::string& url, Done done) override;
   std::vector<std::string> registered_shortcuts() const override { return hotkeys_.registered(); }
+  bridge::WindowControls window_controls() const override { return {}; }
   // Only this process's own combinations reach the page instead of toggling the window:
   // Windows gives a hot key another program registered precedence over the focused window.
   MaybeError hold_keyboard() override {
