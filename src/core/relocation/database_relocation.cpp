@@ -55,7 +55,7 @@ Reply migrate_db(AppState& app, DbState& db, const std::string& new_dir) {
       return Reply::failure(error.what());
     }
     try {
-      copy = SqliteConnection::open(new_path);  // its schema came with it
+      copy = SqliteConnection::open(new_path);                // its schema came with it
       copy->prepare("SELECT count(*) FROM snippets").step();  // reads it, so damage shows now
     } catch (const DatabaseError& error) {
       return Reply::failure(std::string("打开新数据库失败：") + error.what());
