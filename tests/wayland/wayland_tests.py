@@ -266,7 +266,7 @@ def test_without_data_control_the_wayland_app_reads_the_clipboard_on_xwayland():
 
 def test_a_second_launch_toggles_the_first_window():
     with App() as app:
-        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        kitbench = harness.BUILD.kitbench
         wait_for(lambda: (app.view() or {}).get("focused"), 30, "the window to have the focus")
         for expect_shown in (False, True, False):
             second = Process(app.home, [kitbench])
@@ -298,7 +298,7 @@ def focused_pid():
 
 def test_a_second_launch_with_an_activation_token_takes_the_focus():
     with App() as app:
-        kitbench = os.path.join(harness.BUILD.folder, "src", "app", "kitbench")
+        kitbench = harness.BUILD.kitbench
         other = app.home.spawn([SYSTEM_PYTHON, "-c", OTHER_WINDOW])
         wait_for(lambda: focused_pid() == other.pid, 30,
                  lambda: "another program's window to take the focus: %r" % DESKTOP.sway.views())
