@@ -30,6 +30,9 @@ function(kitbench_page_table output function_name generator compression)
     add_custom_command(OUTPUT ${page_stamp} COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
                        VERBATIM)
   endif()
+  # Every table the generator writes uses the same names for its arrays, so in a unity build
+  # this one is compiled on its own rather than beside another table.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The generator lists page/dist when it runs, so it is re-run on every build (it leaves the
   # output untouched when nothing changed).
   add_custom_target(kitbench_page_table
