@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
-# --- the suites, in the order a full run takes them ----------------------------------------------
+# --- the suites, in the order a full run takes them ---------------------------------------------
 
 names=()
 declare -A about=()
@@ -27,7 +27,7 @@ define core "core, shell and application unit tests (release build, ctest)"
 define package "the Debian package: contents, dependencies, metadata, lintian (release build)"
 define asan "core, shell and application unit tests under AddressSanitizer and UBSan"
 define windows "core, shell and application unit tests cross-built for Windows, under Wine"
-define windows-host "the Windows host under Wine: tray, shortcut, clipboard, missing runtime, WebView2 stand-in"
+define windows-host "the Windows host under Wine (tray, shortcut, clipboard, missing runtime, WebView2)"
 define fuzz "the command dispatcher under libFuzzer for 60 seconds"
 define page "the page's unit tests (Vitest)"
 define sql "the page's SQL on a private MariaDB server"
@@ -61,7 +61,7 @@ done
 bash scripts/setup.sh || { echo "set-up failed"; exit 1; }
 source scripts/node-env.sh
 
-# --- builds: each made once per run, by the first suite that needs it ------------------------------
+# --- builds: each made once per run, by the first suite that needs it ---------------------------
 
 declare -A build_result=()
 timings=()
