@@ -17,12 +17,14 @@ function(kitbench_page_table output function_name generator compression)
       ${page_dir}/tsconfig*.json)
     # The set-up script's pinned Node.js comes first when it is there.
     set(node_bin ${PROJECT_SOURCE_DIR}/.toolchain/node/node_modules/.bin)
+    # page_build.cmake skips the build when page/dist already holds it (another build folder
+    # made it).
     add_custom_command(
       OUTPUT ${page_stamp}
-      COMMAND ${CMAKE_COMMAND} -E env --modify PATH=path_list_prepend:${node_bin}
-              npm --prefix ${page_dir} run build --silent
+      COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${page_dir} -DNODE_BIN=${node_bin}
+              -P ${PROJECT_SOURCE_DIR}/cmake/page_build.cmake
       COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
-      DEPENDS ${page_inputs}
+      DEPENDS ${page_inputs} ${PROJECT_SOURCE_DIR}/cmake/page_build.cmake
       COMMENT "Building the page"
       USES_TERMINAL
       VERBATIM)
@@ -30,6 +32,9 @@ function(kitbench_page_table output function_name generator compression)
     add_custom_command(OUTPUT ${page_stamp} COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
                        VERBATIM)
   endif()
+  # Every table the generator writes uses the same names for its arrays, so in a unity build
+  # this one is compiled on its own rather than beside another table.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The generator lists page/dist when it runs, so it is re-run on every build (it leaves the
   # output untouched when nothing changed).
   add_custom_target(kitbench_page_table

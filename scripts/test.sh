@@ -1,23 +1,131 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds everything and runs every test suite. Exits non-zero when
-# any suite fails. Benchmarks are not run here (see bench/).
+# Sets up a Debian 12 machine, builds what the chosen suites need and runs them. Exits non-zero
+# when any suite fails. Benchmarks are not run here (see bench/).
+#
+#   bash scripts/test.sh                 every suite
+#   bash scripts/test.sh SUITE...        only the suites named, with the builds they need
+#   bash scripts/test.sh --list          the suites' names, one a line, with what each runs
+#
+# Each suite asks for the builds it needs (build_release, ...); a build is made once per run,
+# whichever suite asks first, and a failed build fails every suite that needs it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+jobs=$(nproc)
+
+# --- the suites, in the order a full run takes them ---------------------------------------------
+
+names=()
+declare -A about=()
+define() {
+  names+=("$1")
+  about[$1]=$2
+}
+define format "C++ files laid out as .clang-format says"
+define typecheck "type check of the page and its browser tests"
+define core "core, bridge and application unit tests (release build, ctest)"
+define package "the Debian package: contents, dependencies, metadata, lintian (release build)"
+define asan "core, bridge and application unit tests under AddressSanitizer and UBSan"
+define windows "core, bridge and application unit tests cross-built for Windows, under Wine"
+define windows-host "the Windows host under Wine: tray, shortcut, clipboard, WebView2 stand-in"
+define fuzz "the command dispatcher under libFuzzer for 60 seconds"
+define page "the page's unit tests (Vitest)"
+define sql "the page's SQL on a private MariaDB server"
+define e2e "the page in Chromium (Playwright)"
+define desktop "the real executable on X11, under Xvfb"
+define wayland "the real executable on Wayland, under a headless sway (and weston)"
+
+usage() {
+  echo "usage: bash scripts/test.sh [--list | SUITE...]"
+  echo "suites: ${names[*]}"
+}
+
+if (($# == 1)) && [ "$1" = --list ]; then
+  for name in "${names[@]}"; do printf '%-13s %s\n' "$name" "${about[$name]}"; done
+  exit 0
+fi
+chosen=()
+for arg in "$@"; do
+  case $arg in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "test.sh: unknown option $arg" >&2; usage >&2; exit 2 ;;
+  esac
+  if [ -z "${about[$arg]+set}" ]; then
+    echo "test.sh: no suite named '$arg'; the suites are: ${names[*]}" >&2
+    exit 2
+  fi
+  chosen+=("$arg")
+done
+((${#chosen[@]})) || chosen=("${names[@]}")
 
 bash scripts/setup.sh || { echo "set-up failed"; exit 1; }
 # Checks that need root, a private mount or a locale fail here rather than skip.
 export KITBENCH_CHECKS_MUST_RUN=1
 source scripts/node-env.sh
 
+# --- builds: each made once per run, by the first suite that needs it ---------------------------
+
+declare -A build_result=()
+timings=()
+
+# Configures and builds PRESET unless this run already did; the same answer every time.
+build_preset() {
+  local preset=$1 started=$SECONDS
+  case ${build_result[$preset]:-} in
+    ok) return 0 ;;
+    failed) echo "--- the $preset build failed earlier in this run"; return 1 ;;
+  esac
+  echo "--- building $preset"
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
+    build_result[$preset]=ok
+  else
+    build_result[$preset]=failed
+  fi
+  timings+=("build $preset: $((SECONDS - started)) s (${build_result[$preset]})")
+  [ "${build_result[$preset]}" = ok ]
+}
+# The app, its harnesses and unit tests, optimised: the core, package, desktop and Wayland suites.
+build_release() { build_preset release; }
+# Core, bridge and application with their unit tests under the sanitizers.
+build_asan() { build_preset asan; }
+# The fuzzers, with clang.
+build_fuzz() { build_preset fuzz; }
+# kitbench.exe, its harness and every unit test for Windows, with mingw-w64.
+build_windows() { build_preset windows; }
+
+# --- what each suite runs -----------------------------------------------------------------------
+
+suite_format() {
+  find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+}
+suite_typecheck() { npm --prefix page run typecheck --silent; }
+suite_core() { build_release && ctest --preset release -j "$jobs"; }
+suite_package() { build_release && tests/package/check.sh "$root/build/release"; }
+suite_asan() { build_asan && ctest --preset asan -j "$jobs"; }
+# One Wine process per test executable (see scripts/wine-tests.sh).
+suite_windows() {
+  build_windows && bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
+    tests/bridge/kitbench_bridge_tests.exe tests/app/kitbench_app_tests.exe
+}
+# The host's unit tests, then the real executable and a harness on a private Xvfb display.
+suite_windows-host() { build_windows && bash tests/windows/run.sh "$root/build/windows"; }
+suite_fuzz() { build_fuzz && bash tests/fuzz/run.sh "$root/build/fuzz" 60; }
+suite_page() { npm --prefix page test --silent; }
+suite_sql() { bash tests/sql/run.sh; }
+suite_e2e() { npm --prefix page run e2e --silent; }
+suite_desktop() { build_release && tests/desktop/run.sh "$root/build/release"; }
+suite_wayland() { build_release && tests/wayland/run.sh "$root/build/release"; }
+
+# --- the run ------------------------------------------------------------------------------------
+
 passed=0
 failed=0
 failed_names=()
-suite() {
-  local name=$1 started=$SECONDS
-  shift
-  echo "=== $name"
-  if "$@"; then
+for name in "${chosen[@]}"; do
+  started=$SECONDS
+  echo "=== $name: ${about[$name]}"
+  if "suite_$name"; then
     passed=$((passed + 1))
     echo "=== $name passed ($((SECONDS - started)) s)"
   else
@@ -25,63 +133,11 @@ suite() {
     failed_names+=("$name")
     echo "=== $name FAILED ($((SECONDS - started)) s)"
   fi
-}
-
-jobs=$(nproc)
-
-# Every C++ file as the repository's .clang-format lays it out; names the files that differ.
-cpp_format() {
-  find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
-    xargs -0 clang-format --dry-run --Werror
-}
-
-core_release() {
-  cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" &&
-    ctest --preset release -j "$jobs"
-}
-core_sanitized() {
-  cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
-    ctest --preset asan -j "$jobs"
-}
-# The core, the bridge and the application cross-built for 64-bit Windows, their tests run under
-# Wine (one process per test executable; see scripts/wine-tests.sh).
-windows_wine() {
-  cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" &&
-    bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
-      tests/bridge/kitbench_bridge_tests.exe tests/app/kitbench_app_tests.exe
-}
-# The Windows host (kitbench.exe of the same build) under Wine: its unit tests, then the real
-# executable and a harness on a private Xvfb display (tests/windows/run.sh).
-windows_host() {
-  bash tests/windows/run.sh "$root/build/windows"
-}
-fuzz_dispatcher() {
-  cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
-    bash tests/fuzz/run.sh "$root/build/fuzz" 60
-}
-
-suite "C++ format" cpp_format
-if [ -f page/package.json ]; then
-  suite "page type check (page and browser tests)" npm --prefix page run typecheck --silent
-fi
-suite "core (release)" core_release
-suite "Debian package" tests/package/check.sh "$root/build/release"
-suite "core (address and UB sanitizers)" core_sanitized
-suite "core, bridge and application on Windows (mingw-w64, Wine)" windows_wine
-suite "Windows host under Wine (tray, shortcut, clipboard, missing runtime, WebView2 stand-in)" windows_host
-suite "dispatcher fuzzing" fuzz_dispatcher
-if [ -f page/package.json ]; then
-  suite "page unit tests" npm --prefix page test --silent
-  suite "page SQL on MariaDB" bash tests/sql/run.sh
-  suite "page browser tests" npm --prefix page run e2e --silent
-fi
-if [ -x tests/desktop/run.sh ]; then
-  suite "desktop" tests/desktop/run.sh "$root/build/release"
-fi
-# The same executable on Wayland, under a headless sway (and weston) of its own.
-suite "Wayland desktop (headless sway)" tests/wayland/run.sh "$root/build/release"
+  timings+=("suite $name: $((SECONDS - started)) s, its builds included")
+done
 
 echo
+printf '%s\n' "${timings[@]}"
 if ((failed)); then printf 'failed suite: %s\n' "${failed_names[@]}"; fi
 echo "suites: $passed passed, $failed failed"
 ((failed == 0))

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "desktop"))
 import harness  # noqa: E402
 from harness import TITLE, Home, offer_clipboard, wait_for_window  # noqa: E402
-from x11 import X  # noqa: E402
+from kit.x11 import X  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kDeadline = 30s;
+constexpr auto kRouterDeadline = 30s;
 
 // Stands in for the host's main loop: tasks are queued and run only when the test says so,
 // on the test's own thread.
@@ -37,7 +37,7 @@ class FakeMainLoop {
   // Waits for one posted task and runs it here.
   bool run_one() {
     std::unique_lock lock(mutex_);
-    if (!posted_.wait_for(lock, kDeadline, [this] { return !tasks_.empty(); })) return false;
+    if (!posted_.wait_for(lock, kRouterDeadline, [this] { return !tasks_.empty(); })) return false;
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
@@ -162,7 +162,7 @@ TEST_F(CommandRouterTest, OtherCommandsAnswerWhileAScanRuns) {
   std::vector<std::string> answers;
   auto record = [&](BridgeAnswer answer) { answers.push_back(answer.body); };
   r.route(OperationKind::kCommand, "scan_directory", "{}", record);
-  ASSERT_EQ(scan_started.get_future().wait_for(kDeadline), std::future_status::ready)
+  ASSERT_EQ(scan_started.get_future().wait_for(kRouterDeadline), std::future_status::ready)
       << "the scan did not start";
   r.route(OperationKind::kCommand, "get_settings", "{}", record);
   r.route(OperationKind::kCommand, "list_snippets", "{}", record);

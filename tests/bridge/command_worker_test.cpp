@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous: only a hang makes a test wait this long.
-constexpr auto kDeadline = 30s;
+constexpr auto kWorkerDeadline = 30s;
 
 TEST(CommandWorker, RunsNothingBeforeTheGateOpensThenEverythingInArrivalOrder) {
   CommandWorker worker;
@@ -45,7 +45,7 @@ TEST(CommandWorker, RunsNothingBeforeTheGateOpensThenEverythingInArrivalOrder) {
     EXPECT_TRUE(ran.empty()) << "a job ran before the gate opened";
   }
   worker.open_gate();
-  ASSERT_EQ(last.get_future().wait_for(kDeadline), std::future_status::ready)
+  ASSERT_EQ(last.get_future().wait_for(kWorkerDeadline), std::future_status::ready)
       << "the 50 queued jobs did not finish";
   std::lock_guard lock(mutex);
   ASSERT_EQ(ran.size(), 50u);
@@ -67,7 +67,7 @@ TEST(CommandWorker, RunsOneJobAtATime) {
       if (i == 19) done.set_value();
     });
   }
-  ASSERT_EQ(done.get_future().wait_for(kDeadline), std::future_status::ready);
+  ASSERT_EQ(done.get_future().wait_for(kWorkerDeadline), std::future_status::ready);
   EXPECT_EQ(most.load(), 1);
 }
 
@@ -92,7 +92,7 @@ TEST(CommandWorker, ShutdownDuringALongJobLetsTheThreadGo) {
       started->set_value();
       released.wait();
     });
-    ASSERT_EQ(started->get_future().wait_for(kDeadline), std::future_status::ready);
+    ASSERT_EQ(started->get_future().wait_for(kWorkerDeadline), std::future_status::ready);
     EXPECT_FALSE(worker.shutdown()) << "shutdown waited for a running job";
   }
   // The worker is gone; the thread it let go finishes its job and ends without touching it

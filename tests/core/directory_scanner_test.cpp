@@ -543,9 +543,9 @@ TEST(ScanJson, EscapesAndReplacesIllFormedSequencesOnePerMaximalPart) {
       {"caf\xE9!", "\"caf\uFFFD!\""},
   };
   for (const auto& c : cases) {
-    const std::string json = scan::json_string(c.bytes);
-    EXPECT_EQ(json, c.json);
-    EXPECT_EQ(ordered_json::parse(json).dump(), json) << "writes what the back end writes";
+    const std::string written = scan::json_string(c.bytes);
+    EXPECT_EQ(written, c.json);
+    EXPECT_EQ(ordered_json::parse(written).dump(), written) << "writes what the back end writes";
   }
 }
 

@@ -12,12 +12,13 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 import harness  # noqa: E402
-import x11  # noqa: E402
+from kit import x11  # noqa: E402
 from harness import (TITLE, Desk, Home, Lines, Process, close_window, copy, expect,  # noqa: E402
                      paste, start_trayer, stays, tray_icons, wait_for, wait_for_window)
-from suite import suite_main  # noqa: E402
+from harness import suite_main  # noqa: E402
 
 PICKER = "选择文件夹"
 

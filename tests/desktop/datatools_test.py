@@ -11,12 +11,13 @@ import sqlite3
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 import harness  # noqa: E402
-import x11  # noqa: E402
+from kit import x11  # noqa: E402
 from harness import Desk, copy, expect, paste, wait_for, wait_for_window  # noqa: E402
-from suite import suite_main  # noqa: E402
-from x11 import CONTROL, SHIFT  # noqa: E402
+from harness import suite_main  # noqa: E402
+from kit.x11 import CONTROL, SHIFT  # noqa: E402
 
 PAGE = harness.PAGE_HELPERS
 

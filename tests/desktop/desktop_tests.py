@@ -11,12 +11,13 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 import harness  # noqa: E402
-import x11  # noqa: E402
+from kit import x11  # noqa: E402
 from harness import (TITLE, Harness, Home, Process, close_window, expect, stays,  # noqa: E402
                      wait_for, wait_for_window)
-from suite import run_suite  # noqa: E402
+from harness import suite_main  # noqa: E402
 
 
 def read_bytes(path):
@@ -454,17 +455,10 @@ def test_drag_region_moves_the_window_and_edges_resize_it(home):
              lambda: "the window resized to %r, not %r" % (expected, x11.geometry(window)))
 
 
-def main():
-    harness.use_build(sys.argv[1] if len(sys.argv) > 1 else "build/release")
-    wanted = [part for part in sys.argv[2:] if part]
-
-    def with_home(test):
-        with Home() as home:
-            test(home)
-
-    with harness.private_desktop():
-        return run_suite(globals(), "desktop", wanted, with_home)
+def with_home(test):
+    with Home() as home:
+        test(home)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(suite_main(globals(), "desktop", with_home))

@@ -1,6 +1,8 @@
 // Desktop test harness: the real application with a control channel on stdin/stdout.
-// Each input line is a JSON request; each answer is a JSON line carrying the request's id.
-// Unsolicited lines announce what happened ({"event": "window-created"}, "load-finished").
+// Each input line is a JSON request; each answer is a JSON line carrying the request's id,
+// {"id":..,"ok":true,"value":..} or {"id":..,"ok":false,"error":".."}. Unsolicited lines announce
+// what happened ({"event": "window-created"}, "load-finished"). The Windows harness speaks the
+// same channel; the tests' client of both is tests/kit/protocol.py.
 //
 //   {"id":1,"cmd":"eval","script":"return document.title"}  -> {"id":1,"ok":true,"value":...}
 //   {"id":2,"cmd":"release-setup"}     runs the set-up sequence held back by --hold-setup

@@ -10,12 +10,13 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 import harness  # noqa: E402
 from harness import (Desk, Lines, copy, expect, offer_clipboard, start_trayer,  # noqa: E402
                      stays, tray_icons, wait_for, wait_read)
-from suite import suite_main  # noqa: E402
-from x11 import CONTROL, MOD1, SHIFT, window_types  # noqa: E402
+from harness import suite_main  # noqa: E402
+from kit.x11 import CONTROL, MOD1, SHIFT, window_types  # noqa: E402
 
 
 # ---- global shortcut -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the desktop tests against a build folder in one private desktop (Xvfb, session bus and a
-# temporary HOME, started and removed by harness.py); every test gets a fresh HOME of its own.
+# temporary HOME, started and removed by the test kit in tests/kit); every test gets a fresh HOME
+# of its own.
 # Usage: tests/desktop/run.sh <build-dir> [test-name-substring]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,7 @@ for tool in Xvfb xdotool xwininfo xprop xclip import dbus-daemon python3; do
 done
 
 if [ -z "${KITBENCH_DESKTOP_DIR:-}" ]; then
-  exec python3 "$here/harness.py" session -- "$here/run.sh" "$build" "$filter"
+  exec python3 "$here/../kit" session -- "$here/run.sh" "$build" "$filter"
 fi
 
 # Each suite prints its own "...: N passed, M failed" line; the last line sums them up.

@@ -13,13 +13,14 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import x11  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
+from kit import x11  # noqa: E402
 from datatools_test import click_at, page, pick_folder  # noqa: E402
 from harness import (DESKTOP_VARIABLE, Desk, close_window, expect, stays, wait_for,  # noqa: E402
                      wait_for_window)
-from suite import suite_main  # noqa: E402
-from x11 import CONTROL, MOD1, SHIFT  # noqa: E402
+from harness import suite_main  # noqa: E402
+from kit.x11 import CONTROL, MOD1, SHIFT  # noqa: E402
 
 PICKER = "选择文件夹"
 CAPTURE_PROMPT = "按下新的快捷键组合…（Enter 确认，Esc 取消）"

@@ -22,9 +22,8 @@ import threading
 import time
 
 sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-from harness import NotArrived, _end, _read_line, wait_for  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+from kit import NotArrived, end, start_session_bus, start_xvfb, wait_for  # noqa: E402
 
 SWAY_CONFIG = """\
 xwayland enable
@@ -141,7 +140,7 @@ class Sway:
 
     def close(self):
         if getattr(self, "keyboard", None):
-            _end(self.keyboard)
+            end(self.keyboard)
         if self.proc.poll() is None:
             # XWayland and whatever sway started end with its process group.
             try:
@@ -163,12 +162,9 @@ class Weston:
 
     def __init__(self, folder):
         self.folder = folder
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
         self.proc = None
+        self.xvfb, host = start_xvfb("1280x800x24", what="Xvfb for weston")
         try:
-            host = ":" + _read_line(self.xvfb.stdout, 60, "Xvfb to start for weston")
             self._start(host)
         except BaseException:
             self.close()
@@ -226,7 +222,7 @@ class Weston:
                 self.proc.wait()
         if self.proc:
             self.log.close()
-        _end(self.xvfb)
+        end(self.xvfb)
 
 
 class WaylandDesktop:
@@ -239,12 +235,8 @@ class WaylandDesktop:
         self.sway = None
         try:
             self.sway = Sway(os.path.join(self.scratch, "sway"), config_extra)
-            bus = subprocess.Popen(
-                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 "--address=unix:path=" + os.path.join(self.scratch, "bus"), "--print-address=1"],
-                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            bus, self.bus = start_session_bus(self.scratch)
             self.procs.append(bus)
-            self.bus = _read_line(bus.stdout, 60, "the session bus to start")
         except BaseException:
             self.close()
             raise
@@ -266,7 +258,7 @@ class WaylandDesktop:
 
     def close(self):
         for proc in reversed(self.procs):
-            _end(proc)
+            end(proc)
         if self.sway:
             self.sway.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
@@ -337,14 +329,14 @@ class Offer:
         return [line.split(" ", 1)[1] for line in self._copy() if line.startswith("sent ")]
 
     def close(self):
-        _end(self.proc)
+        end(self.proc)
 
     def served(self):
         """Everything the tool sent, once it has ended (its selection replaced or closed)."""
         try:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
-            _end(self.proc)
+            end(self.proc)
         time.sleep(0.1)  # the reader takes the last lines
         return self.sent()
 

@@ -7,6 +7,7 @@ session without one; a second launch toggling the window. Each test gets a fresh
 
 usage: wayland_tests.py BUILD_DIR [NAME_SUBSTRING...]"""
 
+import contextlib
 import json
 import os
 import shutil
@@ -16,12 +17,12 @@ import tempfile
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-sys.path.insert(0, HERE)
+# This folder, the desktop tests' (the harness) and tests/ (the kit).
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "desktop"), os.path.dirname(HERE)]
 import harness  # noqa: E402
-from harness import Harness, Lines, Process, expect, stays, wait_for  # noqa: E402
+from harness import Harness  # noqa: E402
+from kit import Lines, Process, end, expect, stays, suite_main, wait_for  # noqa: E402
 from session import Offer, Weston, wait_until_gone, wayland_desktop  # noqa: E402
-from suite import run_suite  # noqa: E402
 
 DESKTOP = None  # the WaylandDesktop of this run
 SYSTEM_PYTHON = "/usr/bin/python3"  # where Debian's python3-dbus and python3-gi are
@@ -65,7 +66,7 @@ class Home:
 
     def close(self):
         for proc in reversed(self._procs):
-            harness._end(proc)
+            end(proc)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -548,17 +549,15 @@ def test_without_a_portal_no_shortcut_is_held_and_the_settings_view_says_what_to
         screenshot(app, "settings-without-portal")
 
 
-def main():
+@contextlib.contextmanager
+def in_wayland_desktop(build):
+    """The build under test, and the run's Wayland desktop."""
     global DESKTOP
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    harness.use_build(sys.argv[1])
-    harness.end_cleanly_on_signals()
+    harness.use_build(build)
     with wayland_desktop() as desktop:
         DESKTOP = desktop
-        return run_suite(globals(), "wayland", [part for part in sys.argv[2:] if part])
+        yield
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(suite_main(globals(), "wayland", in_wayland_desktop))

@@ -1,21 +1,34 @@
-// Test harness of the Windows host, driven by run.sh's tests through a line protocol.
+// Test harness of the Windows host, driven by windows_tests.py through JSON lines on
+// stdin/stdout (the same channel as tests/desktop/harness.cpp): each input line is a request
+// {"id":..,"cmd":..,...}; each answer carries the request's id, {"id":..,"ok":true,"value":..} or
+// {"id":..,"ok":false,"error":"..."}; other lines announce what happened ({"event":..,...}).
 //
-//   harness run            the real application with a stand-in for the web view; commands on
-//                          stdin, answers and pushed events on stdout (one line each)
-//   harness hold NOTATION  holds a hot key from another process until stdin closes
-//   harness error-box      waits for the missing-runtime box, prints it and presses OK
-//   harness identity EXE   prints EXE's version strings, icon sizes and manifest as JSON
+//   harness run            the real application with a stand-in for the web view, driven by
+//                          requests; announces {"event":"running","config":FOLDER} once set up,
+//                          {"event":"page-event","name":..,"payload":..} for every event the page
+//                          would receive and {"event":"exited","status":N} at the end
+//   harness hold NOTATION  holds a hot key from another process until stdin closes; announces
+//                          {"event":"holding","shortcut":NOTATION} or {"event":"hold-failed",...}
+//   harness error-box      waits for the missing-runtime box, presses OK and announces
+//                          {"event":"error-box","text":TEXT or null,"main-window":BOOL}
+//   harness identity EXE   announces {"event":"identity","value":{...}}: EXE's version strings,
+//                          icon sizes and manifest
 //
-// Commands of "run":
-//   invoke OP ARGS_JSON    a bridge call, as the page makes it → "answer OP STATUS BODY"
-//   window                 → "window visible=V iconic=I foreground=F client=W,H min=W,H"
-//   copy TEXT_JSON         puts the text on the clipboard, as the page's copy does → "copied"
-//   tray                   → "tray icon=1|0" (whether the shell knows the icon now)
-//   tray-forget            takes the icon off the shell behind the app's back → "forgotten"
-//   taskbar-created        tells every window the shell restarted → "announced"
-//   tray-click BUTTON      the shell's message for a release of BUTTON (left|right|middle)
-//   menu                   → "menu [texts]" and "item N x,y" per item, once the popup is open
-//   dialog cancel          presses Cancel in the open folder picker → "pressed" or "no dialog"
+// Requests of "run" (answers' values after the arrow):
+//   {"cmd":"invoke","op":OP,"args":{..}}   a bridge call, as the page makes it
+//                                          -> {"status":S,"body":JSON value if S is 200, else text}
+//   {"cmd":"window"}                       -> {"visible":B,"iconic":B,"foreground":B,
+//                                              "client":[W,H],"min":[W,H]}
+//   {"cmd":"copy","text":T}                puts T on the clipboard, as the page's copy does
+//   {"cmd":"tray"}                         -> {"icon":B} (whether the shell knows the icon now)
+//   {"cmd":"tray-forget"}                  takes the icon off the shell behind the app's back
+//   {"cmd":"taskbar-created"}              tells every window the shell restarted
+//   {"cmd":"tray-click","button":B}        the shell's message for a release of B (left, right,
+//                                          middle)
+//   {"cmd":"menu"}                         once the popup is open -> [{"text":T,"at":[X,Y]},..];
+//                                          null when none opened
+//   {"cmd":"dialog","button":"cancel"}     presses Cancel in the open folder picker (an error
+//                                          when none opened)
 #include <windows.h>
 // After windows.h.
 #include <shellapi.h>
@@ -45,13 +58,34 @@ using kitbench::host::TrayIcon;
 using kitbench::win32::narrow;
 using kitbench::win32::wide;
 
+using nlohmann::json;
+
 std::mutex output_mutex;
 
-void say(const std::string& line) {
+// One flushed line per message; answers come from the main thread and the control thread.
+void send(const json& message) {
+  const std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
   std::lock_guard lock(output_mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void answer(const json& id, bool ok, json value) {
+  json line{{"id", id}, {"ok", ok}};
+  line[ok ? "value" : "error"] = std::move(value);
+  send(line);
+}
+
+void announce(const std::string& event, json fields = json::object()) {
+  fields["event"] = event;
+  send(fields);
+}
+
+// A JSON text as its value; anything else as the text itself.
+json parsed_or_text(const std::string& text) {
+  json value = json::parse(text, nullptr, false);
+  return value.is_discarded() ? json(text) : value;
 }
 
 // Stands in for the web view: shows nothing and prints every event the page would receive.
@@ -59,7 +93,8 @@ class StandInView final : public kitbench::host::PageView {
  public:
   void set_bounds(RECT) override {}
   void deliver(std::string_view event, const std::string& payload_json) override {
-    say("event " + std::string(event) + " " + payload_json);
+    announce("page-event",
+             {{"name", std::string(event)}, {"payload", parsed_or_text(payload_json)}});
   }
 };
 
@@ -85,18 +120,17 @@ bool set_clipboard_text(const std::string& text) {
   return false;
 }
 
-std::string describe_window(const kitbench::host::MainWindow& window) {
+json describe_window(const kitbench::host::MainWindow& window) {
   HWND hwnd = window.hwnd();
   RECT client{};
   GetClientRect(hwnd, &client);
   MINMAXINFO limits{};
   SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  return "window visible=" + std::to_string(IsWindowVisible(hwnd) ? 1 : 0) +
-         " iconic=" + std::to_string(IsIconic(hwnd) ? 1 : 0) +
-         " foreground=" + std::to_string(GetForegroundWindow() == hwnd ? 1 : 0) +
-         " client=" + std::to_string(client.right) + "," + std::to_string(client.bottom) +
-         " min=" + std::to_string(limits.ptMinTrackSize.x) + "," +
-         std::to_string(limits.ptMinTrackSize.y);
+  return {{"visible", IsWindowVisible(hwnd) != FALSE},
+          {"iconic", IsIconic(hwnd) != FALSE},
+          {"foreground", GetForegroundWindow() == hwnd},
+          {"client", {client.right, client.bottom}},
+          {"min", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}}};
 }
 
 NOTIFYICONDATAW icon_data(HWND tray_window) {
@@ -107,50 +141,45 @@ NOTIFYICONDATAW icon_data(HWND tray_window) {
   return data;
 }
 
-// Waits for the tray's popup menu (window class "#32768") and describes its items.
-void describe_menu() {
+// Waits for the tray's popup menu (window class "#32768") and describes its items: each one's
+// text and the middle of its place on screen. Null when no menu opens.
+json describe_menu() {
   for (int attempt = 0; attempt < 300; ++attempt) {
     HWND popup = FindWindowW(L"#32768", nullptr);
     if (popup && IsWindowVisible(popup)) {
       auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       const int count = GetMenuItemCount(menu);
-      nlohmann::json texts = nlohmann::json::array();
-      std::string items;
+      json items = json::array();
       for (int index = 0; index < count; ++index) {
         wchar_t text[128] = {};
         GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
-        texts.push_back(narrow(text));
         RECT rect{};
         GetMenuItemRect(nullptr, menu, static_cast<UINT>(index), &rect);
-        items += "item " + std::to_string(index) + " " +
-                 std::to_string((rect.left + rect.right) / 2) + "," +
-                 std::to_string((rect.top + rect.bottom) / 2) + "\n";
+        items.push_back({{"text", narrow(text)},
+                         {"at", {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}}});
       }
-      say("menu " + texts.dump());
-      if (!items.empty()) items.pop_back();
-      say(items);
-      return;
+      return items;
     }
     Sleep(50);
   }
-  say("menu none");
+  return nullptr;
 }
 
-// Waits for a dialog owned by `owner` (the folder picker) and presses one of its buttons.
-void press_dialog(HWND owner, int button) {
+// Waits for a dialog owned by `owner` (the folder picker) and presses one of its buttons; false
+// when none opens.
+bool press_dialog(HWND owner, int button) {
   for (int attempt = 0; attempt < 600; ++attempt) {
     HWND dialog = nullptr;
     while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
       if (GetWindow(dialog, GW_OWNER) == owner && IsWindowVisible(dialog)) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-        say("pressed");
-        return;
+        return true;
       }
     }
     Sleep(50);
   }
-  say("no dialog");
+  return false;
 }
 
 // What the control thread reaches of the running application; main thread only.
@@ -160,55 +189,88 @@ struct Controlled {
   HWND tray_window;
 };
 
+void handle(const Controlled& app, const json& request) {
+  const json id = request.value("id", json());
+  const std::string cmd = request.value("cmd", "");
+  if (cmd == "invoke") {
+    const std::string op = request.value("op", "");
+    const std::string args = request.contains("args") ? request["args"].dump() : "{}";
+    MainThread::post([app, id, op, args] {
+      const bool command_op = op.find('.') == std::string::npos;
+      app.router->route(
+          command_op ? kitbench::bridge::OperationKind::kCommand
+                     : kitbench::bridge::OperationKind::kHost,
+          op, args, [id](kitbench::bridge::BridgeAnswer reply) {
+            // The body is JSON text when the call succeeded, else the failure message.
+            answer(id, true,
+                   {{"status", reply.status},
+                    {"body", reply.status == 200 ? parsed_or_text(reply.body) : json(reply.body)}});
+          });
+    });
+  } else if (cmd == "window") {
+    MainThread::post([app, id] { answer(id, true, describe_window(*app.window)); });
+  } else if (cmd == "copy") {
+    const json text = request.value("text", json());
+    if (!text.is_string()) {
+      answer(id, false, "copy needs a text");
+    } else if (set_clipboard_text(text.get<std::string>())) {
+      answer(id, true, nullptr);
+    } else {
+      answer(id, false, "the clipboard could not be set");
+    }
+  } else if (cmd == "tray") {
+    // A modification succeeds only for an icon the shell knows.
+    auto data = icon_data(app.tray_window);
+    data.uFlags = NIF_TIP;
+    wcscpy(data.szTip, L"Kitbench 开发工具箱");
+    answer(id, true, {{"icon", Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE}});
+  } else if (cmd == "tray-forget") {
+    auto data = icon_data(app.tray_window);
+    if (Shell_NotifyIconW(NIM_DELETE, &data)) {
+      answer(id, true, nullptr);
+    } else {
+      answer(id, false, "the shell did not take the icon off");
+    }
+  } else if (cmd == "taskbar-created") {
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    answer(id, true, nullptr);
+  } else if (cmd == "tray-click") {
+    const std::string button = request.value("button", "");
+    const UINT release = button == "left"     ? WM_LBUTTONUP
+                         : button == "right"  ? WM_RBUTTONUP
+                         : button == "middle" ? WM_MBUTTONUP
+                                              : 0;
+    if (!release) {
+      answer(id, false, "no button " + button);
+    } else {
+      PostMessageW(app.tray_window, TrayIcon::kCallbackMessage, TrayIcon::kIconId, release);
+      answer(id, true, nullptr);
+    }
+  } else if (cmd == "menu") {
+    answer(id, true, describe_menu());
+  } else if (cmd == "dialog") {
+    if (request.value("button", "") != "cancel") {
+      answer(id, false, "only the cancel button can be pressed");
+    } else if (press_dialog(app.window->hwnd(), IDCANCEL)) {
+      answer(id, true, nullptr);
+    } else {
+      answer(id, false, "no dialog opened");
+    }
+  } else {
+    answer(id, false, "unknown command " + cmd);
+  }
+}
+
 void control(const Controlled app) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto space = line.find(' ');
-    const std::string command = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (command == "invoke") {
-      const auto split = rest.find(' ');
-      std::string op = rest.substr(0, split);
-      std::string args = split == std::string::npos ? "{}" : rest.substr(split + 1);
-      MainThread::post([app, op, args] {
-        const bool command_op = op.find('.') == std::string::npos;
-        app.router->route(
-            command_op ? kitbench::bridge::OperationKind::kCommand
-                       : kitbench::bridge::OperationKind::kHost,
-            op, args, [op](kitbench::bridge::BridgeAnswer answer) {
-              say("answer " + op + " " + std::to_string(answer.status) + " " + answer.body);
-            });
-      });
-    } else if (command == "window") {
-      MainThread::post([app] { say(describe_window(*app.window)); });
-    } else if (command == "copy") {
-      const auto text = nlohmann::json::parse(rest).get<std::string>();
-      say(set_clipboard_text(text) ? "copied" : "copy failed");
-    } else if (command == "tray") {
-      // A modification succeeds only for an icon the shell knows.
-      auto data = icon_data(app.tray_window);
-      data.uFlags = NIF_TIP;
-      wcscpy(data.szTip, L"Kitbench 开发工具箱");
-      say(std::string("tray icon=") + (Shell_NotifyIconW(NIM_MODIFY, &data) ? "1" : "0"));
-    } else if (command == "tray-forget") {
-      auto data = icon_data(app.tray_window);
-      say(Shell_NotifyIconW(NIM_DELETE, &data) ? "forgotten" : "forget failed");
-    } else if (command == "taskbar-created") {
-      PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-      say("announced");
-    } else if (command == "tray-click") {
-      const UINT release = rest == "left"    ? WM_LBUTTONUP
-                           : rest == "right" ? WM_RBUTTONUP
-                                             : WM_MBUTTONUP;
-      PostMessageW(app.tray_window, TrayIcon::kCallbackMessage, TrayIcon::kIconId, release);
-      say("clicked");
-    } else if (command == "menu") {
-      describe_menu();
-    } else if (command == "dialog") {
-      press_dialog(app.window->hwnd(), IDCANCEL);
+    if (line.empty()) continue;
+    const json request = json::parse(line, nullptr, false);
+    if (request.is_object()) {
+      handle(app, request);
     } else {
-      say("unknown command " + command);
+      send({{"error", "not a JSON object"}});
     }
   }
 }
@@ -222,24 +284,28 @@ int run() {
   kitbench::app::AppHooks hooks;
   hooks.on_running = [&host](const kitbench::app::RunningApp& app) {
     const auto config = app.config.folder.value_or(std::filesystem::path());
-    say("running config=" + narrow(config.wstring()));
+    announce("running", {{"config", narrow(config.wstring())}});
     std::thread(control, Controlled{host.main_window(), &app.router, host.tray_window()}).detach();
   };
   const int status = kitbench::app::run_application(host, hooks);
-  say("exited " + std::to_string(status));
+  announce("exited", {{"status", status}});
   return status;
 }
 
 int hold(const std::string& notation) {
   const auto parsed = kitbench::parse_shortcut(notation);
   const auto* combination = std::get_if<kitbench::KeyCombination>(&parsed);
-  const auto key = combination ? kitbench::host::virtual_key_for(combination->key) : std::nullopt;
-  if (!key) return 2;
+  const auto key =
+      combination ? kitbench::host::virtual_key_for(combination->key) : std::nullopt;
+  if (!key) {
+    announce("hold-failed", {{"shortcut", notation}, {"error", "not a key combination"}});
+    return 2;
+  }
   if (!RegisterHotKey(nullptr, 1, kitbench::host::hotkey_modifiers(*combination), *key)) {
-    say("hold failed " + std::to_string(GetLastError()));
+    announce("hold-failed", {{"shortcut", notation}, {"error", GetLastError()}});
     return 1;
   }
-  say("holding " + notation);
+  announce("holding", {{"shortcut", notation}});
   std::string line;
   while (std::getline(std::cin, line)) {
   }
@@ -252,14 +318,14 @@ int error_box() {
     if (box) {
       wchar_t text[2048] = {};
       GetDlgItemTextW(box, 0xFFFF, text, 2048);
-      say("main-window " + std::to_string(FindWindowW(L"KitbenchMainWindow", nullptr) ? 1 : 0));
-      say("box " + nlohmann::json(narrow(text)).dump());
+      const bool main_window = FindWindowW(L"KitbenchMainWindow", nullptr) != nullptr;
       PostMessageW(box, WM_COMMAND, IDOK, 0);
+      announce("error-box", {{"text", narrow(text)}, {"main-window", main_window}});
       return 0;
     }
     Sleep(100);
   }
-  say("box none");
+  announce("error-box", {{"text", nullptr}, {"main-window", nullptr}});
   return 1;
 }
 
@@ -286,7 +352,7 @@ std::string version_string(const std::vector<char>& block, const wchar_t* name) 
 
 int identity(const std::string& path) {
   const std::wstring file = wide(path);
-  nlohmann::ordered_json out;
+  json out;
   const DWORD size = GetFileVersionInfoSizeW(file.c_str(), nullptr);
   std::vector<char> block(size);
   if (size && GetFileVersionInfoW(file.c_str(), 0, size, block.data())) {
@@ -309,7 +375,7 @@ int identity(const std::string& path) {
     const auto* bytes =
         static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
     const int count = bytes[4] | (bytes[5] << 8);
-    nlohmann::json sizes = nlohmann::json::array();
+    json sizes = json::array();
     for (int index = 0; index < count; ++index) {
       const unsigned char* entry = bytes + 6 + 14 * index;
       sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
@@ -322,7 +388,7 @@ int identity(const std::string& path) {
     const auto* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     out["manifest"] = std::string(text, SizeofResource(module, manifest));
   }
-  say(out.dump());
+  announce("identity", {{"value", out}});
   return 0;
 }
 

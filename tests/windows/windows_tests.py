@@ -3,31 +3,29 @@ kitbench.exe, and the application (the harness: the same set-up sequence and ser
 stand-in for the web view) with its configuration folder, global shortcut, clipboard watcher,
 tray icon and single instance.
 
-    python3 tests/windows/windows_tests.py BUILD_DIR [unittest arguments]
+    python3 tests/windows/windows_tests.py BUILD_DIR [NAME_SUBSTRING...]
 
 Every wait has a generous deadline and says what did not arrive; nothing here times anything.
 """
 
+import contextlib
 import json
 import os
-import queue
 import shutil
 import subprocess
 import sys
 import threading
-import time
 import unittest
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+from kit import (HarnessClient, announcements, end, start_xvfb, suite_main,  # noqa: E402
+                 wait_for)
 
 BUILD = None  # set from the command line
 DEADLINE = 120  # seconds; far beyond what anything here needs on a quiet machine
 TOGGLE_LABEL = "显示 / 隐藏主窗口"
 QUIT_LABEL = "退出 Kitbench"
-
-
-class NotArrived(AssertionError):
-    pass
 
 
 def wine_environment(display):
@@ -50,18 +48,10 @@ class Desktop:
     def __init__(self):
         self.display = None
         self.server = None
+        self.env = None
 
     def start(self):
-        for number in range(140, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
-                    not os.path.exists("/tmp/.X%d-lock" % number):
-                break
-        self.display = ":%d" % number
-        self.server = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 30,
-                 "the X server on %s" % self.display)
+        self.server, self.display = start_xvfb("1600x1000x24")
         self.env = wine_environment(self.display)
         ready = os.path.join(self.env["WINEPREFIX"], ".kitbench-ready")
         if not os.path.exists(ready):
@@ -78,8 +68,7 @@ class Desktop:
                            stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
         if self.server:
-            self.server.terminate()
-            self.server.wait(timeout=30)
+            end(self.server, grace=30)
 
     def roaming(self):
         user = os.environ.get("USER") or subprocess.run(
@@ -107,125 +96,85 @@ class Desktop:
 DESKTOP = Desktop()
 
 
-def wait_for(condition, timeout, what, step=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise NotArrived("gave up after %g s waiting for %s" %
-                             (timeout, what() if callable(what) else what))
-        time.sleep(step)
-
-
 def exe(relative):
     return os.path.join(BUILD, relative)
 
 
-class Harness:
-    """The application with a stand-in web view, driven through its line protocol."""
+def harness_process(*args):
+    """The harness (tests/windows/harness.cpp) under Wine, its channel on stdin and stdout."""
+    return subprocess.Popen(["wine", exe("tests/windows/kitbench_windows_harness.exe"), *args],
+                            env=DESKTOP.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
 
-    def __init__(self, name="harness"):
-        self.lines = queue.Queue()
-        self.seen = []  # every stdout line, for messages
-        self.errors = []
-        self.process = DESKTOP_process(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
-                                        "run"])
-        threading.Thread(target=self._read, args=(self.process.stdout, self.lines),
-                         daemon=True).start()
+
+def run_harness(*args):
+    """Runs the harness to its end; (the finished process, its announcements)."""
+    result = DESKTOP.run(["wine", exe("tests/windows/kitbench_windows_harness.exe"), *args],
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+    return result, announcements(result.stdout)
+
+
+class Harness(HarnessClient):
+    """The application with a stand-in web view, driven through the harness's JSON lines."""
+
+    def __init__(self):
+        self.process = harness_process("run")
+        self.errors = []  # every stderr line
         threading.Thread(target=self._read_errors, daemon=True).start()
-
-    def _read(self, stream, sink):
-        for line in stream:
-            line = line.rstrip("\r\n")
-            self.seen.append(line)
-            sink.put(line)
-        sink.put(None)
+        super().__init__(self.process, lambda: "stderr: %s" % self.errors[-5:])
 
     def _read_errors(self):
         for line in self.process.stderr:
-            self.errors.append(line.rstrip("\r\n"))
+            self.errors.append(line.decode("utf-8", "replace").rstrip("\r\n"))
 
-    def next_line(self, accept, what):
-        """The next stdout line `accept` takes (a prefix or a function); earlier ones are
-        skipped."""
-        test = accept if callable(accept) else (lambda line: line.startswith(accept))
-        deadline = time.monotonic() + DEADLINE
-        while True:
-            left = deadline - time.monotonic()
-            try:
-                line = self.lines.get(timeout=max(left, 0.01))
-            except queue.Empty:
-                line = ""
-            if line is None:
-                raise NotArrived("the harness ended (status %s) before %s; stderr: %s" %
-                                 (self.process.poll(), what, self.errors[-5:]))
-            if line and test(line):
-                return line
-            if time.monotonic() >= deadline:
-                raise NotArrived("gave up after %d s waiting for %s; last lines: %s" %
-                                 (DEADLINE, what, self.seen[-8:]))
-
-    def send(self, command):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
+    def ask(self, cmd, **fields):
+        return self.request(cmd, timeout=DEADLINE, **fields)
 
     def started(self):
-        return self.next_line("running config=", "the end of the set-up sequence")[
-            len("running config="):]
+        """The configuration folder, once the set-up sequence has run."""
+        return self.wait_event("running", DEADLINE)["config"]
 
     def invoke(self, op, args=None):
-        self.send("invoke %s %s" % (op, json.dumps(args if args is not None else {},
-                                                   ensure_ascii=False)))
-        line = self.next_line("answer %s " % op, "the answer to %s" % op)
-        _, _, status, body = line.split(" ", 3)
-        return int(status), (json.loads(body) if status == "200" else body)
+        """A bridge call as the page makes it: (status, the answer's JSON value if the status is
+        200, else its text)."""
+        answer = self.ask("invoke", op=op, args=args if args is not None else {})
+        return answer["status"], answer["body"]
 
     def window(self):
-        self.send("window")
-        line = self.next_line("window ", "the window's state")
-        return dict(part.split("=", 1) for part in line.split(" ")[1:])
-
-    def ask(self, command, prefix):
-        self.send(command)
-        return self.next_line(prefix, "the answer to %r" % command)
+        return self.ask("window")
 
     def event(self, name):
-        line = self.next_line("event %s " % name, "a %s event" % name)
-        return json.loads(line.split(" ", 2)[2])
+        """The payload of the next event named `name` the page receives."""
+        while True:
+            event = self.wait_event("page-event", DEADLINE)
+            if event["name"] == name:
+                return event["payload"]
 
     def exit_status(self):
-        self.next_line("exited ", "the application's end")
+        self.wait_event("exited", DEADLINE)
         return self.process.wait(timeout=DEADLINE)
 
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(timeout=60)
-        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
-            stream.close()
-
-
-def DESKTOP_process(args):
-    return subprocess.Popen(args, env=DESKTOP.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        # stdout and stderr are their reader threads' to close, at their end.
+        self.process.stdin.close()
 
 
 class Holder:
     """Another process that holds a global key combination."""
 
     def __init__(self, notation):
-        self.process = DESKTOP_process(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
-                                        "hold", notation])
-        line = self.process.stdout.readline().strip()
-        if line != "holding " + notation:
-            raise AssertionError("could not hold %s: %r" % (notation, line))
+        self.process = harness_process("hold", notation)
+        self.channel = HarnessClient(self.process)
+        held = self.channel.wait_event(("holding", "hold-failed"), DEADLINE)
+        if held["event"] != "holding" or held["shortcut"] != notation:
+            raise AssertionError("could not hold %s: %r" % (notation, held))
 
     def release(self):
         self.process.stdin.close()
         self.process.wait(timeout=DEADLINE)
-        self.process.stdout.close()
         self.process.stderr.close()
 
 
@@ -266,31 +215,27 @@ class MissingRuntime(unittest.TestCase):
     def test_a_box_titled_error_tells_the_user_and_start_up_ends(self):
         config = os.path.join(DESKTOP.roaming(), "com.kitbench.app")
         shutil.rmtree(config, ignore_errors=True)
-        watcher = DESKTOP_process(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
-                                   "error-box"])
+        watcher = harness_process("error-box")
         app = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe")],
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         report, _ = watcher.communicate(timeout=DEADLINE)
-        watcher.stdin.close()
-        lines = report.splitlines()
-        self.assertIn("main-window 0", lines, "no main window while the box shows")
-        boxes = [json.loads(line[4:]) for line in lines if line.startswith("box ")]
-        self.assertEqual(len(boxes), 1, "the box was not seen: %r" % lines)
-        self.assertTrue(boxes[0].startswith("Could not find the WebView2 Runtime."), boxes[0])
-        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", boxes[0])
-        self.assertIn("another user account", boxes[0])
+        boxes = [event for event in announcements(report) if event["event"] == "error-box"]
+        self.assertEqual(len(boxes), 1, "one report of the box: %r" % report)
+        self.assertIs(boxes[0]["main-window"], False, "no main window while the box shows")
+        text = boxes[0]["text"]
+        self.assertIsNotNone(text, "the box was not seen")
+        self.assertTrue(text.startswith("Could not find the WebView2 Runtime."), text)
+        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", text)
+        self.assertIn("another user account", text)
         self.assertNotEqual(app.returncode, 0, "start-up ended with a failure status")
         self.assertFalse(os.path.exists(config), "nothing of the user's is written")
 
 
 class Identity(unittest.TestCase):
     def test_the_executable_carries_its_version_icons_and_manifest(self):
-        result = DESKTOP.run(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
-                              "identity", exe("src/platform/windows/app/kitbench.exe")],
-                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                             encoding="utf-8", timeout=DEADLINE)
+        result, said = run_harness("identity", exe("src/platform/windows/app/kitbench.exe"))
         self.assertEqual(result.returncode, 0, result.stderr)
-        found = json.loads(result.stdout)
+        found = next(event["value"] for event in said if event["event"] == "identity")
         self.assertEqual(found["ProductName"], "Kitbench")
         self.assertEqual(found["FileDescription"], "Kitbench")
         self.assertEqual(found["CompanyName"], "kitbench")
@@ -402,13 +347,13 @@ class WebView2Host(AppTest):
 
     def test_a_removed_runtime_counts_as_missing(self):
         self.install("HKEY_CURRENT_USER", "0.0.0.0", "EBWebView")
-        watcher = DESKTOP_process(["wine", exe("tests/windows/kitbench_windows_harness.exe"),
-                                   "error-box"])
+        watcher = harness_process("error-box")
         app = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe")],
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         report, _ = watcher.communicate(timeout=DEADLINE)
-        watcher.stdin.close()
-        self.assertIn('box "Could not find the WebView2 Runtime.', report)
+        texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
+        self.assertTrue(texts and (texts[0] or "").startswith(
+            "Could not find the WebView2 Runtime."), "the box was seen: %r" % report)
         self.assertNotEqual(app.returncode, 0)
 
 
@@ -427,9 +372,9 @@ class StartUp(AppTest):
         self.assertFalse(os.path.exists(os.path.join(self.config, "settings.json")))
         self.assertEqual(app.invoke("shortcut.registered"), (200, ["alt+shift+s"]))
         window = app.window()
-        self.assertEqual((window["visible"], window["iconic"]), ("1", "0"))
-        self.assertEqual(window["client"], "1160,780")
-        self.assertEqual(window["min"], "720,560")
+        self.assertEqual((window["visible"], window["iconic"]), (True, False))
+        self.assertEqual(window["client"], [1160, 780])
+        self.assertEqual(window["min"], [720, 560])
 
         self.assertEqual(app.invoke("set_tool_order", {"order": ["json", "sql"]}), (200, None))
         self.assertEqual(self.settings_file()["toolOrder"], ["json", "sql"])
@@ -445,10 +390,10 @@ class StartUp(AppTest):
 
     def test_a_cancelled_folder_picker_answers_null(self):
         app = self.start()
-        app.send("invoke dialog.pickFolder " + json.dumps({"startFolder": "C:\\windows"}))
-        self.assertEqual(app.ask("dialog cancel", "pressed"), "pressed")
-        self.assertEqual(app.next_line("answer dialog.pickFolder ", "the cancelled picker"),
-                         "answer dialog.pickFolder 200 null")
+        picking = app.start("invoke", op="dialog.pickFolder", args={"startFolder": "C:\\windows"})
+        app.ask("dialog", button="cancel")  # an error answer when no picker opened
+        self.assertEqual(app.answer(picking, "the cancelled picker", DEADLINE),
+                         {"status": 200, "body": None})
         # The window goes on answering afterwards.
         self.assertEqual(app.invoke("app.info"),
                          (200, {"name": "Kitbench", "version": "0.1.0",
@@ -456,16 +401,15 @@ class StartUp(AppTest):
 
     def test_a_second_launch_brings_the_first_window_forward(self):
         first = self.start()
-        first.send("tray-click left")
-        wait_for(lambda: first.window()["visible"] == "0", DEADLINE, "the window to hide")
-        second = DESKTOP.run(["wine", exe("tests/windows/kitbench_windows_harness.exe"), "run"],
-                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                             timeout=DEADLINE)
+        first.ask("tray-click", button="left")
+        wait_for(lambda: not first.window()["visible"], DEADLINE, "the window to hide")
+        second, said = run_harness("run")
         self.assertEqual(second.returncode, 0, second.stderr)
-        self.assertNotIn("running", second.stdout, "the second launch ran a set-up of its own")
-        window = wait_for(lambda: (lambda w: w if w["visible"] == "1" else None)(first.window()),
+        self.assertNotIn("running", [event["event"] for event in said],
+                         "the second launch ran a set-up of its own")
+        window = wait_for(lambda: (lambda w: w if w["visible"] else None)(first.window()),
                           DEADLINE, "the first window to come forward")
-        self.assertEqual(window["foreground"], "1")
+        self.assertIs(window["foreground"], True)
 
 
 class GlobalShortcut(AppTest):
@@ -496,9 +440,9 @@ class GlobalShortcut(AppTest):
         # Wine hands a key press to the hot keys only while one of its windows has the keyboard
         # focus, so the press goes to the app's own window here.
         app = self.start()
-        self.assertEqual(app.window()["foreground"], "1")
+        self.assertIs(app.window()["foreground"], True)
         DESKTOP.x("xdotool", "key", "--clearmodifiers", "alt+shift+s")
-        wait_for(lambda: app.window()["visible"] == "0", DEADLINE,
+        wait_for(lambda: not app.window()["visible"], DEADLINE,
                  "Alt+Shift+S to hide the window")
 
     def test_reports_when_neither_combination_can_be_had(self):
@@ -542,7 +486,7 @@ class Clipboard(AppTest):
 
     def test_a_copy_from_the_app_reaches_other_programs(self):
         app = self.start()
-        self.assertEqual(app.ask('copy "从应用复制 ✓"', "cop"), "copied")
+        app.ask("copy", text="从应用复制 ✓")  # an error answer when it could not be set
         wait_for(lambda: DESKTOP.clipboard_text() == "从应用复制 ✓", DEADLINE,
                  "the app's copy on the X clipboard")
         # The watcher sees the app's own copy like any other.
@@ -563,54 +507,49 @@ class Tray(AppTest):
 
     def test_left_clicks_on_the_tray_toggle_the_window(self):
         app = self.start()
-        self.assertEqual(app.ask("tray", "tray "), "tray icon=1")
+        self.assertEqual(app.ask("tray"), {"icon": True})
         self.click_tray_icon(1)
-        wait_for(lambda: app.window()["visible"] == "0", DEADLINE, "a left click to hide")
+        wait_for(lambda: not app.window()["visible"], DEADLINE, "a left click to hide")
         self.click_tray_icon(1)
-        window = wait_for(lambda: (lambda w: w if w["visible"] == "1" else None)(app.window()),
+        window = wait_for(lambda: (lambda w: w if w["visible"] else None)(app.window()),
                           DEADLINE, "a left click to show")
-        self.assertEqual(window["foreground"], "1")
+        self.assertIs(window["foreground"], True)
 
     def test_the_right_button_menu_toggles_and_quits(self):
         app = self.start()
         self.click_tray_icon(3)
-        self.assertEqual(app.ask("menu", "menu "),
-                         "menu " + json.dumps([TOGGLE_LABEL, QUIT_LABEL], ensure_ascii=False,
-                                             separators=(",", ":")))
-        toggle = app.next_line("item 0 ", "the first item's place").split(" ")[2]
-        quit_item = app.next_line("item 1 ", "the second item's place").split(" ")[2]
-        DESKTOP.x("xdotool", "mousemove", *toggle.split(","), "click", "1")
-        wait_for(lambda: app.window()["visible"] == "0", DEADLINE, "the menu's toggle to hide")
+        items = app.ask("menu")
+        self.assertEqual([item["text"] for item in items or []], [TOGGLE_LABEL, QUIT_LABEL],
+                         "the open menu: %r" % items)
+        DESKTOP.x("xdotool", "mousemove", *map(str, items[0]["at"]), "click", "1")
+        wait_for(lambda: not app.window()["visible"], DEADLINE, "the menu's toggle to hide")
 
         self.click_tray_icon(3)
-        app.ask("menu", "menu ")
-        quit_item = app.next_line("item 1 ", "the second item's place").split(" ")[2]
-        DESKTOP.x("xdotool", "mousemove", *quit_item.split(","), "click", "1")
+        items = app.ask("menu")
+        self.assertEqual(len(items or []), 2, "the menu open again: %r" % items)
+        DESKTOP.x("xdotool", "mousemove", *map(str, items[1]["at"]), "click", "1")
         self.assertEqual(app.exit_status(), 0)
 
     def test_the_icon_comes_back_when_the_shell_restarts(self):
         app = self.start()
-        self.assertEqual(app.ask("tray-forget", "forg"), "forgotten")
-        self.assertEqual(app.ask("tray", "tray "), "tray icon=0")
-        app.ask("taskbar-created", "announced")
-        wait_for(lambda: app.ask("tray", "tray ") == "tray icon=1", DEADLINE,
+        app.ask("tray-forget")  # an error answer when the shell kept the icon
+        self.assertEqual(app.ask("tray"), {"icon": False})
+        app.ask("taskbar-created")
+        wait_for(lambda: app.ask("tray") == {"icon": True}, DEADLINE,
                  "the icon to be added again")
 
 
-def main():
+@contextlib.contextmanager
+def on_private_display(build):
+    """The build under test, and a private X server with the Wine prefix for the run."""
     global BUILD
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    BUILD = os.path.abspath(sys.argv[1])
-    DESKTOP.env = None
-    DESKTOP.start()
+    BUILD = os.path.abspath(build)
     try:
-        program = unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:], exit=False)
+        DESKTOP.start()
+        yield
     finally:
         DESKTOP.stop()
-    return 0 if program.result.wasSuccessful() else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(suite_main(globals(), "windows host", on_private_display))

@@ -39,14 +39,14 @@ Reply with_database(DbState& db, Work&& work) {
 Reply list_snippets_command(Context& context, const Arguments&) {
   return with_database(context.db, [](SqliteConnection& connection) {
     const std::vector<Snippet> snippets = list_snippets(connection);
-    std::string json = "[";
-    json.reserve(snippets.size() * 384);  // a typical snippet's JSON, so one allocation serves
+    std::string body = "[";
+    body.reserve(snippets.size() * 384);  // a typical snippet's JSON, so one allocation serves
     for (const Snippet& snippet : snippets) {
-      if (json.size() > 1) json += ',';
-      append_snippet_json(json, snippet);
+      if (body.size() > 1) body += ',';
+      append_snippet_json(body, snippet);
     }
-    json += ']';
-    return Reply::success(std::move(json));
+    body += ']';
+    return Reply::success(std::move(body));
   });
 }
 

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 
 // The same bounds as the X11 reader: how long the source may leave the pipe silent, and how
 // long a whole transfer may take (tens of megabytes take well under this locally).
-constexpr auto kAnswerTimeout = 2s;
-constexpr auto kTransferTimeout = 30s;
+constexpr auto kPipeAnswerTimeout = 2s;
+constexpr auto kPipeTransferTimeout = 30s;
 // The secret mark is one short word; anything longer is not the mark.
 constexpr std::size_t kHintLimit = 64;
 
@@ -43,11 +43,11 @@ constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING",
 // Reads the pipe until the writer closes it; nullopt when it stalls, takes too long or grows
 // past `limit` bytes.
 std::optional<std::string> read_to_end(int fd, std::size_t limit) {
-  const auto transfer_deadline = Clock::now() + kTransferTimeout;
+  const auto transfer_deadline = Clock::now() + kPipeTransferTimeout;
   std::string bytes;
   char buffer[64 * 1024];
   for (;;) {
-    const auto deadline = std::min(transfer_deadline, Clock::now() + kAnswerTimeout);
+    const auto deadline = std::min(transfer_deadline, Clock::now() + kPipeAnswerTimeout);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return std::nullopt;

@@ -11,7 +11,7 @@ namespace kitbench::host {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"KitbenchHotkeys";
+constexpr wchar_t kHotkeyClass[] = L"KitbenchHotkeys";
 
 }  // namespace
 
@@ -57,9 +57,9 @@ SessionHotkeys::SessionHotkeys(std::function<void()> on_press) : on_press_(std::
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_proc;
   window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kHotkeyClass;
   RegisterClassExW(&window_class);
-  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  window_ = CreateWindowExW(0, kHotkeyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr UINT kPostedTask = WM_APP + 1;
 constexpr UINT kCalledTask = WM_APP + 2;
-constexpr wchar_t kClassName[] = L"KitbenchMainThread";
+constexpr wchar_t kTaskClass[] = L"KitbenchMainThread";
 
 HWND message_window = nullptr;
 DWORD main_thread_id = 0;
@@ -36,9 +36,9 @@ bool MainThread::attach() {
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_proc;
   window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kTaskClass;
   RegisterClassExW(&window_class);
-  message_window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  message_window = CreateWindowExW(0, kTaskClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
   main_thread_id = GetCurrentThreadId();
   return message_window != nullptr;

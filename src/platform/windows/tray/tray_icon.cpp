@@ -10,7 +10,7 @@ namespace kitbench::host {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"KitbenchTray";
+constexpr wchar_t kTrayClass[] = L"KitbenchTray";
 
 std::string last_error_text() {
   return os_error_text(static_cast<int>(GetLastError()));
@@ -32,10 +32,10 @@ std::variant<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(TrayLook l
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_proc;
   window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kTrayClass;
   RegisterClassExW(&window_class);
   // A top-level window that is never shown: message-only windows miss the shell's broadcast.
-  tray->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+  tray->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), tray.get());
   if (!tray->window_) return "cannot create the tray window: " + last_error_text();
   tray->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");

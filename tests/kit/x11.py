@@ -1,9 +1,9 @@
-"""X11 primitives for the desktop tests and benchmarks: window lookup and geometry through xdotool
+"""X11 primitives for the tests and benchmarks: window lookup and geometry through xdotool
 and xwininfo, and through libX11 (ctypes) the close request a window manager sends, window state,
 key grabs held the way another program holds them, whether the whole keyboard is held, and
 selection ownership.
 
-Nothing here waits; harness.py builds its waits on top of these.
+Nothing here waits; the waits are built on top of these (waiting.py).
 """
 
 import ctypes
