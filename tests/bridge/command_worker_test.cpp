@@ -38,7 +38,7 @@ TEST(CommandWorker, RunsNothingBeforeTheGateOpensThenEverythingInArrivalOrder) {
     });
   }
   // The worker has looked at all 50 queued jobs and kept them behind the gate.
-  ASSERT_EQ(all_held.get_future().wait_for(kDeadline), std::future_status::ready)
+  ASSERT_EQ(all_held.get_future().wait_for(kWorkerDeadline), std::future_status::ready)
       << "the worker never found the 50 jobs waiting at the gate";
   {
     std::lock_guard lock(mutex);
