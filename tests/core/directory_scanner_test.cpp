@@ -201,14 +201,18 @@ TEST(StopScan, EndsTheRunningScanWithTheStopMessageAndNoLaterEvent) {
       std::async(std::launch::async, [&] { return scan_directory(utf8(temp.path()), events); });
   ASSERT_TRUE(events.wait_until_held()) << "the event for 5000 files never came";
   // stop_scan raises the stop, then waits for the event being sent now, so it cannot answer
-  // before that event is let go. Give it a moment to raise the stop first, so that the walk
-  // cannot run on to its end in between.
+  // before that event is let go.
+  std::promise<void> raised;
+  observe_stops([&] { raised.set_value(); });
   auto stop = std::async(std::launch::async, [] { return stop_scan(); });
-  EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+  ASSERT_EQ(raised.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "stop_scan never raised the stop";
+  EXPECT_EQ(stop.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "stop_scan answered while an event of the scan was still being sent";
   events.release();
   ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready)
       << "stop_scan did not answer";
+  observe_stops({});  // takes the lock stop_scan held while it waited
   const Reply stopped = stop.get();
   EXPECT_TRUE(stopped.ok);
   EXPECT_EQ(stopped.body, "true");

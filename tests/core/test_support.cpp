@@ -157,9 +157,22 @@ bool checks_must_run() {
 
 #else
 
+namespace {
+
+// Whether this process runs in a chroot: its root is not the first process's. There a mount
+// cannot be made private (the chroot's "/" is no mount point), so no small file system either.
+bool in_chroot() {
+  struct stat own {};
+  struct stat first {};
+  return ::stat("/", &own) == 0 && ::stat("/proc/1/root/", &first) == 0 &&
+         (own.st_dev != first.st_dev || own.st_ino != first.st_ino);
+}
+
+}  // namespace
+
 bool checks_must_run() {
   const char* must = std::getenv("KITBENCH_CHECKS_MUST_RUN");
-  return must != nullptr && std::string_view(must) == "1";
+  return must != nullptr && std::string_view(must) == "1" && !in_chroot();
 }
 
 void set_modification_time(const std::filesystem::path& path, std::int64_t seconds,

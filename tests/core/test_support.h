@@ -93,7 +93,7 @@ bool finishes_within(std::chrono::seconds deadline, const std::filesystem::path&
 
 // Whether every check must run: the test command says so (KITBENCH_CHECKS_MUST_RUN=1), and then
 // a check that needs root or a private mount is a failure where it cannot run, not a skip. Never
-// on Windows, where such checks cannot exist.
+// on Windows, where such checks cannot exist, nor in a chroot, where no mount can be made private.
 bool checks_must_run();
 
 // Ends a test that cannot run here: a skip by hand, a failure under the test command.

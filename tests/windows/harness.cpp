@@ -295,8 +295,7 @@ int run() {
 int hold(const std::string& notation) {
   const auto parsed = kitbench::parse_shortcut(notation);
   const auto* combination = std::get_if<kitbench::KeyCombination>(&parsed);
-  const auto key =
-      combination ? kitbench::host::virtual_key_for(combination->key) : std::nullopt;
+  const auto key = combination ? kitbench::host::virtual_key_for(combination->key) : std::nullopt;
   if (!key) {
     announce("hold-failed", {{"shortcut", notation}, {"error", "not a key combination"}});
     return 2;

@@ -515,6 +515,16 @@ class Tray(AppTest):
                           DEADLINE, "a left click to show")
         self.assertIs(window["foreground"], True)
 
+    def test_a_left_click_restores_a_minimised_window_rather_than_hiding_it(self):
+        app = self.start()
+        self.assertEqual(app.invoke("window.minimize"), (200, None))
+        wait_for(lambda: app.window()["iconic"], DEADLINE, "the window to be minimised")
+        self.click_tray_icon(1)
+        window = wait_for(
+            lambda: (lambda w: w if w["visible"] and not w["iconic"] else None)(app.window()),
+            DEADLINE, "one left click to restore the minimised window")
+        self.assertIs(window["foreground"], True)
+
     def test_the_right_button_menu_toggles_and_quits(self):
         app = self.start()
         self.click_tray_icon(3)

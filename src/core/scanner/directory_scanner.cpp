@@ -25,6 +25,7 @@ struct RunningScan {
 
 std::mutex g_running_mutex;
 std::vector<RunningScan*> g_running;
+std::function<void()> g_stop_observer;  // under g_running_mutex
 // Scan requests in the order they were queued and begun, and the last one a stop has ended;
 // all under g_running_mutex.
 std::uint64_t g_requests_queued = 0;
@@ -130,13 +131,19 @@ Reply stop_scan() {
   // Requests still waiting for their worker end as soon as it begins them.
   bool stopped = g_requests_begun < g_requests_queued;
   g_requests_stopped = g_requests_queued;
+  for (RunningScan* scan : g_running) scan->stop.store(true, std::memory_order_relaxed);
+  if (g_stop_observer) g_stop_observer();
   for (RunningScan* scan : g_running) {
-    scan->stop.store(true, std::memory_order_relaxed);
     // Waits for an event being sent right now; later ones see the stop.
     const std::lock_guard progress(scan->progress);
     stopped = true;
   }
   return Reply::success(stopped ? "true" : "false");
+}
+
+void observe_stops(std::function<void()> observer) {
+  std::lock_guard lock(g_running_mutex);
+  g_stop_observer = std::move(observer);
 }
 
 std::uint64_t scanned_files() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ inline constexpr std::string_view kScanStopped = "扫描已停止";
 // within one system call each, and once this has returned none of them sends another progress
 // event. Answers true when a scan was running or queued, false otherwise. Safe from any thread.
 Reply stop_scan();
+
+// For tests: `observer` runs inside each stop_scan once the stop has been raised, before it waits
+// for an event being sent; pass an empty function to remove it.
+void observe_stops(std::function<void()> observer);
 
 // Files counted by the running (or last) scan, process-wide.
 std::uint64_t scanned_files();
