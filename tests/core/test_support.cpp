@@ -159,13 +159,21 @@ bool checks_must_run() {
 
 namespace {
 
-// Whether this process runs in a chroot: its root is not the first process's. There a mount
-// cannot be made private (the chroot's "/" is no mount point), so no small file system either.
+// Whether this process runs in a chroot: its "/" is no mount point, so no mount can be made
+// private there, and no small file system mounted.
 bool in_chroot() {
-  struct stat own {};
-  struct stat first {};
-  return ::stat("/", &own) == 0 && ::stat("/proc/1/root/", &first) == 0 &&
-         (own.st_dev != first.st_dev || own.st_ino != first.st_ino);
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  bool listed = false;
+  while (std::getline(mounts, line)) {
+    listed = true;
+    // Fields: id, parent, major:minor, root, mount point, ...
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mount_point;
+    fields >> id >> parent >> device >> root >> mount_point;
+    if (mount_point == "/") return false;
+  }
+  return listed;  // mounts listed, and none of them at "/"
 }
 
 }  // namespace
