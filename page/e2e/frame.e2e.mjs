@@ -320,7 +320,14 @@ test('desktop: saved order, the save rule of set_tool_order, window buttons', ()
       const windowOps = await page.evaluate(() =>
         window.__hostCalls.map(([op]) => op).filter((op) => op.startsWith('window.')),
       );
-      assert.deepEqual(windowOps, ['window.minimize', 'window.toggleMaximize', 'window.close']);
+      // The page asks once which controls the desktop carries out, then each click is its call.
+      assert.deepEqual(windowOps, [
+        'window.controls',
+        'window.minimize',
+        'window.toggleMaximize',
+        'window.close',
+      ]);
+      assert.equal(await page.getAttribute('#winMin', 'title'), '最小化');
     },
   ));
 
