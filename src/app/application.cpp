@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -115,8 +116,9 @@ class Application {
 
   int finish() {
     // A command still running (a long scan) cannot be interrupted; the process ends without
-    // waiting for it. Nothing needs saving: every change was written when it was made.
-    const bool quick_idle = worker_.shutdown();
+    // waiting for it. Nothing needs saving: every change was written when it was made. A quick
+    // command gets a moment to end, so a save under way is not cut short.
+    const bool quick_idle = worker_.shutdown(std::chrono::seconds(2));
     if (!scan_worker_.shutdown() || !quick_idle) {
       std::fflush(nullptr);
       std::_Exit(exit_code_);

@@ -31,14 +31,14 @@ void CommandWorker::observe_held_jobs(std::function<void(std::size_t)> observer)
   queue_->held_observer = std::move(observer);
 }
 
-bool CommandWorker::shutdown() {
+bool CommandWorker::shutdown(std::chrono::milliseconds grace) {
   bool idle = false;
   {
-    std::lock_guard lock(queue_->mutex);
+    std::unique_lock lock(queue_->mutex);
     queue_->stopping = true;
-    idle = !queue_->busy;
+    queue_->wake.notify_all();
+    idle = queue_->wake.wait_for(lock, grace, [this] { return !queue_->busy; });
   }
-  queue_->wake.notify_one();
   if (!thread_.joinable()) return true;
   if (idle) {
     thread_.join();
@@ -65,6 +65,7 @@ void CommandWorker::run(const std::shared_ptr<Queue>& queue) {
     job = nullptr;  // what the job holds goes now, not at the next turn
     lock.lock();
     queue->busy = false;
+    queue->wake.notify_all();  // a shutdown may be waiting for this job to end
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -30,7 +31,9 @@ class CommandWorker {
   void observe_held_jobs(std::function<void(std::size_t queued)> observer);
   // Stops the thread after the job in progress. Returns false (and lets the thread go) when a
   // job is still running, so the caller can end the process without waiting for it.
-  bool shutdown();
+  // A job that ends within `grace` is waited for (a quick command that answered a moment ago is
+  // still letting go of what it held).
+  bool shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
  private:
   // Shared with the thread, so a thread that was let go never touches a destroyed worker.
