@@ -331,6 +331,25 @@ test('desktop: saved order, the save rule of set_tool_order, window buttons', ()
     },
   ));
 
+test('desktop: where the compositor draws the title bar, the page leaves its own out', () =>
+  withPage(
+    { host: { answers: { 'window.controls': { minimize: false, maximize: false, framedByDesktop: true } } } },
+    async (page) => {
+      await page.waitForSelector('#titlebar', { state: 'hidden' });
+      /** @param {boolean} framedByDesktop */
+      const tell = (framedByDesktop) =>
+        page.evaluate((framed) => {
+          for (const heard of window.__hostListeners['window-frame'] ?? []) heard({ framedByDesktop: framed });
+        }, framedByDesktop);
+      // Floating again: the page's title bar with its controls comes back, and goes when tiled.
+      await tell(false);
+      await page.waitForSelector('#titlebar', { state: 'visible' });
+      assert.equal(await page.getAttribute('#winMin', 'title'), '最小化（当前桌面不支持）');
+      await tell(true);
+      await page.waitForSelector('#titlebar', { state: 'hidden' });
+    },
+  ));
+
 test('desktop: a failing get_settings or set_tool_order leaves the page working', () =>
   withPage(
     { host: { answers: { get_settings: { reject: 'boom' }, set_tool_order: { reject: '写入失败' } } } },

@@ -25,7 +25,7 @@ describe('bridge in browser preview', () => {
     await expect(preview.pickDirectory()).resolves.toBeNull();
     await expect(preview.revealInFolder('/x')).resolves.toBeUndefined();
     await expect(preview.registeredShortcuts()).resolves.toBeNull();
-    await expect(preview.windowControls()).resolves.toEqual({ minimize: true, maximize: true });
+    await expect(preview.windowControls()).resolves.toEqual({ minimize: true, maximize: true, framedByDesktop: false });
     await expect(preview.holdKeyboard(true)).resolves.toBeUndefined();
     const unlisten = await preview.onBackendEvent('clipboard-change', () => {
       throw new Error('must not be called');
@@ -102,11 +102,13 @@ describe('bridge on the desktop', () => {
   });
 
   it.each([
-    [{ minimize: false, maximize: false }, { minimize: false, maximize: false }],
-    [{ minimize: true, maximize: false }, { minimize: true, maximize: false }],
-    [null, { minimize: true, maximize: true }],
-    ['sway', { minimize: true, maximize: true }],
-    [new Error('refused'), { minimize: true, maximize: true }],
+    [{ minimize: false, maximize: false }, { minimize: false, maximize: false, framedByDesktop: false }],
+    [{ minimize: true, maximize: false }, { minimize: true, maximize: false, framedByDesktop: false }],
+    [{ minimize: false, framedByDesktop: true }, { minimize: false, maximize: true, framedByDesktop: true }],
+    [{ framedByDesktop: 'yes' }, { minimize: true, maximize: true, framedByDesktop: false }],
+    [null, { minimize: true, maximize: true, framedByDesktop: false }],
+    ['sway', { minimize: true, maximize: true, framedByDesktop: false }],
+    [new Error('refused'), { minimize: true, maximize: true, framedByDesktop: false }],
   ])('windowControls of %j gives %j', async (answer, expected) => {
     const desktop = createBridge(fakeHost({ 'window.controls': answer }));
     await expect(desktop.windowControls()).resolves.toEqual(expected);

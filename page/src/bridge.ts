@@ -18,9 +18,11 @@ export type Unlisten = () => void;
 export interface WindowControls {
   minimize: boolean;
   maximize: boolean;
+  /** The desktop draws the window's title bar now (a tiling compositor frames tiled windows). */
+  framedByDesktop: boolean;
 }
 
-const ALL_CONTROLS: WindowControls = { minimize: true, maximize: true };
+const ALL_CONTROLS: WindowControls = { minimize: true, maximize: true, framedByDesktop: false };
 
 /** What the desktop host injects. */
 export interface HostBridge {
@@ -117,8 +119,8 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     async windowControls() {
       const said = await viaHost(host.invoke('window.controls')).catch(() => null);
       if (!said || typeof said !== 'object') return ALL_CONTROLS;
-      const { minimize, maximize } = said as Record<string, unknown>;
-      return { minimize: minimize !== false, maximize: maximize !== false };
+      const { minimize, maximize, framedByDesktop } = said as Record<string, unknown>;
+      return { minimize: minimize !== false, maximize: maximize !== false, framedByDesktop: framedByDesktop === true };
     },
     async registeredShortcuts() {
       const held = await viaHost(host.invoke('shortcut.registered'));

@@ -70,9 +70,10 @@ void HostOperations::run(const std::string& operation, const std::string& args_j
     }
   } else if (operation == "window.controls") {
     const WindowControls controls = host_.window_controls();
-    done(BridgeAnswer{
-        200,
-        nlohmann::json{{"minimize", controls.minimize}, {"maximize", controls.maximize}}.dump()});
+    done(BridgeAnswer{200, nlohmann::json{{"minimize", controls.minimize},
+                                          {"maximize", controls.maximize},
+                                          {"framedByDesktop", controls.framed_by_desktop}}
+                               .dump()});
   } else if (operation == "shortcut.registered") {
     done(BridgeAnswer{200, nlohmann::json(host_.registered_shortcuts()).dump()});
   } else if (operation == "keyboard.hold") {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/command_router.h"
@@ -18,11 +19,17 @@ struct AppInfo {
 };
 
 // Which of the window's title-bar controls the desktop carries out; a compositor may ignore
-// some (sway minimises and maximises nothing).
+// some (sway minimises and maximises nothing). `framed_by_desktop`: the compositor draws the
+// window's title bar now (sway does for the windows it tiles), so the page leaves its own out.
 struct WindowControls {
   bool minimize = true;
   bool maximize = true;
+  bool framed_by_desktop = false;
 };
+
+// The event a host sends when the compositor starts or stops drawing the window's title bar,
+// with the payload {"framedByDesktop": bool}.
+inline constexpr std::string_view kWindowFrameEvent = "window-frame";
 
 // The folder picker's outcome: the chosen folder as UTF-8, nullopt when cancelled; or the reason
 // it could not be shown.

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"opener.openUrl", "not json", 400,
                  "opener.openUrl needs a string argument \"url\"", ""},
         Expected{"shortcut.registered", "{}", 200, R"(["ctrl+alt+k"])", ""},
-        Expected{"window.controls", "{}", 200, R"({"maximize":true,"minimize":true})", ""},
+        Expected{"window.controls", "{}", 200,
+                 R"({"framedByDesktop":false,"maximize":true,"minimize":true})", ""},
         Expected{"keyboard.hold", "{}", 200, "null", "hold_keyboard"},
         Expected{"keyboard.release", "{}", 200, "null", "release_keyboard"},
         Expected{"app.info", "{}", 200,
@@ -105,8 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"fs.delete", "{}", 403, "refused: \"fs.delete\" is not a host operation", ""}));
 
 TEST_F(HostOperationsTest, WindowControlsSayWhatTheDesktopIgnores) {
-  host.controls = WindowControls{false, true};
-  EXPECT_EQ(run("window.controls").body, R"({"maximize":true,"minimize":false})");
+  host.controls = WindowControls{false, true, true};
+  EXPECT_EQ(run("window.controls").body,
+            R"({"framedByDesktop":true,"maximize":true,"minimize":false})");
 }
 
 TEST_F(HostOperationsTest, PickFolderStartsWhereAskedAndAnswersTheChoice) {

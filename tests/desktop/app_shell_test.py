@@ -72,11 +72,19 @@ def test_a_second_launch_brings_the_running_window_back_and_ends():
 def test_a_second_launch_hides_a_focused_window_and_raises_an_unfocused_one():
     with Desk() as desk:
         wait_for(lambda: page_has_focus(desk), 30, "the window to have the focus at start")
+        # Moved and resized by the user, the window comes back where and as large as it was.
+        placed = (37, 41, 900, 600)
+        desk.home.run(["xdotool", "windowmove", str(desk.window), "37", "41",
+                       "windowsize", str(desk.window), "900", "600"])
+        wait_for(lambda: x11.geometry(desk.window) == placed, 30,
+                 lambda: "the window at %r: %r" % (placed, x11.geometry(desk.window)))
         expect(launch_again(desk.home) == 0, "status 0")
         wait_for(lambda: not desk.visible(), 30, "a launch to hide the shown, focused window")
         expect(launch_again(desk.home) == 0, "status 0")
         wait_for(desk.visible, 30, "the next launch to show it again")
         wait_for(lambda: page_has_focus(desk), 30, "with the focus")
+        wait_for(lambda: x11.geometry(desk.window) == placed, 30,
+                 lambda: "the shown window back at %r: %r" % (placed, x11.geometry(desk.window)))
 
         # The focus goes elsewhere (to the root window, the pointer off the window): the window
         # stays and takes it back.

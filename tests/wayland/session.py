@@ -104,13 +104,15 @@ class Sway:
         return json.loads(self.msg("-t", "get_tree", "-r"))
 
     def views(self):
-        """Every mapped window: {"pid", "app_id", "name", "focused", "shell", "rect", "border"}."""
+        """Every mapped window: {"pid", "app_id", "name", "focused", "shell", "rect", "border",
+        "type"} (type "con" when tiled, "floating_con" when floating)."""
         found = []
 
         def walk(node):
             if node.get("type") in ("con", "floating_con") and node.get("pid"):
                 found.append({key: node.get(key) for key in
-                              ("pid", "app_id", "name", "focused", "shell", "rect", "border")})
+                              ("pid", "app_id", "name", "focused", "shell", "rect", "border",
+                               "type")})
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 

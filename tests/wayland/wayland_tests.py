@@ -283,16 +283,26 @@ def test_no_warnings_at_start_or_when_the_window_closes():
                lambda: "no warning on stderr at close: %r" % glib_warnings(app.app))
 
 
-def test_one_title_bar_the_pages_own_under_sways_default_borders():
-    # sway draws a title bar above every floating window that does not say it decorates itself
-    # (a tiled window gets sway's title bar whatever it says).
+def title_bar_shown(app):
+    return app.js("return !document.getElementById('titlebar').hidden")
+
+
+def test_one_title_bar_under_sways_default_borders_tiled_and_floating():
+    # sway draws its title bar above every tiled window whatever it asks for, and above a
+    # floating one that does not say it decorates itself.
     DESKTOP.sway.msg("default_border normal")
     DESKTOP.sway.msg("default_floating_border normal")
     try:
         with App() as app:
+            wait_for(lambda: (app.view() or {}).get("type") == "con", 30,
+                     lambda: "the window tiled: %r" % app.view())
+            wait_for(lambda: not title_bar_shown(app), 30,
+                     "the page to leave its title bar out under sway's")
+            screenshot(app, "sway-tiled")
             DESKTOP.sway.msg("[pid=%d] floating enable" % app.app.pid)
             wait_for(lambda: (app.view() or {}).get("border") == "csd", 30,
                      lambda: "sway to leave the decorations to the window: %r" % app.view())
+            wait_for(lambda: title_bar_shown(app), 30, "the page's title bar back when floating")
             # sway minimises and maximises nothing: the buttons' tooltips say so.
             titles = app.js("""
                 await new Promise((r) => setTimeout(r, 0));
@@ -303,9 +313,50 @@ def test_one_title_bar_the_pages_own_under_sways_default_borders():
                 return [title('winMin'), title('winMax')];""")
             expect(titles == ["最小化（当前桌面不支持）", "最大化（当前桌面不支持）"],
                    "the title-bar tooltips under sway: %r" % titles)
+            screenshot(app, "sway-floating")
+            DESKTOP.sway.msg("[pid=%d] floating disable" % app.app.pid)
+            wait_for(lambda: not title_bar_shown(app), 30,
+                     "the page to leave its title bar out when tiled again")
     finally:
         DESKTOP.sway.msg("default_border none")
         DESKTOP.sway.msg("default_floating_border none")
+
+
+def launch_again(app):
+    second = Process(app.home, [harness.BUILD.kitbench])
+    status = second.wait_exit(60)
+    expect(status == 0, "the second launch ends with 0, not %s: %s" % (
+        status, second.stderr()[-2000:]))
+
+
+def test_a_floating_window_hidden_and_shown_keeps_floating_at_its_size_and_stays_resizable():
+    with App() as app:
+        def box():
+            view = app.view() or {}
+            rect = view.get("rect") or {}
+            return (view.get("type"), rect.get("width"), rect.get("height"))
+
+        DESKTOP.sway.msg("[pid=%d] floating enable, resize set 900 600" % app.app.pid)
+        wait_for(lambda: box() == ("floating_con", 900, 600), 30,
+                 lambda: "the window floating at 900×600: %r" % (box(),))
+        wait_for(lambda: (app.view() or {}).get("focused"), 30, "the window to have the focus")
+        launch_again(app)
+        wait_for(lambda: app.view() is None, 30, "the window hidden by the second launch")
+        launch_again(app)
+        wait_for(lambda: box() == ("floating_con", 900, 600), 30,
+                 lambda: "the window back floating at 900×600: %r" % (box(),))
+        DESKTOP.sway.msg("[pid=%d] resize set 800 560" % app.app.pid)
+        wait_for(lambda: box() == ("floating_con", 800, 560), 30,
+                 lambda: "the shown window resizable again: %r" % (box(),))
+
+        # A tiled window comes back tiled.
+        DESKTOP.sway.msg("[pid=%d] floating disable" % app.app.pid)
+        wait_for(lambda: box()[0] == "con", 30, lambda: "the window tiled: %r" % (box(),))
+        wait_for(lambda: (app.view() or {}).get("focused"), 30, "the tiled window focused")
+        launch_again(app)
+        wait_for(lambda: app.view() is None, 30, "the tiled window hidden")
+        launch_again(app)
+        wait_for(lambda: box()[0] == "con", 30, lambda: "the window back tiled: %r" % (box(),))
 
 
 def test_a_second_launch_toggles_the_first_window():

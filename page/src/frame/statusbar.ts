@@ -1,4 +1,4 @@
-import { isDesktop, windowControls } from '../bridge';
+import { isDesktop, onBackendEvent, windowControls } from '../bridge';
 import { formatClock } from '../lib/format';
 import { requireElement } from '../ui/query';
 import { openTool } from './navigation';
@@ -11,10 +11,23 @@ export async function installWindowControls(): Promise<void> {
   requireElement('winMin').addEventListener('click', win.minimize);
   requireElement('winMax').addEventListener('click', win.toggleMaximize);
   requireElement('winClose').addEventListener('click', win.close);
+  // Where the compositor draws the window's title bar (sway, for the windows it tiles), the
+  // page's own would be a second one. Listening first misses no change; a change heard before
+  // the answer below is newer than it.
+  let changeHeard = false;
+  await onBackendEvent('window-frame', (payload) => {
+    changeHeard = true;
+    showTitleBar((payload as { framedByDesktop?: unknown } | null)?.framedByDesktop !== true);
+  }).catch(() => undefined);
   // Where the desktop ignores a control, its tooltip says so rather than the click doing nothing.
   const controls = await windowControls();
+  if (!changeHeard) showTitleBar(!controls.framedByDesktop);
   if (!controls.minimize) requireElement('winMin').title = '最小化（当前桌面不支持）';
   if (!controls.maximize) requireElement('winMax').title = '最大化（当前桌面不支持）';
+}
+
+function showTitleBar(shown: boolean): void {
+  requireElement('titlebar').hidden = !shown;
 }
 
 export function installSettingsButton(): void {

@@ -1,7 +1,5 @@
 #include "platform/linux/window/host_actions.h"
 
-#include <gdk/gdkwayland.h>
-
 #include "core/files/utf8_path.h"
 #include "platform/linux/system/dialogs.h"
 #include "platform/linux/system/main_thread.h"
@@ -9,13 +7,9 @@
 
 namespace kitbench::host {
 
-// sway (a tiling compositor) ignores requests to minimise or maximise a window.
 bridge::WindowControls DesktopActions::window_controls() const {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.window()));
-  const char* desktop = g_getenv("XDG_CURRENT_DESKTOP");
-  const bool sway = GDK_IS_WAYLAND_DISPLAY(display) &&
-                    (g_getenv("SWAYSOCK") || (desktop && g_strrstr(desktop, "sway")));
-  return sway ? bridge::WindowControls{false, false} : bridge::WindowControls{};
+  const bool carried_out = !window_.on_tiling_compositor();
+  return bridge::WindowControls{carried_out, carried_out, window_.framed_by_desktop()};
 }
 
 void DesktopActions::close_later() {

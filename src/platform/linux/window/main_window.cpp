@@ -1,6 +1,7 @@
 #include "platform/linux/window/main_window.h"
 
 #include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 
 namespace kitbench::host {
 
@@ -11,6 +12,23 @@ namespace {
 void announce_own_decorations(GtkWidget* window, gpointer) {
   GdkWindow* gdk_window = gtk_widget_get_window(window);
   if (gdk_window && GDK_IS_WAYLAND_WINDOW(gdk_window)) gdk_wayland_window_announce_csd(gdk_window);
+}
+
+// Any edge a compositor says the window is tiled along.
+constexpr int kTiledStates = GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_TOP_TILED |
+                             GDK_WINDOW_STATE_RIGHT_TILED | GDK_WINDOW_STATE_BOTTOM_TILED |
+                             GDK_WINDOW_STATE_LEFT_TILED;
+
+void set_size_limits(GtkWindow* window, int min_width, int min_height, int max_width = 0,
+                     int max_height = 0) {
+  GdkGeometry limits{};
+  limits.min_width = min_width;
+  limits.min_height = min_height;
+  limits.max_width = max_width;
+  limits.max_height = max_height;
+  const auto hints =
+      max_width > 0 ? GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE) : GDK_HINT_MIN_SIZE;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, hints);
 }
 
 constexpr int kBorder = 5;   // width of the resize strips along the edges
@@ -109,15 +127,15 @@ gboolean on_strip_press(GtkWidget* strip, GdkEventButton* event, gpointer window
 
 MainWindow::MainWindow(const WindowConfig& config, WebKitWebView* view,
                        std::span<const std::string> icon_pngs)
-    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
+    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(view),
+      min_width_(config.min_width),
+      min_height_(config.min_height) {
   gtk_window_set_title(window_, config.title);
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_default_size(window_, config.width, config.height);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  GdkGeometry limits{};
-  limits.min_width = config.min_width;
-  limits.min_height = config.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  set_size_limits(window_, min_width_, min_height_);
 
   GList* icons = nullptr;
   for (const auto& png : icon_pngs) {
@@ -135,6 +153,7 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebView* view,
 
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_view_press), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_change), this);
+  g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw), this);
   g_signal_connect(window_, "realize", G_CALLBACK(announce_own_decorations), nullptr);
 }
 
@@ -174,8 +193,98 @@ gboolean MainWindow::on_state_change(GtkWidget*, GdkEventWindowState* event, gpo
   // A maximised or full-screen window has no edges to drag.
   const bool fixed =
       (event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+  window->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   for (GtkWidget* strip : window->border_) gtk_widget_set_visible(strip, !fixed);
+  // sway tells a client of GTK's xdg-shell version that a window is tiled by maximising it; it
+  // maximises nothing else.
+  const bool tiling = window->on_tiling_compositor();
+  const GdkWindowState state = event->new_window_state;
+  window->tiled_ = tiling && (state & GDK_WINDOW_STATE_FULLSCREEN) == 0 &&
+                   (state & (kTiledStates | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
+  const bool framed = window->tiled_;
+  if (framed != window->framed_by_desktop_) {
+    window->framed_by_desktop_ = framed;
+    if (window->frame_listener_) window->frame_listener_(framed);
+  }
   return FALSE;
+}
+
+// sway is the tiling compositor there is to know of; it names itself in the session.
+bool MainWindow::on_tiling_compositor() const {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  const char* desktop = g_getenv("XDG_CURRENT_DESKTOP");
+  return GDK_IS_WAYLAND_DISPLAY(display) &&
+         (g_getenv("SWAYSOCK") || (desktop && g_strrstr(desktop, "sway")));
+}
+
+void MainWindow::hide() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  if (!gtk_widget_get_visible(widget)) return;
+  // A maximised, tiled or full-screen window comes back so by itself; its size is not the one
+  // to keep.
+  placement_.known = !gtk_window_is_maximized(window_) && !fullscreen_ && !tiled_;
+  placement_.floating = !tiled_;
+  gtk_window_get_size(window_, &placement_.width, &placement_.height);
+  gtk_window_get_position(window_, &placement_.x, &placement_.y);
+  gtk_widget_hide(widget);
+}
+
+void MainWindow::show(guint32 time) {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  if (placement_.known && !gtk_widget_get_visible(widget)) restore_placement();
+  gtk_window_deiconify(window_);
+  gtk_widget_show(widget);
+  gtk_window_present_with_time(window_, time);
+}
+
+void MainWindow::restore_placement() {
+  gtk_window_resize(window_, placement_.width, placement_.height);
+  // GTK would centre the window again; an X11 window manager honours the position asked for.
+  // A Wayland client has no say in where its window goes.
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)))) {
+    gtk_window_move(window_, placement_.x, placement_.y);
+  }
+  // sway tiles every window it maps anew, unless its size is fixed (as a dialog's is): a floating
+  // window keeps floating when it comes back with its size pinned, and is resizable again once
+  // its first frame is drawn.
+  if (placement_.floating && on_tiling_compositor()) pin_size_until_drawn();
+}
+
+void MainWindow::pin_size_until_drawn() {
+  set_size_limits(window_, placement_.width, placement_.height, placement_.width,
+                  placement_.height);
+  pinned_ = true;
+  drawn_since_pin_ = false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_));
+  if (!clock) {
+    release_size();
+    return;
+  }
+  // After GDK's own handler, which commits the frame just drawn, the pinned size included.
+  after_paint_handler_ =
+      g_signal_connect_after(clock, "after-paint", G_CALLBACK(on_after_paint), this);
+}
+
+gboolean MainWindow::on_draw(GtkWidget*, cairo_t*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->pinned_) window->drawn_since_pin_ = true;
+  return FALSE;
+}
+
+void MainWindow::on_after_paint(GdkFrameClock*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->pinned_ && window->drawn_since_pin_) window->release_size();
+}
+
+void MainWindow::release_size() {
+  pinned_ = false;
+  if (after_paint_handler_ != 0) {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_))) {
+      g_signal_handler_disconnect(clock, after_paint_handler_);
+    }
+    after_paint_handler_ = 0;
+  }
+  set_size_limits(window_, min_width_, min_height_);
 }
 
 void MainWindow::minimize() {

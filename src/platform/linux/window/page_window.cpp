@@ -23,6 +23,11 @@ PageWindow::PageWindow(const app::WindowLook& look,
   window_ = std::make_unique<MainWindow>(config, view, icon_pngs);
   events_ = new PageEventSink(view);
   operations_ = std::make_unique<DesktopActions>(*window_, hotkeys);
+  PageEventSink* events = events_;
+  window_->on_frame_change([events](bool framed) {
+    events->emit(bridge::kWindowFrameEvent,
+                 framed ? R"({"framedByDesktop":true})" : R"({"framedByDesktop":false})");
+  });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(on_destroy), this);
 }
 

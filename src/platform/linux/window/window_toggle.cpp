@@ -22,12 +22,10 @@ void toggle_main_window(MainWindow* window, guint32 time) {
   // GTK's visibility stays set while the window is minimised; the user who presses the shortcut
   // then wants to see the window, so it is restored rather than hidden.
   if (gtk_widget_get_visible(GTK_WIDGET(gtk_window)) && !is_minimised(gtk_window)) {
-    gtk_widget_hide(GTK_WIDGET(gtk_window));
+    window->hide();
     return;
   }
-  gtk_window_deiconify(gtk_window);
-  gtk_widget_show(GTK_WIDGET(gtk_window));
-  gtk_window_present_with_time(gtk_window, time);
+  window->show(time);
 }
 
 void answer_later_launch(MainWindow* window, const std::string& token) {
@@ -56,9 +54,7 @@ void answer_later_launch(MainWindow* window, const std::string& token) {
     toggle_main_window(window, time);
     return;
   }
-  gtk_window_deiconify(gtk_window);
-  gtk_widget_show(widget);
-  gtk_window_present_with_time(gtk_window, time);
+  window->show(time);
 }
 
 }  // namespace kitbench::host
