@@ -13,6 +13,7 @@ export type BackendCommand =
   | 'get_settings'
   | 'set_shortcut'
   | 'set_tool_order'
+  | 'set_close_action'
   | 'migrate_db';
 
 /** One of the host's own operations. */
@@ -28,7 +29,10 @@ export type HostOperation =
   | 'app.info'
   | 'shortcut.registered'
   | 'keyboard.hold'
-  | 'keyboard.release';
+  | 'keyboard.release'
+  | 'tray.shown'
+  | 'autostart.get'
+  | 'autostart.set';
 
 /** Failure texts the page recognises by their exact words. */
 export const SHARED_TEXTS = {

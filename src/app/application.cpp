@@ -29,7 +29,8 @@ void report_startup_failure(const std::string& reason) {
 // One run of the application: the window and the bridge first, then what set-up creates.
 class Application {
  public:
-  Application(Host& host, const AppHooks& hooks) : host_(host), hooks_(hooks) {}
+  Application(Host& host, const AppHooks& hooks, LaunchOptions launch)
+      : host_(host), hooks_(hooks), launch_(launch) {}
 
   int run() {
     const int loop_code = host_.loop().run([this] { on_loop_ready(); });
@@ -61,7 +62,8 @@ class Application {
     if (auto* error = std::get_if<std::string>(&created)) return *error;
     window_ = std::move(std::get<std::unique_ptr<PageWindow>>(created));
     operations_ = std::make_unique<bridge::HostOperations>(
-        window_->operations(), bridge::AppInfo{kProductName, kVersion, kIdentifier});
+        window_->operations(), bridge::AppInfo{kProductName, kVersion, kIdentifier},
+        [this] { return tray_shown(); });
     router_ = std::make_unique<bridge::CommandRouter>(
         bridge::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
@@ -69,7 +71,20 @@ class Application {
         },
         *operations_, [this](std::function<void()> task) { host_.loop().post(std::move(task)); },
         note_queued_command);
-    return window_->show_page(*router_);
+    return window_->show_page(*router_, launch_.start_hidden);
+  }
+
+  bool tray_shown() const { return tray_ && tray_->shown(); }
+
+  // Closing hides the window only where the user asked for it and a tray shows the icon to
+  // bring it back by; otherwise it ends the app as ever.
+  bool hide_on_close() const {
+    if (!core_.state || !tray_shown()) return false;
+    try {
+      return core_.state->settings.lock()->close_action == CloseAction::kHideToTray;
+    } catch (const std::exception&) {
+      return false;  // settings left poisoned by a failed command: close as ever
+    }
   }
 
   // The set-up sequence, in order.
@@ -93,6 +108,7 @@ class Application {
       return;
     }
     tray_ = std::move(std::get<std::unique_ptr<Tray>>(tray));
+    window_->set_close_choice([this] { return hide_on_close(); });
     worker_.open_gate();
     scan_worker_.open_gate();
     if (core_.database_notice) window_->show_notice("Kitbench 数据库", *core_.database_notice);
@@ -130,6 +146,7 @@ class Application {
 
   Host& host_;
   const AppHooks& hooks_;
+  const LaunchOptions launch_;
   bridge::CommandWorker worker_;
   bridge::CommandWorker scan_worker_;  // folder scans, so they hold up no other command
   // Declared before the window: the page may still refer to them while the window goes.
@@ -144,7 +161,7 @@ class Application {
 
 }  // namespace
 
-int run_application(Host& host, const AppHooks& hooks) {
+int run_application(Host& host, const AppHooks& hooks, LaunchOptions launch) {
   if (auto error = host.initialise()) {
     report_startup_failure(*error);
     return EXIT_FAILURE;
@@ -165,7 +182,7 @@ int run_application(Host& host, const AppHooks& hooks) {
       report("Kitbench: " + claim.problem + "; running without the one-copy check");
       break;
   }
-  Application application(host, hooks);
+  Application application(host, hooks, launch);
   return application.run();
 }
 

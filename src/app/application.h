@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/host.h"
+#include "app/launch_options.h"
 #include "bridge/command_router.h"
 #include "core/settings/settings_store.h"
 
@@ -27,6 +28,6 @@ struct AppHooks {
 // The whole run of the application on `host`: the one-copy check, the window and the page, the
 // set-up sequence (settings, shortcut, database, clipboard watcher, tray), the event loop and
 // shutdown. Answers the process's exit status.
-int run_application(Host& host, const AppHooks& hooks = {});
+int run_application(Host& host, const AppHooks& hooks = {}, LaunchOptions launch = {});
 
 }  // namespace kitbench::app

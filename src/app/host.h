@@ -34,9 +34,10 @@ class MainLoop {
 class PageWindow {
  public:
   virtual ~PageWindow() = default;
-  // Shows the window and loads the page, whose bridge calls go to `router`. The reason when no
+  // Loads the page, whose bridge calls go to `router`, and shows the window unless `hidden` (a
+  // start in the tray: the shortcut, the tray and a later launch show it). The reason when no
   // web view could be made.
-  virtual MaybeError show_page(bridge::BridgeRouter& router) = 0;
+  virtual MaybeError show_page(bridge::BridgeRouter& router, bool hidden) = 0;
   // Events for the page; usable from any thread once the page is shown.
   virtual EventSink& events() = 0;
   // What the host's own operations for the page (window moves, dialogs, opener, keyboard) do.
@@ -45,6 +46,9 @@ class PageWindow {
   virtual void show_notice(const std::string& title, const std::string& text) = 0;
   // A box that returns when the user has closed it.
   virtual void show_error_and_wait(const std::string& title, const std::string& text) = 0;
+  // Asked when the user closes the window (its close button, the desktop's close): while
+  // `hide_instead` answers true, the window hides and the app runs on; otherwise it closes.
+  virtual void set_close_choice(std::function<bool()> hide_instead) = 0;
 };
 
 // The notification-area icon: a click toggles the window, its menu shows it or quits.
@@ -53,6 +57,8 @@ class Tray {
   virtual ~Tray() = default;
   // Takes the icon off the panel at once.
   virtual void remove() = 0;
+  // Whether a tray shows the icon now (a panel may start later, or never).
+  virtual bool shown() const = 0;
 };
 
 // One running copy per user session.

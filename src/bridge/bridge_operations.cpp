@@ -27,6 +27,7 @@ constexpr std::array kOperations{
     BridgeOperation{"get_settings", kCommand, kQuick},
     BridgeOperation{"set_shortcut", kCommand, kQuick},
     BridgeOperation{"set_tool_order", kCommand, kQuick},
+    BridgeOperation{"set_close_action", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
     // The host's own operations.
     BridgeOperation{"window.minimize", kHost, kMain},
@@ -41,6 +42,9 @@ constexpr std::array kOperations{
     BridgeOperation{"shortcut.registered", kHost, kMain},
     BridgeOperation{"keyboard.hold", kHost, kMain},
     BridgeOperation{"keyboard.release", kHost, kMain},
+    BridgeOperation{"tray.shown", kHost, kMain},
+    BridgeOperation{"autostart.get", kHost, kMain},
+    BridgeOperation{"autostart.set", kHost, kMain},
 };
 
 // The names of one kind as a TypeScript union of string literals.

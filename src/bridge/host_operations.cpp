@@ -81,6 +81,17 @@ void HostOperations::run(const std::string& operation, const std::string& args_j
   } else if (operation == "keyboard.release") {
     host_.release_keyboard();
     done(kNull);
+  } else if (operation == "tray.shown") {
+    done(BridgeAnswer{200, tray_shown_ && tray_shown_() ? "true" : "false"});
+  } else if (operation == "autostart.get") {
+    done(BridgeAnswer{200, host_.starts_at_login() ? "true" : "false"});
+  } else if (operation == "autostart.set") {
+    const auto args = nlohmann::json::parse(args_json, nullptr, false);
+    if (!args.is_object() || !args.contains("enabled") || !args["enabled"].is_boolean()) {
+      done(BridgeAnswer{400, operation + " needs a boolean argument \"enabled\""});
+    } else {
+      done(from_error(host_.set_start_at_login(args["enabled"].get<bool>())));
+    }
   } else if (operation == "app.info") {
     nlohmann::ordered_json info{
         {"name", info_.name}, {"version", info_.version}, {"identifier", info_.identifier}};

@@ -61,14 +61,20 @@ class HostActions {
   // While the page records a shortcut, keys reach the page rather than whoever holds them.
   virtual MaybeError hold_keyboard() = 0;
   virtual void release_keyboard() = 0;
+  // Whether the app starts at login, read from where the system keeps it (not from a copy).
+  virtual bool starts_at_login() const = 0;
+  // Makes the app start at login (hidden in the tray) or not; the system's error text on failure.
+  virtual MaybeError set_start_at_login(bool enabled) = 0;
 };
 
 // The host's own bridge operations (window, dialog, opener, app information, and for the
-// settings view the global shortcuts held and the keyboard): reads their arguments, has the host
-// carry them out and answers.
+// settings view the global shortcuts held, the keyboard, the tray and starting at login): reads
+// their arguments, has the host carry them out and answers. `tray_shown` tells whether a tray
+// shows the app's icon now.
 class HostOperations final : public HostOperationRunner {
  public:
-  HostOperations(HostActions& host, AppInfo info) : host_(host), info_(std::move(info)) {}
+  HostOperations(HostActions& host, AppInfo info, std::function<bool()> tray_shown = {})
+      : host_(host), info_(std::move(info)), tray_shown_(std::move(tray_shown)) {}
 
   void run(const std::string& operation, const std::string& args_json,
            AnswerCallback done) override;
@@ -76,6 +82,7 @@ class HostOperations final : public HostOperationRunner {
  private:
   HostActions& host_;
   AppInfo info_;
+  std::function<bool()> tray_shown_;
 };
 
 }  // namespace kitbench::bridge

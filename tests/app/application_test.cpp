@@ -62,6 +62,54 @@ TEST(Application, StartsInOrderAndTheTrayQuitsWithStatusZero) {
   EXPECT_EQ(app.host.hotkeys_.held, (std::set<std::string>{"alt+shift+s"}));
 }
 
+TEST(Application, AStartInTheTrayLoadsThePageWithoutShowingTheWindow) {
+  Started app;
+  ::testing::internal::CaptureStderr();
+  const int status =
+      run_application(app.host, quit_when_running(app.host), LaunchOptions{.start_hidden = true});
+  app.errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, EXIT_SUCCESS) << app.errors;
+  EXPECT_EQ(app.host.calls.at(3), "show_page hidden");
+}
+
+TEST(Application, ClosingHidesOnlyWhenChosenAndATrayShowsTheIcon) {
+  const struct {
+    const char* settings;
+    bool tray_shown;
+    bool hides;
+  } cases[] = {
+      {"{}", true, false},
+      {R"({"closeAction":"tray"})", true, true},
+      {R"({"closeAction":"tray"})", false, false},  // nothing would bring the window back
+      {R"({"closeAction":"quit"})", true, false},
+  };
+  for (const auto& one : cases) {
+    Started app;
+    std::filesystem::create_directories(app.temp / "config");
+    testing::write_file(app.temp / "config" / "settings.json", one.settings);
+    app.host.tray_shown = one.tray_shown;
+    std::optional<bool> hides;
+    AppHooks hooks = quit_when_running(app.host);
+    hooks.on_running = [&](const RunningApp&) {
+      hides = app.host.close_choice && app.host.close_choice();
+      app.host.tray_quit();
+    };
+    EXPECT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
+    EXPECT_EQ(hides, one.hides) << one.settings << " with a tray " << one.tray_shown;
+  }
+}
+
+TEST(LaunchArguments, OnlyTheStartHiddenArgumentIsKnown) {
+  const auto parsed = [](std::vector<std::string> arguments) {
+    return parse_launch_arguments(arguments);
+  };
+  EXPECT_FALSE(std::get<LaunchOptions>(parsed({})).start_hidden);
+  EXPECT_TRUE(std::get<LaunchOptions>(parsed({"--hidden"})).start_hidden);
+  EXPECT_EQ(std::get<std::string>(parsed({"--hidden", "--hiden"})),
+            "kitbench: unknown argument \"--hiden\" (the only one is --hidden, which starts "
+            "hidden in the tray)");
+}
+
 TEST(Application, CallsMadeBeforeSetUpEndsAreAnsweredAfterIt) {
   Started app;
   std::function<void()> held_setup;

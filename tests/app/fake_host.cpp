@@ -55,8 +55,8 @@ FakePageWindow::~FakePageWindow() {
   host_.calls.push_back("close_window");
 }
 
-MaybeError FakePageWindow::show_page(bridge::BridgeRouter& router) {
-  host_.calls.push_back("show_page");
+MaybeError FakePageWindow::show_page(bridge::BridgeRouter& router, bool hidden) {
+  host_.calls.push_back(hidden ? "show_page hidden" : "show_page");
   host_.router = &router;
   return host_.page_failure;
 }
@@ -71,6 +71,14 @@ void FakePageWindow::show_notice(const std::string& title, const std::string& te
 
 void FakePageWindow::show_error_and_wait(const std::string& title, const std::string& text) {
   host_.calls.push_back("error box " + title + ": " + text);
+}
+
+void FakePageWindow::set_close_choice(std::function<bool()> hide_instead) {
+  host_.close_choice = std::move(hide_instead);
+}
+
+bool FakeTray::shown() const {
+  return host_.tray_shown;
 }
 
 void FakeTray::remove() {

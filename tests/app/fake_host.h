@@ -60,6 +60,8 @@ class FakeShellHost final : public bridge::HostActions {
   bridge::WindowControls window_controls() const override { return {}; }
   MaybeError hold_keyboard() override { return std::nullopt; }
   void release_keyboard() override {}
+  bool starts_at_login() const override { return false; }
+  MaybeError set_start_at_login(bool) override { return std::nullopt; }
 };
 
 class FakeHost;
@@ -68,11 +70,12 @@ class FakePageWindow final : public app::PageWindow {
  public:
   explicit FakePageWindow(FakeHost& host) : host_(host) {}
   ~FakePageWindow() override;
-  MaybeError show_page(bridge::BridgeRouter& router) override;
+  MaybeError show_page(bridge::BridgeRouter& router, bool hidden) override;
   EventSink& events() override;
   bridge::HostActions& operations() override { return operations_; }
   void show_notice(const std::string& title, const std::string& text) override;
   void show_error_and_wait(const std::string& title, const std::string& text) override;
+  void set_close_choice(std::function<bool()> hide_instead) override;
 
  private:
   FakeHost& host_;
@@ -83,6 +86,7 @@ class FakeTray final : public app::Tray {
  public:
   explicit FakeTray(FakeHost& host) : host_(host) {}
   void remove() override;
+  bool shown() const override;
 
  private:
   FakeHost& host_;
@@ -112,10 +116,12 @@ class FakeHost final : public app::Host {
   ConfigFolder config;
   std::optional<std::string> watcher_failure;
   std::optional<std::string> tray_failure;
+  bool tray_shown = true;
 
   // What the test reaches once the window and tray exist.
   bridge::BridgeRouter* router = nullptr;
   std::function<void()> tray_quit;
+  std::function<bool()> close_choice;  // what the window asks when the user closes it
   FakeEventSink page_events;
   FakeMainLoop loop_;
   FakeHotkeyService hotkeys_;

@@ -56,6 +56,8 @@ class AgreeingHost final : public HostActions {
   WindowControls window_controls() const override { return {}; }
   MaybeError hold_keyboard() override { return std::nullopt; }
   void release_keyboard() override {}
+  bool starts_at_login() const override { return false; }
+  MaybeError set_start_at_login(bool) override { return std::nullopt; }
 };
 
 TEST(BridgeOperations, TheHostCarriesOutEveryHostOperationOnTheMainThread) {
@@ -68,7 +70,8 @@ TEST(BridgeOperations, TheHostCarriesOutEveryHostOperationOnTheMainThread) {
     }
     EXPECT_EQ(operation.runner, Runner::kMainThread) << operation.name;
     std::optional<BridgeAnswer> answer;
-    operations.run(std::string(operation.name), R"({"path":"/p","url":"https://example.com"})",
+    operations.run(std::string(operation.name),
+                   R"({"path":"/p","url":"https://example.com","enabled":true})",
                    [&](BridgeAnswer given) { answer = std::move(given); });
     ASSERT_TRUE(answer) << operation.name;
     EXPECT_EQ(answer->status, 200) << operation.name << ": " << answer->body;
@@ -104,7 +107,7 @@ TEST(BridgeOperations, ThePageDeclaresTheTableAsItIs) {
   // Spot checks of the format the page relies on.
   EXPECT_NE(page_declarations().find("export type BackendCommand =\n  | 'list_snippets'\n"),
             std::string::npos);
-  EXPECT_NE(page_declarations().find("  | 'keyboard.release';\n"), std::string::npos);
+  EXPECT_NE(page_declarations().find("  | 'keyboard.release'\n"), std::string::npos);
   EXPECT_NE(page_declarations().find("  scanStopped: '扫描已停止',\n} as const;\n"),
             std::string::npos);
 #endif

@@ -42,6 +42,15 @@ class FakeHost final : public HostActions {
     return hold_error;
   }
   void release_keyboard() override { calls.push_back("release_keyboard"); }
+  bool starts_at_login() const override { return at_login; }
+  MaybeError set_start_at_login(bool enabled) override {
+    calls.push_back(enabled ? "start_at_login on" : "start_at_login off");
+    if (login_failure) return login_failure;
+    at_login = enabled;
+    return std::nullopt;
+  }
+  bool at_login = false;
+  MaybeError login_failure;
 };
 
 class HostOperationsTest : public ::testing::Test {
@@ -103,12 +112,43 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"keyboard.release", "{}", 200, "null", "release_keyboard"},
         Expected{"app.info", "{}", 200,
                  R"({"name":"Kitbench","version":"1.2.3","identifier":"example.kitbench"})", ""},
+        Expected{"autostart.get", "{}", 200, "false", ""},
+        Expected{"autostart.set", R"({"enabled":true})", 200, "null", "start_at_login on"},
+        Expected{"autostart.set", R"({"enabled":"yes"})", 400,
+                 "autostart.set needs a boolean argument \"enabled\"", ""},
+        Expected{"autostart.set", "[]", 400, "autostart.set needs a boolean argument \"enabled\"",
+                 ""},
+        Expected{"tray.shown", "{}", 200, "false", ""},
         Expected{"fs.delete", "{}", 403, "refused: \"fs.delete\" is not a host operation", ""}));
 
 TEST_F(HostOperationsTest, WindowControlsSayWhatTheDesktopIgnores) {
   host.controls = WindowControls{false, true, true};
   EXPECT_EQ(run("window.controls").body,
             R"({"framedByDesktop":true,"maximize":true,"minimize":false})");
+}
+
+TEST_F(HostOperationsTest, StartAtLoginReadsTheSystemAndPassesItsErrorOn) {
+  host.at_login = true;  // switched on outside the app, as the user may do
+  EXPECT_EQ(run("autostart.get").body, "true");
+  host.login_failure = "Access is denied. (os error 5)";
+  const BridgeAnswer refused = run("autostart.set", R"({"enabled":false})");
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.body, "Access is denied. (os error 5)");
+  EXPECT_EQ(run("autostart.get").body, "true");
+}
+
+TEST_F(HostOperationsTest, TrayShownAsksTheApplicationEachTime) {
+  bool shown = true;
+  HostOperations with_tray(host, AppInfo{"Kitbench", "1.2.3", "example.kitbench"},
+                           [&shown] { return shown; });
+  const auto ask = [&] {
+    std::string body;
+    with_tray.run("tray.shown", "{}", [&](BridgeAnswer answer) { body = answer.body; });
+    return body;
+  };
+  EXPECT_EQ(ask(), "true");
+  shown = false;
+  EXPECT_EQ(ask(), "false");
 }
 
 TEST_F(HostOperationsTest, PickFolderStartsWhereAskedAndAnswersTheChoice) {

@@ -209,6 +209,26 @@ TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
   EXPECT_EQ(read_file(config.settings_path()), "{}");
 }
 
+TEST_F(Dispatcher, CloseActionIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
+  EXPECT_EQ(ok("get_settings")["closeAction"], "quit");
+  EXPECT_EQ(failure("set_close_action", R"({"action":"minimise"})"), "未知的关闭方式：minimise");
+  EXPECT_TRUE(ok("set_close_action", R"({"action":"tray"})").is_null());
+  EXPECT_EQ(ok("get_settings")["closeAction"], "tray");
+  EXPECT_EQ(app.settings.lock()->close_action, CloseAction::kHideToTray);
+  EXPECT_NE(read_file(config.settings_path()).find(R"("closeAction": "tray")"), std::string::npos);
+
+  settings_file_that_cannot_be_written();
+  const int status = testing::run_without_root([&] {
+    const Reply reply = *dispatcher.dispatch("set_close_action", R"({"action":"quit"})");
+    const Reply info = *dispatcher.dispatch("get_settings", "{}");
+    const bool failed_right =
+        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
+    const bool kept = info.body.find(R"("closeAction":"tray")") != std::string::npos;
+    return failed_right && kept ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 // The answer, the combination held, the settings in memory and the file agree after a failed
 // write: the old combination stays in all four.
 TEST_F(Dispatcher, SetShortcutWhoseSettingsCannotBeWrittenKeepsTheOldOneEverywhere) {

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"empty", ""}, UnusableFile{"not UTF-8", "{\"shortcut\":\"ctrl+\xFF\"}"},
         UnusableFile{"not UTF-8 outside strings", "{\"a\":1}\xC3"},
         UnusableFile{"duplicate shortcut", R"({"shortcut":"a","shortcut":"b"})"},
+        UnusableFile{"closeAction not a string", R"({"closeAction":true})"},
         UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"},
         UnusableFile{"NUL and bytes after the object", "{\"shortcut\":\"ctrl+k\"}\0garbage"s},
         UnusableFile{"NUL after the object", "{}\0"s},
@@ -117,6 +118,32 @@ TEST(SettingsParse, AcceptsPartialFilesNullsExtraKeysAndWhiteSpace) {
   EXPECT_EQ(settings->shortcut, "alt+shift+s");
   EXPECT_EQ(settings->db_path, std::nullopt);
   EXPECT_EQ(settings->tool_order, (std::vector<std::string>{"json", "json", "nope"}));
+}
+
+TEST(SettingsCloseAction, WrittenOnlyWhenChosenAndAnUnknownNameLeavesTheDefault) {
+  // A user who never chose keeps a file without the member.
+  EXPECT_EQ(serialize_settings(Settings{}).find("closeAction"), std::string::npos);
+  Settings to_tray;
+  to_tray.close_action = CloseAction::kHideToTray;
+  EXPECT_NE(serialize_settings(to_tray).find("\"closeAction\": \"tray\"\n}"), std::string::npos);
+  EXPECT_EQ(parse_settings(serialize_settings(to_tray)), to_tray);
+
+  const struct {
+    const char* file;
+    CloseAction read;
+  } cases[] = {
+      {R"({"closeAction":"tray","shortcut":"ctrl+k"})", CloseAction::kHideToTray},
+      {R"({"closeAction":"quit"})", CloseAction::kQuit},
+      {R"({"closeAction":"minimise-to-dock","shortcut":"ctrl+k"})", CloseAction::kQuit},
+      {R"({"closeAction":"TRAY"})", CloseAction::kQuit},
+  };
+  for (const auto& one : cases) {
+    const auto settings = parse_settings(one.file);
+    ASSERT_TRUE(settings) << one.file;
+    EXPECT_EQ(settings->close_action, one.read) << one.file;
+  }
+  // The unknown name costs nothing else of the file.
+  EXPECT_EQ(parse_settings(cases[2].file)->shortcut, "ctrl+k");
 }
 
 TEST(SettingsParse, SkipsDeeplyNestedUnknownMembers) {
@@ -534,7 +561,7 @@ TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
   EXPECT_EQ(settings_info_json(config, Settings{}, config.db_path(Settings{})),
             R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
                 R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
-                R"(,"toolOrder":[]})");
+                R"(,"toolOrder":[],"closeAction":"quit"})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
   EXPECT_NE(
       settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),

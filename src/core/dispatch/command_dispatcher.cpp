@@ -110,23 +110,31 @@ Reply set_tool_order_command(Context& context, const Arguments& args) {
   return Reply::success("null");
 }
 
+Reply set_close_action_command(Context& context, const Arguments& args) {
+  const std::string name = args.string("action");
+  const std::optional<CloseAction> action = close_action_named(name);
+  if (!action) return Reply::failure("未知的关闭方式：" + name);
+  // Held only once written, so that the answer, the window's behaviour and the file agree.
+  auto settings = context.app.settings.lock();
+  Settings changed = *settings;
+  changed.close_action = *action;
+  if (MaybeError error = save_settings(context.app.config, changed)) return Reply::failure(*error);
+  *settings = std::move(changed);
+  return Reply::success("null");
+}
+
 Reply migrate_db_command(Context& context, const Arguments& args) {
   return migrate_db(context.app, context.db, args.string("newDir"));
 }
 
 const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
-      {"list_snippets", list_snippets_command},
-      {"save_snippet", save_snippet_command},
-      {"delete_snippet", delete_snippet_command},
-      {"snippet_used", snippet_used_command},
-      {"restore_snippet", restore_snippet_command},
-      {kScanCommand, scan_directory_command},
-      {"get_settings", get_settings_command},
-      {"set_shortcut", set_shortcut_command},
-      {"set_tool_order", set_tool_order_command},
-      {"migrate_db", migrate_db_command},
-      {"stop_scan", stop_scan_command},
+      {"list_snippets", list_snippets_command},     {"save_snippet", save_snippet_command},
+      {"delete_snippet", delete_snippet_command},   {"snippet_used", snippet_used_command},
+      {"restore_snippet", restore_snippet_command}, {kScanCommand, scan_directory_command},
+      {"get_settings", get_settings_command},       {"set_shortcut", set_shortcut_command},
+      {"set_tool_order", set_tool_order_command},   {"set_close_action", set_close_action_command},
+      {"migrate_db", migrate_db_command},           {"stop_scan", stop_scan_command},
   };
   return table;
 }

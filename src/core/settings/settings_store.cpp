@@ -17,7 +17,10 @@ using ordered_json = nlohmann::ordered_json;
 // A settings file this large is not one we wrote; reading it whole would only waste memory.
 constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
-// Reads a settings file's text event by event and keeps only the three known members. Other
+constexpr std::string_view kQuitName = "quit";
+constexpr std::string_view kHideToTrayName = "tray";
+
+// Reads a settings file's text event by event and keeps only the known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
 // or the memory. A handler answering false stops the parse: the file is not a settings file.
 class SettingsReader final : public nlohmann::json_sax<json> {
@@ -42,7 +45,7 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Kind { null, string, array, object, other };
-  enum class Member { other, shortcut, db_path, tool_order };
+  enum class Member { other, shortcut, db_path, tool_order, close_action };
 
   bool open(Kind kind) {
     if (!value(kind)) return false;
@@ -63,10 +66,11 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
 bool SettingsReader::key(string_t& name) {
   if (depth_ != 1) return true;
-  member_ = name == "shortcut"    ? Member::shortcut
-            : name == "dbPath"    ? Member::db_path
-            : name == "toolOrder" ? Member::tool_order
-                                  : Member::other;
+  member_ = name == "shortcut"      ? Member::shortcut
+            : name == "dbPath"      ? Member::db_path
+            : name == "toolOrder"   ? Member::tool_order
+            : name == "closeAction" ? Member::close_action
+                                    : Member::other;
   // A known member given twice would otherwise be settled silently by whichever came last.
   return member_ == Member::other || seen_.insert(member_).second;
 }
@@ -92,6 +96,12 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
     case Member::tool_order:
       if (kind == Kind::array) settings.tool_order.emplace();
       return kind == Kind::array || kind == Kind::null;
+    case Member::close_action:
+      // A name this version does not know (a later one's choice) leaves the default.
+      if (kind == Kind::string) {
+        settings.close_action = close_action_named(*text).value_or(CloseAction::kQuit);
+      }
+      return kind == Kind::string;
     case Member::other:
       break;
   }
@@ -99,6 +109,16 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
 }
 
 }  // namespace
+
+std::string_view close_action_name(CloseAction action) {
+  return action == CloseAction::kHideToTray ? kHideToTrayName : kQuitName;
+}
+
+std::optional<CloseAction> close_action_named(std::string_view name) {
+  if (name == kQuitName) return CloseAction::kQuit;
+  if (name == kHideToTrayName) return CloseAction::kHideToTray;
+  return std::nullopt;
+}
 
 std::filesystem::path ConfigFolder::settings_path() const {
   return folder ? *folder / kSettingsFileName : std::filesystem::path(kSettingsFileName);
@@ -115,6 +135,10 @@ std::string serialize_settings(const Settings& settings) {
   object["dbPath"] = settings.db_path ? ordered_json(*settings.db_path) : ordered_json(nullptr);
   object["toolOrder"] =
       settings.tool_order ? ordered_json(*settings.tool_order) : ordered_json(nullptr);
+  // Written only when chosen, so the file of a user who never chose stays as it always was.
+  if (settings.close_action != CloseAction::kQuit) {
+    object["closeAction"] = close_action_name(settings.close_action);
+  }
   return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -159,6 +183,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["dbSize"] = size;
   info["configPath"] = path_to_utf8(config.settings_path());
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
+  info["closeAction"] = close_action_name(settings.close_action);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dispatch/reply.h"
@@ -15,11 +16,20 @@ inline constexpr const char* kDefaultShortcut = "alt+shift+s";
 inline constexpr const char* kSettingsFileName = "settings.json";
 inline constexpr const char* kDatabaseFileName = "kitbench.db";
 
+// What closing the main window does: end the process, or hide the window while the tray icon,
+// the shortcut and the clipboard history go on.
+enum class CloseAction { kQuit, kHideToTray };
+
+// The settings file's name of a close action, and back; nullopt for a name it does not have.
+std::string_view close_action_name(CloseAction action);
+std::optional<CloseAction> close_action_named(std::string_view name);
+
 // The user's persisted preferences.
 struct Settings {
   std::string shortcut = kDefaultShortcut;
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
+  CloseAction close_action = CloseAction::kQuit;
 
   bool operator==(const Settings&) const = default;
 };

@@ -54,6 +54,7 @@ class LastingTray final : public app::Tray {
  public:
   explicit LastingTray(TrayIcon* icon) : icon_(icon) {}
   void remove() override { icon_->remove(); }
+  bool shown() const override { return icon_->shown(); }
 
  private:
   TrayIcon* icon_;

@@ -269,6 +269,11 @@ void SniTray::on_watcher_owner(GDBusConnection*, const gchar*, const gchar*, con
   tray->register_with_watcher(ignored);
 }
 
+// The item registers with every watcher that appears, so a watcher on the bus shows it.
+bool SniTray::shown() const {
+  return !removed_ && name_has_owner(bus_, kWatcherName);
+}
+
 void SniTray::remove() {
   if (removed_) return;
   removed_ = true;

@@ -25,6 +25,7 @@ class SniTray final : public TrayIcon {
   SniTray& operator=(const SniTray&) = delete;
 
   void remove() override;
+  bool shown() const override;
   const char* kind() const override { return "StatusNotifierItem"; }
 
  private:

@@ -35,6 +35,8 @@ class TrayIcon {
   virtual ~TrayIcon() = default;
   // Takes the icon off the panel at once; the object stays valid but shows nothing.
   virtual void remove() = 0;
+  // Whether a tray shows the icon now: a panel may start later, stop, or never run.
+  virtual bool shown() const = 0;
   // "StatusNotifierItem" or "XEmbed", for diagnostics and tests.
   virtual const char* kind() const = 0;
 };

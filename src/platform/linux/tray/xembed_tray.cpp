@@ -94,6 +94,11 @@ void XembedTray::remove() {
   gtk_status_icon_set_visible(GTK_STATUS_ICON(icon_), FALSE);
 }
 
+bool XembedTray::shown() const {
+  return gtk_status_icon_get_visible(GTK_STATUS_ICON(icon_)) &&
+         gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon_));
+}
+
 gboolean XembedTray::on_press(GObject*, GdkEventButton* event, gpointer) {
   // GtkStatusIcon would toggle on the press (its "activate"); the release does it instead.
   // Other buttons go on to the default handling, which opens the menu on a right click.

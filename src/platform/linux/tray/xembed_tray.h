@@ -17,6 +17,7 @@ class XembedTray final : public TrayIcon {
   XembedTray& operator=(const XembedTray&) = delete;
 
   void remove() override;
+  bool shown() const override;
   const char* kind() const override { return "XEmbed"; }
 
  private:

@@ -3,6 +3,7 @@
 #include "bridge/host_operations.h"
 #include "platform/linux/hotkey/keyboard_hold.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
+#include "platform/linux/system/login_autostart.h"
 #include "platform/linux/window/main_window.h"
 
 namespace kitbench::host {
@@ -12,7 +13,10 @@ namespace kitbench::host {
 class DesktopActions final : public bridge::HostActions {
  public:
   DesktopActions(MainWindow& window, const SessionHotkeys& hotkeys)
-      : window_(window), hotkeys_(hotkeys), keyboard_(window) {}
+      : window_(window),
+        hotkeys_(hotkeys),
+        keyboard_(window),
+        autostart_(LoginAutostart::for_this_session()) {}
 
   void minimize() override { window_.minimize(); }
   void toggle_maximize() override { window_.toggle_maximize(); }
@@ -26,11 +30,14 @@ class DesktopActions final : public bridge::HostActions {
   bridge::WindowControls window_controls() const override;
   MaybeError hold_keyboard() override { return keyboard_.hold(); }
   void release_keyboard() override { keyboard_.release(); }
+  bool starts_at_login() const override { return autostart_.enabled(); }
+  MaybeError set_start_at_login(bool enabled) override { return autostart_.set_enabled(enabled); }
 
  private:
   MainWindow& window_;
   const SessionHotkeys& hotkeys_;
   KeyboardHold keyboard_;
+  LoginAutostart autostart_;
 };
 
 }  // namespace kitbench::host

@@ -29,6 +29,7 @@ PageWindow::PageWindow(const app::WindowLook& look,
                  framed ? R"({"framedByDesktop":true})" : R"({"framedByDesktop":false})");
   });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_->window(), "delete-event", G_CALLBACK(on_delete), this);
 }
 
 PageWindow::~PageWindow() {
@@ -44,10 +45,25 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
   page_window->on_destroyed_();
 }
 
-MaybeError PageWindow::show_page(bridge::BridgeRouter& router) {
+// The desktop's close (and the page's close button, which asks for the same) hides the window
+// instead while the user wants that.
+gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* page_window = static_cast<PageWindow*>(self);
+  if (!page_window->hide_instead_ || !page_window->hide_instead_()) return FALSE;
+  page_window->window_->hide();
+  return TRUE;
+}
+
+MaybeError PageWindow::show_page(bridge::BridgeRouter& router, bool hidden) {
   register_app_scheme(context_, page_files_, router, handover_.get());
-  gtk_widget_show_all(GTK_WIDGET(window_->window()));
-  gtk_window_present(window_->window());
+  GtkWindow* window = window_->window();
+  if (hidden) {
+    // Everything inside is ready to be seen; the window waits to be shown.
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(window)));
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_window_present(window);
+  }
   webkit_web_view_load_uri(window_->view(), std::string(bridge::kStartPage).c_str());
   return std::nullopt;
 }

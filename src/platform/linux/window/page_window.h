@@ -29,19 +29,24 @@ class PageWindow final : public app::PageWindow {
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;
 
-  MaybeError show_page(bridge::BridgeRouter& router) override;
+  MaybeError show_page(bridge::BridgeRouter& router, bool hidden) override;
   EventSink& events() override { return *events_; }
   bridge::HostActions& operations() override { return *operations_; }
   void show_notice(const std::string& title, const std::string& text) override;
   void show_error_and_wait(const std::string& title, const std::string& text) override;
+  void set_close_choice(std::function<bool()> hide_instead) override {
+    hide_instead_ = std::move(hide_instead);
+  }
 
   MainWindow& window() { return *window_; }
 
  private:
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
   std::span<const bridge::EmbeddedFile> page_files_;
   std::function<void()> on_destroyed_;
+  std::function<bool()> hide_instead_;
   WebKitWebContext* context_;
   std::unique_ptr<AnswerHandover> handover_;  // null without the web extension
   std::unique_ptr<MainWindow> window_;

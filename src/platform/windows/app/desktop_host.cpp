@@ -35,6 +35,7 @@ class OwnedTray final : public app::Tray {
  public:
   explicit OwnedTray(std::unique_ptr<TrayIcon> icon) : icon_(std::move(icon)) {}
   void remove() override { icon_->remove(); }
+  bool shown() const override { return icon_->shown(); }
 
  private:
   std::unique_ptr<TrayIcon> icon_;

@@ -38,6 +38,8 @@ class TrayIcon {
 
   // Takes the icon off the notification area.
   void remove();
+  // Whether the notification area shows the icon now.
+  bool shown() const { return added_; }
   // The hidden window the shell sends the icon's events to, and the icon's id there.
   HWND window() const { return window_; }
   static constexpr UINT kIconId = 1;

@@ -2,6 +2,7 @@
 
 #include "bridge/host_operations.h"
 #include "platform/windows/hotkey/session_hotkeys.h"
+#include "platform/windows/system/login_autostart.h"
 #include "platform/windows/window/main_window.h"
 
 namespace kitbench::host {
@@ -11,7 +12,7 @@ namespace kitbench::host {
 class DesktopActions final : public bridge::HostActions {
  public:
   DesktopActions(MainWindow& window, SessionHotkeys& hotkeys)
-      : window_(window), hotkeys_(hotkeys) {}
+      : window_(window), hotkeys_(hotkeys), autostart_(LoginAutostart::for_this_session()) {}
 
   void minimize() override { window_.minimize(); }
   void toggle_maximize() override { window_.toggle_maximize(); }
@@ -31,10 +32,13 @@ class DesktopActions final : public bridge::HostActions {
     return std::nullopt;
   }
   void release_keyboard() override { hotkeys_.resume(); }
+  bool starts_at_login() const override { return autostart_.enabled(); }
+  MaybeError set_start_at_login(bool enabled) override { return autostart_.set_enabled(enabled); }
 
  private:
   MainWindow& window_;
   SessionHotkeys& hotkeys_;
+  LoginAutostart autostart_;
 };
 
 }  // namespace kitbench::host

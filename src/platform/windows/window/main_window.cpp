@@ -199,7 +199,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (on_resize_) on_resize_(content_rect());
       return 0;
     case WM_CLOSE:
-      DestroyWindow(hwnd_);
+      if (hide_instead_ && hide_instead_()) {
+        hide();
+      } else {
+        DestroyWindow(hwnd_);
+      }
       return 0;
     case WM_DESTROY: {
       HWND gone = hwnd_;

@@ -45,6 +45,11 @@ class MainWindow {
   void toggle_maximize();
   // Asks the window to close, as the system's close button would.
   void close();
+  // Asked on each close request (the page's close button, Alt+F4, the taskbar's close): while it
+  // answers true the window hides instead of closing.
+  void set_close_choice(std::function<bool()> hide_instead) {
+    hide_instead_ = std::move(hide_instead);
+  }
   // Moves the window with the mouse while its primary button stays down.
   void start_dragging();
   // Shows a hidden or minimised window and brings it to the foreground.
@@ -63,6 +68,7 @@ class MainWindow {
   WindowConfig config_;
   std::function<void(RECT)> on_resize_;
   std::function<void()> on_destroyed_;
+  std::function<bool()> hide_instead_;
   HWND hwnd_ = nullptr;
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;

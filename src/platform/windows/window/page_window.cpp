@@ -29,7 +29,7 @@ PageWindow::~PageWindow() {
   events_->attach(nullptr);  // later events find no page and are dropped
 }
 
-MaybeError PageWindow::show_page(bridge::BridgeRouter& router) {
+MaybeError PageWindow::show_page(bridge::BridgeRouter& router, bool hidden) {
   auto made = make_view_(PageViewSetup{*window_, page_files_, router});
   if (auto* failure = std::get_if<PageViewFailure>(&made)) {
     if (failure->runtime_missing) {
@@ -40,7 +40,7 @@ MaybeError PageWindow::show_page(bridge::BridgeRouter& router) {
   view_ = std::move(std::get<std::unique_ptr<PageView>>(made));
   view_->set_bounds(window_->content_rect());
   events_->attach(view_.get());
-  window_->show_and_focus();
+  if (!hidden) window_->show_and_focus();
   return std::nullopt;
 }
 

@@ -29,11 +29,14 @@ class PageWindow final : public app::PageWindow {
   PageWindow& operator=(const PageWindow&) = delete;
 
   bool created() const { return window_->created(); }
-  MaybeError show_page(bridge::BridgeRouter& router) override;
+  MaybeError show_page(bridge::BridgeRouter& router, bool hidden) override;
   EventSink& events() override { return *events_; }
   bridge::HostActions& operations() override { return *operations_; }
   void show_notice(const std::string& title, const std::string& text) override;
   void show_error_and_wait(const std::string& title, const std::string& text) override;
+  void set_close_choice(std::function<bool()> hide_instead) override {
+    window_->set_close_choice(std::move(hide_instead));
+  }
 
   MainWindow& window() { return *window_; }
 

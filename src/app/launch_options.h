@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kitbench::app {
+
+// The argument that starts the app hidden in the tray, as the login entry passes it.
+inline constexpr std::string_view kStartHiddenArgument = "--hidden";
+
+// What a launch asks for on its command line.
+struct LaunchOptions {
+  bool start_hidden = false;  // no window until the shortcut, the tray or a launch shows it
+};
+
+// The options the arguments after the program's name ask for, or the line that tells the user
+// what was wrong with them.
+std::variant<LaunchOptions, std::string> parse_launch_arguments(
+    std::span<const std::string> arguments);
+
+}  // namespace kitbench::app
