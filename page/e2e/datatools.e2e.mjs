@@ -824,6 +824,40 @@ test('settings on the desktop: fields, saving a shortcut, reveal and moving the 
     },
   ));
 
+test('settings on the desktop: start at login shows the system state and its refusal; the close choice is saved', () =>
+  withPage(
+    {
+      host: {
+        answers: {
+          get_settings: { ...SETTINGS, closeAction: 'quit' },
+          'autostart.get': false,
+          'autostart.set': { reject: 'Permission denied (os error 13)' },
+          'tray.shown': false,
+        },
+      },
+    },
+    async (page) => {
+      await page.click('#settingsBtn');
+      await page.waitForSelector('#stLogin:not([disabled])');
+      assert.equal(await page.isChecked('#stLogin'), false);
+      assert.equal(await page.inputValue('#stClose'), 'quit');
+      // No tray shows the icon: the close choice says it has no effect for now.
+      assert.equal(await page.textContent('#stCloseNote'), '未检测到系统托盘：关闭窗口时将直接退出程序，此项暂不生效。');
+
+      await page.check('#stLogin');
+      await page.waitForFunction(() => document.getElementById('stLoginErr')?.textContent !== '');
+      assert.equal(await page.textContent('#stLoginErr'), '设置开机启动失败：Permission denied (os error 13)');
+      // The box goes back to what the system holds.
+      await page.waitForFunction(() => !(/** @type {HTMLInputElement} */ (document.getElementById('stLogin'))).checked);
+
+      await page.selectOption('#stClose', 'tray');
+      await toast(page, '关闭窗口时将隐藏到托盘');
+      const ops = await page.evaluate(() => window.__hostCalls);
+      assert.deepEqual(ops.find(([o]) => o === 'autostart.set'), ['autostart.set', { enabled: true }]);
+      assert.deepEqual(ops.find(([o]) => o === 'set_close_action'), ['set_close_action', { action: 'tray' }]);
+    },
+  ));
+
 test('settings on the desktop: a refused shortcut asks for a new one; a failed move says so', () =>
   withPage(
     {

@@ -114,6 +114,22 @@ describe('bridge on the desktop', () => {
     await expect(desktop.windowControls()).resolves.toEqual(expected);
   });
 
+  it.each([
+    [true, true],
+    [false, false],
+    ['yes', null],
+    [null, null],
+  ])('startsAtLogin and trayShown of %j give %j', async (answer, expected) => {
+    const desktop = createBridge(fakeHost({ 'autostart.get': answer, 'tray.shown': answer }));
+    await expect(desktop.startsAtLogin()).resolves.toBe(expected);
+    await expect(desktop.trayShown()).resolves.toBe(expected);
+  });
+
+  it('passes the system refusal of start at login on as its text', async () => {
+    const desktop = createBridge(fakeHost({ 'autostart.set': new Error('Permission denied (os error 13)') }));
+    await expect(desktop.setStartAtLogin(true)).rejects.toBe('Permission denied (os error 13)');
+  });
+
   it('holds and releases the keyboard through the host', async () => {
     const calls: unknown[][] = [];
     const desktop = createBridge(fakeHost({ 'keyboard.hold': new Error('AlreadyGrabbed') }, calls));

@@ -66,6 +66,12 @@ export interface Bridge {
    * global shortcut, so that a shortcut being recorded reaches the page.
    */
   holdKeyboard(on: boolean): Promise<void>;
+  /** Whether the app starts at login, as the system has it; null when it cannot say. */
+  startsAtLogin(): Promise<boolean | null>;
+  /** Makes the app start at login (hidden in the tray) or not; rejects with the system's text. */
+  setStartAtLogin(on: boolean): Promise<void>;
+  /** Whether a tray shows the app's icon now; null when it cannot say. */
+  trayShown(): Promise<boolean | null>;
 }
 
 /** Host rejections carry the message string; anything else is turned into one. */
@@ -94,6 +100,9 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       windowControls: () => Promise.resolve(ALL_CONTROLS),
       registeredShortcuts: () => Promise.resolve(null),
       holdKeyboard: () => Promise.resolve(),
+      startsAtLogin: () => Promise.resolve(null),
+      setStartAtLogin: () => Promise.resolve(),
+      trayShown: () => Promise.resolve(null),
     };
   }
   return {
@@ -129,6 +138,17 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     async holdKeyboard(on) {
       await viaHost(host.invoke(on ? 'keyboard.hold' : 'keyboard.release'));
     },
+    async startsAtLogin() {
+      const said = await viaHost(host.invoke('autostart.get'));
+      return typeof said === 'boolean' ? said : null;
+    },
+    async setStartAtLogin(on) {
+      await viaHost(host.invoke('autostart.set', { enabled: on }));
+    },
+    async trayShown() {
+      const said = await viaHost(host.invoke('tray.shown'));
+      return typeof said === 'boolean' ? said : null;
+    },
   };
 }
 
@@ -144,3 +164,6 @@ export const windowOperation = bridge.windowOperation;
 export const registeredShortcuts = bridge.registeredShortcuts;
 export const windowControls = bridge.windowControls;
 export const holdKeyboard = bridge.holdKeyboard;
+export const startsAtLogin = bridge.startsAtLogin;
+export const setStartAtLogin = bridge.setStartAtLogin;
+export const trayShown = bridge.trayShown;

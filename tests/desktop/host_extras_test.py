@@ -13,8 +13,9 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 import harness  # noqa: E402
-from harness import (Desk, Lines, copy, expect, offer_clipboard, start_trayer,  # noqa: E402
-                     stays, tray_icons, wait_for, wait_read)
+from harness import (TITLE, Desk, Home, Lines, Process, close_window, copy,  # noqa: E402
+                     expect, offer_clipboard, start_trayer, stays, tray_icons, wait_for,
+                     wait_read)
 from harness import suite_main  # noqa: E402
 from kit.x11 import CONTROL, MOD1, SHIFT, window_types  # noqa: E402
 
@@ -168,6 +169,81 @@ def test_xembed_tray_toggles_and_its_menu_quits():
         wait_for(lambda: not tray_icons(desk), 30, "the icon to go")
         expect(desk.home.x_client().is_free(MOD1 | SHIFT, "s"),
                "the shortcut is no longer held after quitting")
+
+
+# ---- close to the tray, start at login ------------------------------------------------------
+
+def test_closing_hides_to_the_tray_when_chosen_and_the_tray_brings_it_back():
+    with Desk(settings={"closeAction": "tray"}, before_start=start_trayer) as desk:
+        icon = wait_for(lambda: tray_icons(desk), 30, "the icon embedded in the XEmbed tray")[0]
+        expect(desk.app.js("return await window.__KITBENCH__.invoke('tray.shown')") is True,
+               "the page learns that a tray shows the icon")
+        close_window(desk.window, lambda: not desk.visible(), "the close to hide the window")
+        stays(desk.app.running, 1.0, "the app runs on after the close")
+        click(desk, icon, 1)
+        wait_for(desk.visible, 30, "the tray icon to show the window again")
+        # The page's own close button asks for the same close.
+        desk.app.js("window.__KITBENCH__.invoke('window.close'); return true")
+        wait_for(lambda: not desk.visible(), 30, "the page's close to hide the window")
+        expect(desk.app.running(), "and the app still runs")
+
+
+def test_closing_quits_when_no_tray_shows_the_icon_whatever_was_chosen():
+    with Desk(settings={"closeAction": "tray"}) as desk:
+        expect(desk.app.js("return await window.__KITBENCH__.invoke('tray.shown')") is False,
+               "without a tray the page learns that none shows the icon")
+        close_window(desk.window, lambda: not desk.app.running(), "the close to end the app")
+        expect(desk.app.wait_exit() == 0, "the close ends the app with status 0")
+
+
+def test_start_at_login_writes_reads_and_removes_the_entry_and_passes_a_refusal_on():
+    with Desk(before_start=start_trayer) as desk:
+        entry = os.path.join(desk.home.config, "autostart", "com.kitbench.app.desktop")
+        invoke = "return await window.__KITBENCH__.invoke(%s)"
+        expect(desk.app.js(invoke % "'autostart.get'") is False, "off at first")
+        desk.app.js(invoke % "'autostart.set', {enabled: true}")
+        with open(entry, encoding="utf-8") as source:
+            lines = source.read().splitlines()
+        exec_line = next((line for line in lines if line.startswith("Exec=")), "")
+        expect(exec_line == 'Exec="%s" --hidden' % harness.BUILD.harness,
+               "the entry starts the running program hidden: %r" % exec_line)
+        expect(desk.app.js(invoke % "'autostart.get'") is True, "read back as on")
+        # Switched off by the desktop's own settings, the entry does not count as on.
+        with open(entry, "a", encoding="utf-8") as out:
+            out.write("Hidden=true\n")
+        expect(desk.app.js(invoke % "'autostart.get'") is False, "a hidden entry reads as off")
+        desk.app.js(invoke % "'autostart.set', {enabled: false}")
+        expect(not os.path.exists(entry), "switching it off removes the entry")
+        desk.app.js(invoke % "'autostart.set', {enabled: false}")  # nothing to remove: no error
+
+        # Where the autostart folder cannot be made (a file holds its name), the system's words
+        # come back and nothing is written.
+        os.rmdir(os.path.dirname(entry))
+        with open(os.path.dirname(entry), "w", encoding="utf-8") as out:
+            out.write("not a folder")
+        refused = desk.app.js("try { await window.__KITBENCH__.invoke('autostart.set', "
+                              "{enabled: true}); return null } catch (e) { return String(e) }")
+        expect(refused and "(os error" in refused, "the refusal in the system's words: %r"
+               % refused)
+        expect(desk.app.js(invoke % "'autostart.get'") is False, "still off")
+
+
+def test_a_start_hidden_in_the_tray_shows_no_window_until_the_tray_is_clicked():
+    with Desk(before_start=start_trayer) as desk:
+        close_window(desk.window, lambda: not desk.app.running(), "the first copy to end")
+        wait_for(lambda: not tray_icons(desk), 30, "its icon to go")
+        hidden = Process(desk.home, [harness.BUILD.kitbench, "--hidden"])
+        icon = wait_for(lambda: tray_icons(desk), 60, "the hidden start's tray icon")[0]
+        stays(lambda: not harness.x11.find_windows(TITLE, hidden.pid), 2.0,
+              "a start hidden in the tray shows no window")
+        click(desk, icon, 1)
+        wait_for(lambda: harness.x11.find_windows(TITLE, hidden.pid), 30,
+                 "the tray click to show the window")
+
+        wrong = Process(desk.home, [harness.BUILD.kitbench, "--hiden"])
+        expect(wrong.wait_exit(60) == 2, "an unknown argument ends with status 2")
+        expect("unknown argument \"--hiden\"" in wrong.stderr(),
+               "and says which: %r" % wrong.stderr())
 
 
 def gdbus(desk, *args):

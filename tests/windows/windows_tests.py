@@ -96,6 +96,9 @@ class Desktop:
 DESKTOP = Desktop()
 
 
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+
+
 def exe(relative):
     return os.path.join(BUILD, relative)
 
@@ -539,6 +542,45 @@ class Tray(AppTest):
         self.assertEqual(len(items or []), 2, "the menu open again: %r" % items)
         DESKTOP.x("xdotool", "mousemove", *map(str, items[1]["at"]), "click", "1")
         self.assertEqual(app.exit_status(), 0)
+
+    def test_closing_hides_to_the_tray_when_chosen(self):
+        app = self.start({"shortcut": "alt+shift+s", "dbPath": None, "toolOrder": [],
+                          "closeAction": "tray"})
+        self.assertEqual(app.ask("tray"), {"icon": True})
+        self.assertEqual(app.invoke("tray.shown"), (200, True))
+        self.assertEqual(app.invoke("window.close"), (200, None))
+        wait_for(lambda: not app.window()["visible"], DEADLINE, "the close to hide the window")
+        self.click_tray_icon(1)
+        wait_for(lambda: app.window()["visible"], DEADLINE, "the tray to show it again")
+        # Chosen otherwise, the close ends the app as ever.
+        self.assertEqual(app.invoke("set_close_action", {"action": "quit"}), (200, None))
+        self.assertEqual(app.invoke("window.close"), (200, None))
+        self.assertEqual(app.exit_status(), 0)
+
+    def test_start_at_login_is_the_run_key_value(self):
+        # The prefix outlives a run: a value left by an earlier one goes first.
+        DESKTOP.run(["wine", "reg", "delete", RUN_KEY, "/v", "Kitbench", "/f"],
+                    capture_output=True, timeout=DEADLINE)
+        app = self.start()
+
+        def run_value():
+            result = DESKTOP.run(["wine", "reg", "query", RUN_KEY, "/v", "Kitbench"],
+                                 capture_output=True, timeout=DEADLINE)
+            if result.returncode != 0:
+                return None
+            line = next((line for line in result.stdout.decode(errors="replace").splitlines()
+                         if "Kitbench" in line and "REG_SZ" in line), "")
+            return line.split("REG_SZ", 1)[1].strip()
+
+        self.assertEqual(app.invoke("autostart.get"), (200, False))
+        self.assertEqual(app.invoke("autostart.set", {"enabled": True}), (200, None))
+        value = run_value() or ""
+        self.assertTrue(value.startswith('"') and value.endswith(
+            'kitbench_windows_harness.exe" --hidden'), "the Run value: %r" % value)
+        self.assertEqual(app.invoke("autostart.get"), (200, True))
+        self.assertEqual(app.invoke("autostart.set", {"enabled": False}), (200, None))
+        self.assertIsNone(run_value(), "the value is gone")
+        self.assertEqual(app.invoke("autostart.get"), (200, False))
 
     def test_the_icon_comes_back_when_the_shell_restarts(self):
         app = self.start()

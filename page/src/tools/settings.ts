@@ -1,5 +1,15 @@
 import '../styles/tools-data.css';
-import { callBackend, holdKeyboard, isDesktop, pickDirectory, registeredShortcuts, revealInFolder } from '../bridge';
+import {
+  callBackend,
+  holdKeyboard,
+  isDesktop,
+  pickDirectory,
+  registeredShortcuts,
+  revealInFolder,
+  setStartAtLogin,
+  startsAtLogin,
+  trayShown,
+} from '../bridge';
 import { icons } from '../icons';
 import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
@@ -16,6 +26,9 @@ const FALLBACK_SHORTCUT = 'alt+shift+space';
 /** Shown when the desktop holds no global shortcut for the app. */
 const NO_SHORTCUT_HINT =
   '当前桌面未提供全局快捷键：可在系统设置中添加自定义快捷键，命令填 kitbench，按下即可显示 / 隐藏窗口。';
+
+/** Shown beside the close choice when no tray shows the icon, so nothing could bring the window back. */
+const NO_TRAY_NOTE = '未检测到系统托盘：关闭窗口时将直接退出程序，此项暂不生效。';
 
 const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
@@ -36,6 +49,17 @@ const VIEW_MARKUP =
   '<button type="button" class="btn" id="stMigrate">更改存储位置…</button></div>' +
   '<div class="set-row set-row-gap"><span class="set-label">配置文件</span><span class="set-value mono" id="stCfg">—</span></div>' +
   '<div class="set-hint">选择新目录后：数据库复制过去并<b>立即切换</b>（无需重启），原库文件保留，确认无误后可手动删除。所有配置（快捷键 / 存储位置）均在本页直接修改，持久化到 settings.json。</div>' +
+  '</div></div>' +
+  '<div class="panel"><div class="panel-head">启动与关闭</div><div class="set-body">' +
+  '<label class="set-row set-check"><span class="set-label">开机自动启动</span>' +
+  '<input type="checkbox" id="stLogin" disabled /><span class="set-value">登录系统后自动运行，窗口隐藏在托盘</span></label>' +
+  '<div class="set-err" id="stLoginErr"></div>' +
+  '<label class="set-row"><span class="set-label">关闭窗口时</span>' +
+  '<select id="stClose" class="set-select" disabled><option value="quit">退出程序</option>' +
+  '<option value="tray">隐藏到托盘</option></select></label>' +
+  '<div class="set-note" id="stCloseNote" hidden></div>' +
+  '<div class="set-err" id="stCloseErr"></div>' +
+  '<div class="set-hint">隐藏到托盘后，托盘图标、全局快捷键与剪贴板历史照常工作；用托盘菜单的“退出”结束程序。</div>' +
   '</div></div>';
 
 interface SettingsInfo {
@@ -43,6 +67,7 @@ interface SettingsInfo {
   dbPath?: unknown;
   dbSize?: unknown;
   configPath?: unknown;
+  closeAction?: unknown;
 }
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
@@ -85,6 +110,16 @@ class SettingsView {
     });
     this.el('stOpenDir').addEventListener('click', () => void this.openDir());
     this.el('stMigrate').addEventListener('click', () => void this.migrate());
+    this.loginBox.addEventListener('change', () => void this.saveStartAtLogin());
+    this.closeSelect.addEventListener('change', () => void this.saveCloseAction());
+  }
+
+  private get loginBox(): HTMLInputElement {
+    return this.el('stLogin') as HTMLInputElement;
+  }
+
+  private get closeSelect(): HTMLSelectElement {
+    return this.el('stClose') as HTMLSelectElement;
   }
 
   private el(id: string): HTMLElement {
@@ -114,7 +149,51 @@ class SettingsView {
     this.el('stDb').textContent = this.dbPath;
     this.el('stDbSize').textContent = formatSize(typeof info.dbSize === 'number' ? info.dbSize : 0);
     this.el('stCfg').textContent = text(info.configPath);
+    this.closeSelect.value = info.closeAction === 'tray' ? 'tray' : 'quit';
+    this.closeSelect.disabled = false;
     void this.showFallbackNote(text(info.shortcut));
+    void this.readStartAndClose();
+  }
+
+  /** The login state as the system has it, and whether a tray would bring a hidden window back. */
+  private async readStartAndClose(): Promise<void> {
+    const [atLogin, tray] = await Promise.all([
+      startsAtLogin().catch(() => null),
+      trayShown().catch(() => null),
+    ]);
+    if (atLogin !== null) {
+      this.loginBox.checked = atLogin;
+      this.loginBox.disabled = false;
+    }
+    const note = this.el('stCloseNote');
+    note.textContent = tray === false ? NO_TRAY_NOTE : '';
+    note.hidden = tray !== false;
+  }
+
+  private async saveStartAtLogin(): Promise<void> {
+    const wanted = this.loginBox.checked;
+    this.el('stLoginErr').textContent = '';
+    try {
+      await setStartAtLogin(wanted);
+    } catch (message) {
+      this.el('stLoginErr').textContent = `设置开机启动失败：${String(message)}`;
+    }
+    // Shows what the system holds now, whichever way the change went.
+    const atLogin = await startsAtLogin().catch(() => null);
+    if (atLogin !== null) this.loginBox.checked = atLogin;
+  }
+
+  private async saveCloseAction(): Promise<void> {
+    const chosen = this.closeSelect.value;
+    this.el('stCloseErr').textContent = '';
+    try {
+      await callBackend('set_close_action', { action: chosen });
+    } catch (message) {
+      this.el('stCloseErr').textContent = `保存失败：${String(message)}`;
+      this.closeSelect.value = chosen === 'tray' ? 'quit' : 'tray';
+      return;
+    }
+    showToast(chosen === 'tray' ? '关闭窗口时将隐藏到托盘' : '关闭窗口时将退出程序');
   }
 
   /**
