@@ -844,7 +844,7 @@ test('settings on the desktop: start at login shows the system state and its ref
       // No tray shows the icon: the close choice says it has no effect for now.
       assert.equal(await page.textContent('#stCloseNote'), '未检测到系统托盘：关闭窗口时将直接退出程序，此项暂不生效。');
 
-      await page.check('#stLogin');
+      await page.click('#stLogin');
       await page.waitForFunction(() => document.getElementById('stLoginErr')?.textContent !== '');
       assert.equal(await page.textContent('#stLoginErr'), '设置开机启动失败：Permission denied (os error 13)');
       // The box goes back to what the system holds.

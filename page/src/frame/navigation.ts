@@ -62,7 +62,11 @@ export function openTool(id: string, payload: ToolPayload = null): void {
 function focusFirstField(root: HTMLElement): void {
   if (root.contains(document.activeElement)) return;
   const visible = (el: HTMLElement): boolean => el.getClientRects().length > 0;
-  const fields = queryAll('input:not([type="hidden"]), textarea', root).filter(visible);
+  // Boxes to tick are settings, not where work starts.
+  const fields = queryAll(
+    'input:not([type="hidden"]):not([type="checkbox"]):not([type="radio"]):not(:disabled), textarea',
+    root,
+  ).filter(visible);
   const target = fields[0] ?? queryAll('button, [tabindex="0"]', root).find(visible);
   target?.focus({ preventScroll: true });
 }
