@@ -268,14 +268,16 @@ class WebView2Host(AppTest):
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def install(self, root, version, value):
-        """Puts the library where an install of `version` keeps it and records the install
-        under `root` (HKEY_CURRENT_USER, or HKEY_LOCAL_MACHINE's 32-bit view), naming the
-        folder through `value` (EBWebView or location)."""
+    def install(self, root, version, value, library=None):
+        """Puts the library (the stand-in, or the file `library`) where an install of `version`
+        keeps it and records the install under `root` (HKEY_CURRENT_USER, or
+        HKEY_LOCAL_MACHINE's 32-bit view), naming the folder through `value` (EBWebView, the
+        version folder in a place of the installer's choice, or location)."""
         base = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "fake-webview2")
         folder = os.path.join(base, "Application", version, "EBWebView", "x64")
         os.makedirs(folder, exist_ok=True)
-        shutil.copy(exe("tests/windows/EmbeddedBrowserWebView.dll"), folder)
+        shutil.copy(library or exe("tests/windows/EmbeddedBrowserWebView.dll"),
+                    os.path.join(folder, "EmbeddedBrowserWebView.dll"))
         self.cleanups.append(lambda: shutil.rmtree(base, ignore_errors=True))
         if root == "HKEY_LOCAL_MACHINE":
             keys = [k.replace("Software\\", "Software\\Wow6432Node\\", 1)
@@ -288,8 +290,8 @@ class WebView2Host(AppTest):
             lines.append('"location"="C:\\\\fake-webview2\\\\Application"')
         lines += ["", "[%s]" % state]
         if value == "EBWebView":
-            lines.append('"EBWebView"="C:\\\\fake-webview2\\\\Application\\\\%s\\\\EBWebView"'
-                         % version)
+            # The updater's record names the version folder, the library lies below it.
+            lines.append('"EBWebView"="C:\\\\fake-webview2\\\\Application\\\\%s"' % version)
         self.regedit(lines)
         self.cleanups.append(lambda: self.regedit(["[-%s]" % client, "", "[-%s]" % state]))
 
@@ -307,6 +309,8 @@ class WebView2Host(AppTest):
         create = next(line for line in lines if line.startswith("create "))
         self.assertTrue(create.startswith("create check=1 kind=0 data=C:\\users\\"), create)
         self.assertTrue(create.endswith("\\AppData\\Local\\com.kitbench.app\\WebView2"), create)
+        breaches = [line for line in lines if line.startswith("breach: ")]
+        self.assertEqual(breaches, [], "the runtime's rules were kept")
         expected = [
             "navigate https://app.kitbench.example/index.html allowed=1",
             "filter https://app.kitbench.example/*",
@@ -323,10 +327,23 @@ class WebView2Host(AppTest):
             "leave page allowed=0",
             "frame to file allowed=0",
             "new window handled=1",
+            # Without Origin and Referer a fetch call is refused, and the page told to send its
+            # calls as web messages; a foreign caller is refused without that hint.
+            "bare call status=403 fallback=1",
+            'message {"kitbenchReply":2,"status":200,"body":"{\\"name\\":\\"Kitbench\\",'
+            '\\"version\\":\\"0.1.0\\",\\"identifier\\":\\"com.kitbench.app\\"}"}',
+            'message {"kitbenchReply":3,"status":403,"body":"refused: operation '
+            '\\"no.such.operation\\" is not in the permission grant"}',
+            "picker shown",
+            "picker answered status=200 type=application/json body=null",
             'message {"event":"clipboard-change","payload":"copied elsewhere"}',
+            # Every handler was taken back before the view closed.
+            "controller closed, live handlers 0",
         ]
         for line in expected:
             self.assertIn(line, lines)
+        # The message from another document was neither answered nor run.
+        self.assertFalse([line for line in lines if '"kitbenchReply":1' in line], lines)
         page = next(line for line in lines if line.startswith("get index "))
         self.assertTrue(page.startswith("get index status=200 type=text/html; charset=utf-8 "
                                         "body=<!doctype html>"), page)
@@ -334,27 +351,50 @@ class WebView2Host(AppTest):
         self.assertTrue(foreign.startswith(
             "foreign call status=403 type=text/plain; charset=utf-8 body=refused: bridge "
             "calls are accepted only from"), foreign)
+        self.assertTrue(foreign.endswith(" fallback=0"), foreign)
         # The bridge call ran the command: the order is in the settings file.
         self.assertEqual(self.settings_file()["toolOrder"], ["disk"])
 
     def test_serves_the_page_and_answers_its_calls_through_a_user_install(self):
-        self.install("HKEY_CURRENT_USER", "1.2.3.4", "EBWebView")
+        self.install("HKEY_CURRENT_USER", "120.0.2210.91", "EBWebView")
         self.check_page_session(*self.run_app())
 
     def test_finds_a_machine_wide_install_through_its_location(self):
-        self.install("HKEY_LOCAL_MACHINE", "2.0.0.1", "location")
+        self.install("HKEY_LOCAL_MACHINE", "86.0.616.0", "location")
         self.check_page_session(*self.run_app())
 
-    def test_a_removed_runtime_counts_as_missing(self):
-        self.install("HKEY_CURRENT_USER", "0.0.0.0", "EBWebView")
+    def box_text_of_a_start(self):
+        """Starts kitbench.exe, presses OK in its error box; (the box's text, the exit status)."""
         watcher = harness_process("error-box")
         app = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe")],
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         report, _ = watcher.communicate(timeout=DEADLINE)
         texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
-        self.assertTrue(texts and (texts[0] or "").startswith(
-            "Could not find the WebView2 Runtime."), "the box was seen: %r" % report)
-        self.assertNotEqual(app.returncode, 0)
+        self.assertTrue(texts and texts[0], "the box was seen: %r" % report)
+        return texts[0], app.returncode
+
+    def test_a_removed_or_too_old_runtime_counts_as_missing(self):
+        # 0.0.0.0 is what the updater leaves on removal; 86.0.616 is the oldest runtime whose
+        # embedded browser offers the view's interfaces.
+        for version in ("0.0.0.0", "86.0.615.99", "85.0.564.40"):
+            with self.subTest(version=version):
+                self.install("HKEY_CURRENT_USER", version, "EBWebView")
+                text, status = self.box_text_of_a_start()
+                self.assertTrue(text.startswith("Could not find the WebView2 Runtime."), text)
+                self.assertNotEqual(status, 0)
+
+    def test_a_runtime_that_cannot_be_loaded_is_reported_in_the_box(self):
+        # A file that is no library where the runtime's library should be.
+        broken = os.path.join(BUILD, "not-a-library.dll")
+        with open(broken, "wb") as f:
+            f.write(b"not a library")
+        self.install("HKEY_CURRENT_USER", "120.0.2210.91", "EBWebView", library=broken)
+        text, status = self.box_text_of_a_start()
+        self.assertTrue(text.startswith(
+            "The WebView2 Runtime was found but could not be started: cannot load "
+            "C:\\fake-webview2\\Application\\120.0.2210.91\\EBWebView\\x64\\"
+            "EmbeddedBrowserWebView.dll: "), text)
+        self.assertNotEqual(status, 0)
 
 
 class StartUp(AppTest):
