@@ -298,12 +298,17 @@ struct WebView : Object<ICoreWebView2> {
   std::function<void(const std::string&)> on_message;
 
   void scenario();
+  void after_call();
   void message_calls();
   void folder_picker();
   void clipboard();
+  // One request through the host's handler; `answered` runs when a deferred answer completes
+  // (set before the handler runs, so an answer given inside it is seen too).
   ResourceArgs* request(std::string method, std::string uri, std::string body,
-                        std::map<std::wstring, std::string> headers) {
+                        std::map<std::wstring, std::string> headers,
+                        std::function<void(ResourceArgs*)> answered = nullptr) {
     auto* args = new ResourceArgs;
+    if (answered) args->deferral.on_complete = [args, answered] { answered(args); };
     args->request.method = std::move(method);
     args->request.uri = std::move(uri);
     args->request.body = std::move(body);
@@ -632,23 +637,26 @@ void WebView::scenario() {
   log_line("bare call status=" + std::to_string(bare->response ? bare->response->status : 0) +
            " fallback=" + (has_fallback_header(*bare) ? "1" : "0"));
 
-  ResourceArgs* call =
-      request("POST", std::string(kApp) + "/__bridge/invoke/set_tool_order",
-              "{\"order\":[\"disk\"]}", {{L"Origin", kApp}, {L"X-Kitbench-Bridge", "1"}});
+  ResourceArgs* call = request(
+      "POST", std::string(kApp) + "/__bridge/invoke/set_tool_order", "{\"order\":[\"disk\"]}",
+      {{L"Origin", kApp}, {L"X-Kitbench-Bridge", "1"}}, [this](ResourceArgs* answered) {
+        log_line("call answered " + describe(*answered));
+        after_call();
+      });
   log_line(std::string("call deferred=") + (call->deferred ? "1" : "0"));
-  call->deferral.on_complete = [this, call] {
-    log_line("call answered " + describe(*call));
-    later([this] {
-      log_line(std::string("leave page allowed=") +
-               (navigate_to("https://evil.example/") ? "1" : "0"));
-      log_line(std::string("frame to file allowed=") +
-               (navigate_to("file:///C:/windows/win.ini", true) ? "1" : "0"));
-      NewWindowArgs window;
-      dispatch(new_window, static_cast<ICoreWebView2*>(this), &window);
-      log_line(std::string("new window handled=") + (window.handled ? "1" : "0"));
-      message_calls();
-    });
-  };
+}
+
+void WebView::after_call() {
+  later([this] {
+    log_line(std::string("leave page allowed=") +
+             (navigate_to("https://evil.example/") ? "1" : "0"));
+    log_line(std::string("frame to file allowed=") +
+             (navigate_to("file:///C:/windows/win.ini", true) ? "1" : "0"));
+    NewWindowArgs window;
+    dispatch(new_window, static_cast<ICoreWebView2*>(this), &window);
+    log_line(std::string("new window handled=") + (window.handled ? "1" : "0"));
+    message_calls();
+  });
 }
 
 // Bridge calls as web messages: one from another document (never answered), one the grant
@@ -686,13 +694,12 @@ void cancel_picker() {
 void WebView::folder_picker() {
   on_message = nullptr;
   later(cancel_picker);
-  ResourceArgs* pick =
-      request("POST", std::string(kApp) + "/__bridge/invoke/dialog.pickFolder",
-              "{\"startFolder\":null}", {{L"Origin", kApp}, {L"X-Kitbench-Bridge", "1"}});
-  pick->deferral.on_complete = [this, pick] {
-    log_line("picker answered " + describe(*pick));
-    later([this] { clipboard(); });
-  };
+  request("POST", std::string(kApp) + "/__bridge/invoke/dialog.pickFolder",
+          "{\"startFolder\":null}", {{L"Origin", kApp}, {L"X-Kitbench-Bridge", "1"}},
+          [this](ResourceArgs* answered) {
+            log_line("picker answered " + describe(*answered));
+            later([this] { clipboard(); });
+          });
 }
 
 // A copy somewhere on the system reaches the page as a web message; then the window closes.

@@ -1,5 +1,5 @@
 """The Windows host under Wine on a private Xvfb display: the missing-runtime box of the real
-kitbench.exe, and the application (the harness: the same set-up sequence and services with a
+kitbench.exe, its installer and portable zip, and the application (the harness: the same set-up sequence and services with a
 stand-in for the web view) with its configuration folder, global shortcut, clipboard watcher,
 tray icon and single instance.
 
@@ -11,11 +11,13 @@ Every wait has a generous deadline and says what did not arrive; nothing here ti
 import contextlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import threading
 import unittest
+import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
@@ -34,8 +36,9 @@ def wine_environment(display):
         "WINEPREFIX": os.path.join(BUILD, "wine-prefix-desktop"),
         "WINEARCH": "win64",
         "WINEDEBUG": "-all",
-        # No Mono or Gecko (nothing here needs them), no debugger on a crash.
-        "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d",
+        # No Mono or Gecko (nothing here needs them), no debugger on a crash, and no menu
+        # entries on this machine's desktop for the shortcuts an install makes.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d",
         "DISPLAY": display,
     })
     env.pop("WAYLAND_DISPLAY", None)
@@ -395,6 +398,155 @@ class WebView2Host(AppTest):
             "C:\\fake-webview2\\Application\\120.0.2210.91\\EBWebView\\x64\\"
             "EmbeddedBrowserWebView.dll: "), text)
         self.assertNotEqual(status, 0)
+
+
+def project_version():
+    """The version set in CMakeLists.txt's project(), the one place it is written."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(kitbench VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class Version(unittest.TestCase):
+    def test_the_executable_prints_the_project_version(self):
+        result = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe"), "--version"],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().replace("\r\n", "\n"),
+                         "Kitbench %s\n" % project_version())
+
+
+class Packages(unittest.TestCase):
+    """The installer and the portable zip the build's `installer` target makes, installed,
+    upgraded and removed under Wine."""
+
+    UNINSTALL = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.kitbench.app"
+
+    def setUp(self):
+        self.version = project_version()
+        self.setup = exe("kitbench-%s-setup.exe" % self.version)
+        user = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "users",
+                            os.path.basename(os.path.dirname(os.path.dirname(DESKTOP.roaming()))))
+        self.local = os.path.join(user, "AppData", "Local")
+        self.program = os.path.join(self.local, "Programs", "Kitbench")
+        self.menu_entry = os.path.join(DESKTOP.roaming(), "Microsoft", "Windows", "Start Menu",
+                                       "Programs", "Kitbench.lnk")
+        self.data = os.path.join(DESKTOP.roaming(), "com.kitbench.app")
+        self.addCleanup(self.remove_everything)
+        self.remove_everything()
+
+    def remove_everything(self):
+        for path in (self.program, self.data):
+            shutil.rmtree(path, ignore_errors=True)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self.menu_entry)
+        DESKTOP.run(["wine", "reg", "delete", self.UNINSTALL, "/f"], stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=DEADLINE)
+
+    def run_silently(self, program, *args):
+        result = DESKTOP.run(["wine", program, "/S", *args], stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The uninstaller copies itself and returns before that copy ends.
+        DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
+
+    def uninstall_entry(self):
+        """The Apps & features entry's values, or None when there is none."""
+        result = DESKTOP.run(["wine", "reg", "query", self.UNINSTALL], stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=DEADLINE)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2]
+        return values
+
+    def build_installer(self, version, name):
+        """An installer of the same program under another version number."""
+        out = os.path.join(BUILD, name)
+        result = subprocess.run(
+            ["makensis", "-V2", "-DVERSION=" + version,
+             "-DEXE=" + exe("src/platform/windows/app/kitbench.exe"),
+             "-DICON=" + exe("src/platform/windows/app/kitbench.ico"), "-DOUTFILE=" + out,
+             os.path.join(os.path.dirname(__file__), "..", "..", "resources", "windows",
+                          "installer.nsi")], capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.addCleanup(os.remove, out)
+        return out
+
+    def test_the_portable_zip_holds_the_executable_and_a_read_me(self):
+        with zipfile.ZipFile(exe("kitbench-%s-portable.zip" % self.version)) as archive:
+            self.assertEqual(sorted(archive.namelist()), ["README.txt", "kitbench.exe"])
+            with open(exe("src/platform/windows/app/kitbench.exe"), "rb") as f:
+                self.assertEqual(archive.read("kitbench.exe"), f.read())
+            readme = archive.read("README.txt").decode("utf-8")
+        self.assertIn("%APPDATA%\\com.kitbench.app", readme)
+        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", readme)
+
+    def test_installs_for_the_user_and_uninstalls_without_a_trace(self):
+        self.run_silently(self.setup)
+        installed = os.path.join(self.program, "kitbench.exe")
+        with open(installed, "rb") as a, open(exe("src/platform/windows/app/kitbench.exe"),
+                                              "rb") as b:
+            self.assertEqual(a.read(), b.read(), "the built executable is what is installed")
+
+        result, said = run_harness("shortcut", self.menu_entry)
+        link = next((event for event in said if event["event"] == "shortcut"), None)
+        self.assertIsNotNone(link, result.stderr)
+        folder = "C:\\users\\%s\\AppData\\Local\\Programs\\Kitbench" % os.path.basename(
+            os.path.dirname(os.path.dirname(DESKTOP.roaming())))
+        self.assertEqual(link["target"].lower(), (folder + "\\kitbench.exe").lower())
+        self.assertEqual((link["icon"].lower(), link["index"]),
+                         ((folder + "\\kitbench.exe").lower(), 0))
+
+        entry = self.uninstall_entry()
+        self.assertIsNotNone(entry, "no Apps & features entry")
+        self.assertEqual(entry["DisplayName"], "Kitbench")
+        self.assertEqual(entry["DisplayVersion"], self.version)
+        self.assertEqual(entry["Publisher"], "kitbench")
+        self.assertEqual(entry["DisplayIcon"], folder + "\\kitbench.exe,0")
+        self.assertEqual(entry["InstallLocation"], folder)
+        self.assertEqual(entry["UninstallString"], '"%s\\uninstall.exe"' % folder)
+        size_kb = int(entry["EstimatedSize"], 16)
+        self.assertGreaterEqual(size_kb, os.path.getsize(installed) // 1024)
+
+        # With no runtime in this prefix, the installed program shows the missing-runtime box.
+        watcher = harness_process("error-box")
+        DESKTOP.run(["wine", installed], stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=DEADLINE)
+        report, _ = watcher.communicate(timeout=DEADLINE)
+        texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
+        self.assertTrue(texts and (texts[0] or "").startswith(
+            "Could not find the WebView2 Runtime."), "the box was seen: %r" % report)
+
+        os.makedirs(self.data, exist_ok=True)
+        settings = os.path.join(self.data, "settings.json")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('{"toolOrder":["sql"]}')
+        self.run_silently(os.path.join(self.program, "uninstall.exe"))
+        self.assertFalse(os.path.exists(self.program), os.listdir(self.program)
+                         if os.path.isdir(self.program) else "")
+        self.assertFalse(os.path.exists(self.menu_entry))
+        self.assertIsNone(self.uninstall_entry())
+        # The user's data stays unless asked for (a silent uninstall does not ask).
+        self.assertTrue(os.path.isfile(settings))
+
+    def test_a_newer_version_upgrades_in_place_and_keeps_the_settings(self):
+        older = self.build_installer("0.0.9", "kitbench-0.0.9-setup.exe")
+        self.run_silently(older)
+        self.assertEqual(self.uninstall_entry()["DisplayVersion"], "0.0.9")
+        os.makedirs(self.data, exist_ok=True)
+        settings = os.path.join(self.data, "settings.json")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('{"toolOrder":["sql"]}')
+
+        self.run_silently(self.setup)
+        self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
+        self.assertEqual(sorted(os.listdir(self.program)), ["kitbench.exe", "uninstall.exe"])
+        with open(settings, encoding="utf-8") as f:
+            self.assertEqual(f.read(), '{"toolOrder":["sql"]}')
 
 
 class StartUp(AppTest):
