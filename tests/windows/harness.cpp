@@ -9,7 +9,8 @@
 //                          would receive and {"event":"exited","status":N} at the end
 //   harness hold NOTATION  holds a hot key from another process until stdin closes; announces
 //                          {"event":"holding","shortcut":NOTATION} or {"event":"hold-failed",...}
-//   harness error-box      waits for the missing-runtime box, presses OK and announces
+//   harness error-box [TITLE]  waits for a message box titled TITLE (by default "Error", the
+//                          missing-runtime box), presses OK and announces
 //                          {"event":"error-box","text":TEXT or null,"main-window":BOOL}
 //   harness identity EXE   announces {"event":"identity","value":{...}}: EXE's version strings,
 //                          icon sizes and manifest
@@ -314,9 +315,9 @@ int hold(const std::string& notation) {
   return 0;
 }
 
-int error_box() {
+int error_box(const std::wstring& title) {
   for (int attempt = 0; attempt < 1200; ++attempt) {
-    HWND box = FindWindowW(L"#32770", L"Error");
+    HWND box = FindWindowW(L"#32770", title.c_str());
     if (box) {
       wchar_t text[2048] = {};
       GetDlgItemTextW(box, 0xFFFF, text, 2048);
@@ -426,10 +427,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return run();
   if (mode == "hold" && argc > 2) return hold(argv[2]);
-  if (mode == "error-box") return error_box();
+  if (mode == "error-box") return error_box(argc > 2 ? wide(argv[2]) : std::wstring(L"Error"));
   if (mode == "identity" && argc > 2) return identity(argv[2]);
   if (mode == "shortcut" && argc > 2) return shortcut(argv[2]);
-  std::fprintf(stderr,
-               "usage: harness run | hold NOTATION | error-box | identity EXE | shortcut LNK\n");
+  std::fprintf(
+      stderr,
+      "usage: harness run | hold NOTATION | error-box [TITLE] | identity EXE | shortcut LNK\n");
   return 2;
 }

@@ -533,6 +533,20 @@ class Packages(unittest.TestCase):
         # The user's data stays unless asked for (a silent uninstall does not ask).
         self.assertTrue(os.path.isfile(settings))
 
+    def test_without_the_runtime_the_installer_says_how_to_get_it_and_still_installs(self):
+        watcher = harness_process("error-box", "Kitbench Setup")
+        result = DESKTOP.run(["wine", self.setup], stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=DEADLINE)
+        report, _ = watcher.communicate(timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
+        self.assertTrue(texts and texts[0], "the installer's notice was seen: %r" % report)
+        self.assertIn("WebView2 Runtime is not installed", texts[0])
+        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", texts[0])
+        DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
+        self.assertTrue(os.path.isfile(os.path.join(self.program, "kitbench.exe")))
+        self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
+
     def test_a_newer_version_upgrades_in_place_and_keeps_the_settings(self):
         older = self.build_installer("0.0.9", "kitbench-0.0.9-setup.exe")
         self.run_silently(older)
