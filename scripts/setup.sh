@@ -32,7 +32,7 @@ packages=(
   # run its tests, and GoogleTest's source to build it for that target
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   # the Windows installer (makensis) and the portable zip
-  nsis zip unzip
+  nsis zip
 )
 
 # SQLite for the Windows build: Debian has none for mingw-w64, so its amalgamation (sqlite3.c,
