@@ -14,12 +14,14 @@ Target amd64-unicode
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 
 !define PRODUCT "Kitbench"
 !define PUBLISHER "kitbench"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\com.kitbench.app"
 !define RUNTIME_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define RUNTIME_URL "https://developer.microsoft.com/microsoft-edge/webview2/"
+!define RUNTIME_NOTICE "The Microsoft Edge WebView2 Runtime is not installed (or is older than 86.0.616). Kitbench shows its window through it: install the Evergreen runtime from ${RUNTIME_URL} before starting Kitbench.$\r$\n$\r$\nKitbench will be installed now."
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -46,18 +48,24 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; True when a WebView2 runtime is recorded for the machine or for this user.
+; $0 is 1 when a WebView2 runtime Kitbench can use (86.0.616 or later, the first whose embedded
+; browser offers what Kitbench needs) is recorded for the machine or for this user, else 0.
 Function RuntimeInstalled
+  StrCpy $1 0
   ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${RUNTIME_CLIENT}" "pv"
-  ${If} $0 == ""
-  ${OrIf} $0 == "0.0.0.0"
-    ReadRegStr $0 HKCU "Software\${RUNTIME_CLIENT}" "pv"
-  ${EndIf}
-  ${If} $0 == ""
-  ${OrIf} $0 == "0.0.0.0"
-    StrCpy $0 0
-  ${Else}
-    StrCpy $0 1
+  Call RuntimeUsable
+  ReadRegStr $0 HKCU "Software\${RUNTIME_CLIENT}" "pv"
+  Call RuntimeUsable
+  StrCpy $0 $1
+FunctionEnd
+
+; Sets $1 to 1 when the version in $0 is 86.0.616 or later.
+Function RuntimeUsable
+  ${If} $0 != ""
+    ${VersionCompare} $0 "86.0.616.0" $2
+    ${If} $2 != 2
+      StrCpy $1 1
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -65,9 +73,7 @@ Function .onInit
   SetShellVarContext current
   Call RuntimeInstalled
   ${If} $0 == 0
-    MessageBox MB_OK|MB_ICONINFORMATION "The Microsoft Edge WebView2 Runtime is not installed. \
-      Kitbench shows its window through it: install the Evergreen runtime from ${RUNTIME_URL} \
-      before starting Kitbench.$\r$\n$\r$\nKitbench will be installed now." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "${RUNTIME_NOTICE}" /SD IDOK
   ${EndIf}
 FunctionEnd
 

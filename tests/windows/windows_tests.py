@@ -534,19 +534,36 @@ class Packages(unittest.TestCase):
         # The user's data stays unless asked for (a silent uninstall does not ask).
         self.assertTrue(os.path.isfile(settings))
 
-    def test_without_the_runtime_the_installer_says_how_to_get_it_and_still_installs(self):
-        watcher = harness_process("error-box", "Kitbench Setup")
-        result = DESKTOP.run(["wine", self.setup], stdin=subprocess.DEVNULL, capture_output=True,
-                             timeout=DEADLINE)
-        report, _ = watcher.communicate(timeout=DEADLINE)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
-        self.assertTrue(texts and texts[0], "the installer's notice was seen: %r" % report)
-        self.assertIn("WebView2 Runtime is not installed", texts[0])
-        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", texts[0])
-        DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
-        self.assertTrue(os.path.isfile(os.path.join(self.program, "kitbench.exe")))
-        self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
+    RUNTIME_CLIENT = (r"HKCU\Software\Microsoft\EdgeUpdate\Clients"
+                      r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
+
+    def test_without_a_usable_runtime_the_installer_says_how_to_get_it_and_still_installs(self):
+        # None registered, and one older than the program can use.
+        for version in (None, "85.0.564.40"):
+            with self.subTest(version=version):
+                self.remove_everything()
+                if version:
+                    DESKTOP.run(["wine", "reg", "add", self.RUNTIME_CLIENT, "/v", "pv", "/d",
+                                 version, "/f"], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=DEADLINE)
+                    self.addCleanup(DESKTOP.run, ["wine", "reg", "delete", self.RUNTIME_CLIENT,
+                                                  "/f"], stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=DEADLINE)
+                watcher = harness_process("error-box", "Kitbench Setup")
+                result = DESKTOP.run(["wine", self.setup], stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=DEADLINE)
+                report, _ = watcher.communicate(timeout=DEADLINE)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                texts = [event["text"] for event in announcements(report)
+                         if event["event"] == "error-box"]
+                self.assertTrue(texts and texts[0], "the installer's notice was seen: %r" % report)
+                self.assertTrue(texts[0].startswith(
+                    "The Microsoft Edge WebView2 Runtime is not installed (or is older than "
+                    "86.0.616)."), texts[0])
+                self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", texts[0])
+                DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
+                self.assertTrue(os.path.isfile(os.path.join(self.program, "kitbench.exe")))
+                self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
 
     def test_a_newer_version_upgrades_in_place_and_keeps_the_settings(self):
         older = self.build_installer("0.0.9", "kitbench-0.0.9-setup.exe")
