@@ -3,6 +3,22 @@
 # folder was configured with (the release preset keeps CMake's /usr/local for `cmake --install`).
 include(GNUInstallDirs)
 
+# The version is set once, in project(); the release notes that name a version (the changelog's
+# newest entry, the metainfo's newest release, the man page's header) must name the same one.
+foreach(check IN ITEMS "changelog|^kitbench \\(([^)]+)\\)"
+                       "com.kitbench.app.metainfo.xml|<release version=\"([^\"]+)\""
+                       "kitbench.1|\"Kitbench ([^\"]+)\"")
+  string(REPLACE "|" ";" check "${check}")
+  list(GET check 0 notes)
+  list(GET check 1 pattern)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/resources/${notes} found REGEX "${pattern}" LIMIT_COUNT 1)
+  string(REGEX MATCH "${pattern}" found "${found}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "resources/${notes} names version '${CMAKE_MATCH_1}', but project() sets "
+                        "${PROJECT_VERSION}: add its entry for this version")
+  endif()
+endforeach()
+
 # Debian wants the changelog and man page compressed with gzip -9n: best compression, no name or
 # time stamp in the header, so the same sources give the same package bytes.
 find_program(KITBENCH_GZIP gzip REQUIRED)

@@ -31,6 +31,8 @@ packages=(
   # the Windows build of the core and shell: mingw-w64 (posix threads, for std::thread), Wine to
   # run its tests, and GoogleTest's source to build it for that target
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  # the Windows installer (makensis) and the portable zip
+  nsis zip
 )
 
 # SQLite for the Windows build: Debian has none for mingw-w64, so its amalgamation (sqlite3.c,

@@ -27,7 +27,7 @@ define core "core, bridge and application unit tests (release build, ctest)"
 define package "the Debian package: contents, dependencies, metadata, lintian (release build)"
 define asan "core, bridge and application unit tests under AddressSanitizer and UBSan"
 define windows "core, bridge and application unit tests cross-built for Windows, under Wine"
-define windows-host "the Windows host under Wine: tray, shortcut, clipboard, WebView2 stand-in"
+define windows-host "the Windows host under Wine: tray, shortcut, clipboard, WebView2 stand-in, installer and portable zip"
 define fuzz "the command dispatcher under libFuzzer for 60 seconds"
 define page "the page's unit tests (Vitest)"
 define sql "the page's SQL on a private MariaDB server"
@@ -108,8 +108,12 @@ suite_windows() {
   build_windows && bash scripts/wine-tests.sh build/windows tests/core/kitbench_core_tests.exe \
     tests/bridge/kitbench_bridge_tests.exe tests/app/kitbench_app_tests.exe
 }
-# The host's unit tests, then the real executable and a harness on a private Xvfb display.
-suite_windows-host() { build_windows && bash tests/windows/run.sh "$root/build/windows"; }
+# The host's unit tests, then the real executable, its installer and portable zip (the build's
+# `installer` target) and a harness on a private Xvfb display.
+suite_windows-host() {
+  build_windows && cmake --build --preset windows --target installer &&
+    bash tests/windows/run.sh "$root/build/windows"
+}
 suite_fuzz() { build_fuzz && bash tests/fuzz/run.sh "$root/build/fuzz" 60; }
 suite_page() { npm --prefix page test --silent; }
 suite_sql() { bash tests/sql/run.sh; }

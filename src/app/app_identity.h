@@ -1,10 +1,12 @@
 #pragma once
 
+#include "kitbench_version.h"
+
 namespace kitbench::app {
 
 // The app's identity, the same on every host.
 inline constexpr const char* kProductName = "Kitbench";
-inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kVersion = KITBENCH_VERSION;
 inline constexpr const char* kIdentifier = "com.kitbench.app";
 inline constexpr const char* kStartupFailurePrefix = "Kitbench 启动失败";
 

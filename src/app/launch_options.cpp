@@ -8,9 +8,12 @@ std::variant<LaunchOptions, std::string> parse_launch_arguments(
   for (const std::string& argument : arguments) {
     if (argument == kStartHiddenArgument) {
       options.start_hidden = true;
+    } else if (argument == kVersionArgument) {
+      options.print_version = true;
     } else {
-      return "kitbench: unknown argument \"" + argument + "\" (the only one is " +
-             std::string(kStartHiddenArgument) + ", which starts hidden in the tray)";
+      return "kitbench: unknown argument \"" + argument + "\" (known: " +
+             std::string(kStartHiddenArgument) + ", which starts hidden in the tray, and " +
+             std::string(kVersionArgument) + ")";
     }
   }
   return options;

@@ -31,6 +31,17 @@ constexpr std::string_view kBridge = R"JS((() => {
   const callHeaders = { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Kitbench-Bridge': '1' };
   if (takeAnswer) callHeaders['X-Kitbench-Handover'] = '1';
 
+  // Where the view carries web messages, the channel below sets this to a function that sends a
+  // call as one (op, args as JSON text) and resolves with its answer's text. Calls take that
+  // path once a fetch call fails, or is refused because the host could not tell who sent it
+  // (the request reached it without Origin and Referer), and keep it from then on.
+  let sendAsMessage = null;
+  let messagesOnly = false;
+  function switchToMessages(op, argsText) {
+    messagesOnly = true;
+    return sendAsMessage(op, argsText);
+  }
+
   // The answer's text: from its ticket when the host handed it over (written in ASCII, with
   // JSON escapes), else the response body.
   function answerText(response) {
@@ -43,18 +54,25 @@ constexpr std::string_view kBridge = R"JS((() => {
   // holds the same value as the host's, not always in the same characters.
   async function invokeText(op, args) {
     if (typeof op !== 'string') throw 'operation name must be a string';
+    const argsText = stringify(args === undefined ? {} : args);
+    if (messagesOnly) return sendAsMessage(op, argsText);
     let response;
     try {
       response = await fetchOriginal(endpoint + encodeURIComponent(op), {
         method: 'POST',
         // The host answers only calls that carry the bridge header, which no form can set.
         headers: callHeaders,
-        body: stringify(args === undefined ? {} : args),
+        body: argsText,
         cache: 'no-store',
         referrerPolicy: 'same-origin',
       });
     } catch (error) {
+      if (sendAsMessage) return switchToMessages(op, argsText);
       throw 'bridge call failed: ' + String(error);
+    }
+    if (sendAsMessage && response.status === 403 &&
+        response.headers.get('X-Kitbench-Bridge-Fallback') === 'messages') {
+      return switchToMessages(op, argsText);
     }
     const text = await answerText(response);
     if (!response.ok) throw text;
@@ -125,13 +143,36 @@ constexpr std::string_view kDeliverFunctionChannel = R"JS(  function deliver(eve
   Object.defineProperty(window, '__KITBENCH_DELIVER__', fixed(deliver));
 )JS";
 
-// The host posts {event, payload}: the payload arrives as data, never as script.
+// The host posts {event, payload}: the payload arrives as data, never as script. Calls sent as
+// web messages ({kitbenchCall, op, args}) are answered with {kitbenchReply, status, body}, the
+// body being what a fetch call's response would carry.
 constexpr std::string_view kWebMessageChannel =
     R"JS(  const webview = window.chrome && window.chrome.webview;
   if (webview) {
+    const post = webview.postMessage.bind(webview);
+    const waiting = new Map();
+    let lastCall = 0;
+    sendAsMessage = (op, argsText) => new Promise((resolve, reject) => {
+      const id = ++lastCall;
+      waiting.set(id, { resolve, reject });
+      try {
+        post({ kitbenchCall: id, op, args: argsText });
+      } catch (error) {
+        waiting.delete(id);
+        reject('bridge call failed: ' + String(error));
+      }
+    });
     webview.addEventListener('message', (message) => {
       const data = message.data;
-      if (!data || typeof data.event !== 'string') return;
+      if (!data) return;
+      if (typeof data.kitbenchReply === 'number') {
+        const call = waiting.get(data.kitbenchReply);
+        if (!call) return;
+        waiting.delete(data.kitbenchReply);
+        if (data.status === 200) call.resolve(String(data.body)); else call.reject(String(data.body));
+        return;
+      }
+      if (typeof data.event !== 'string') return;
       const set = listeners.get(data.event);
       if (set) notify(set, data.payload);
     });

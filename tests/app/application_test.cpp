@@ -99,15 +99,17 @@ TEST(Application, ClosingHidesOnlyWhenChosenAndATrayShowsTheIcon) {
   }
 }
 
-TEST(LaunchArguments, OnlyTheStartHiddenArgumentIsKnown) {
+TEST(LaunchArguments, OnlyTheStartHiddenAndVersionArgumentsAreKnown) {
   const auto parsed = [](std::vector<std::string> arguments) {
     return parse_launch_arguments(arguments);
   };
   EXPECT_FALSE(std::get<LaunchOptions>(parsed({})).start_hidden);
   EXPECT_TRUE(std::get<LaunchOptions>(parsed({"--hidden"})).start_hidden);
+  EXPECT_TRUE(std::get<LaunchOptions>(parsed({"--version"})).print_version);
+  EXPECT_FALSE(std::get<LaunchOptions>(parsed({"--hidden"})).print_version);
   EXPECT_EQ(std::get<std::string>(parsed({"--hidden", "--hiden"})),
-            "kitbench: unknown argument \"--hiden\" (the only one is --hidden, which starts "
-            "hidden in the tray)");
+            "kitbench: unknown argument \"--hiden\" (known: --hidden, which starts hidden in the "
+            "tray, and --version)");
 }
 
 TEST(Application, CallsMadeBeforeSetUpEndsAreAnsweredAfterIt) {

@@ -66,6 +66,56 @@ constexpr const char* kPageScript = R"JS(
 })();
 )JS";
 
+// A WebView2-like window: chrome.webview carries web messages, and the host answers a call sent
+// as one on a later turn (a refusal for "fail"). The fetch behaves as `mode` says: "ok" answers,
+// "bare" refuses as a host that got no Origin or Referer, "foreign" refuses a foreign caller,
+// "throws" fails the request; "fail" is always refused.
+constexpr const char* kFakeWebView = R"JS(
+const requests = [];
+const posted = [];
+const heard = [];
+globalThis.window = globalThis;
+window.top = window;
+globalThis.document = { addEventListener: () => {}, baseURI: 'https://app.kitbench.example/' };
+window.chrome = { webview: {
+  addEventListener: (type, handler) => { if (type === 'message') heard.push(handler); },
+  postMessage: (data) => {
+    posted.push(data);
+    const reply = data.op === 'fail'
+      ? { kitbenchReply: data.kitbenchCall, status: 403, body: 'refused: no such thing' }
+      : { kitbenchReply: data.kitbenchCall, status: 200,
+          body: '{"via":"message","args":' + data.args + '}' };
+    setTimeout(() => heard.forEach((handler) => handler({ data: reply })), 0);
+  },
+} };
+const refusal = (text, fallback) => ({ ok: false, status: 403, text: async () => text,
+  headers: { get: (name) => (fallback && name === 'X-Kitbench-Bridge-Fallback' ? 'messages' : null) } });
+window.fetch = async (url) => {
+  requests.push(url);
+  if (mode === 'throws') throw new TypeError('Failed to fetch');
+  if (mode === 'bare') return refusal('refused: caller "unknown"', true);
+  if (mode === 'foreign' || url.endsWith('/fail')) return refusal('refused: by fetch', false);
+  return { ok: true, status: 200, headers: { get: () => null }, text: async () => '{"via":"fetch"}' };
+};
+)JS";
+
+constexpr const char* kWebViewPageScript = R"JS(
+(async () => {
+  const bridge = window.__KITBENCH__;
+  const seen = { events: [] };
+  await bridge.listen('scan-progress', (payload) => seen.events.push(payload));
+  const attempt = (op, args) => bridge.invoke(op, args).catch((error) => 'threw: ' + error);
+  seen.first = await attempt('get_settings', { a: 1 });
+  seen.second = await attempt('list_snippets');
+  seen.failure = await attempt('fail');
+  heard.forEach((handler) => handler({ data: { event: 'scan-progress', payload: { files: 3 } } }));
+  heard.forEach((handler) => handler({ data: { kitbenchReply: 99, status: 200, body: '1' } }));
+  seen.requests = requests.length;
+  seen.posted = posted.map((call) => [call.kitbenchCall, call.op, call.args]);
+  console.log(JSON.stringify(seen));
+})();
+)JS";
+
 // What node printed running `script`; nullopt when node cannot be run here.
 std::optional<std::string> run_in_node(const std::string& script) {
   testing::TempFolder temp;
@@ -105,6 +155,47 @@ TEST(BridgeScript, ItsCallsCarryTheBridgeHeaderAndItsAnswersReachThePage) {
   EXPECT_FALSE(first["headers"].contains("X-Kitbench-Handover")) << "no reader, no hand-over";
   EXPECT_EQ(first["body"], R"({"path":"/数据 \"x\""})");
   EXPECT_EQ(seen["requests"][1]["url"], "kitbench://app/__bridge/invoke/fail");
+#endif
+}
+
+// The WebView2 script: calls go by fetch while the host can check them, and as web messages
+// from the first call it could not (no Origin or Referer) or that failed; events come as web
+// messages either way.
+TEST(BridgeScript, FallsBackToWebMessagesWhenTheHostCannotTellTheCaller) {
+#ifdef _WIN32
+  GTEST_SKIP() << "run by the Linux build, where node is at hand";
+#else
+  const auto by_message = nlohmann::json::parse(R"({"via":"message","args":{"a":1}})");
+  const auto via_messages = nlohmann::json::parse(
+      R"([[1,"get_settings","{\"a\":1}"],[2,"list_snippets","{}"],[3,"fail","{}"]])");
+  struct Case {
+    const char* mode;
+    nlohmann::json first;
+    int requests;
+    nlohmann::json posted;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"ok", {{"via", "fetch"}}, 3, nlohmann::json::array(), "threw: refused: by fetch"},
+      {"foreign", "threw: refused: by fetch", 3, nlohmann::json::array(),
+       "threw: refused: by fetch"},
+      {"bare", by_message, 1, via_messages, "threw: refused: no such thing"},
+      {"throws", by_message, 1, via_messages, "threw: refused: no such thing"},
+  };
+  for (const auto& c : cases) {
+    const auto output =
+        run_in_node("const mode = '" + std::string(c.mode) + "';\n" + kFakeWebView +
+                    bridge_script("https://app.kitbench.example", EventChannel::kWebMessages) +
+                    kWebViewPageScript);
+    if (!output) KITBENCH_CANNOT_RUN_HERE("node cannot be run here");
+    const auto seen = nlohmann::json::parse(*output, nullptr, false);
+    ASSERT_TRUE(seen.is_object()) << c.mode << ": " << *output;
+    EXPECT_EQ(seen["first"], c.first) << c.mode;
+    EXPECT_EQ(seen["requests"], c.requests) << c.mode;
+    EXPECT_EQ(seen["posted"], c.posted) << c.mode;
+    EXPECT_EQ(seen["failure"], c.failure) << c.mode;
+    EXPECT_EQ(seen["events"], nlohmann::json::parse(R"([{"files":3}])")) << c.mode;
+  }
 #endif
 }
 

@@ -9,10 +9,13 @@
 //                          would receive and {"event":"exited","status":N} at the end
 //   harness hold NOTATION  holds a hot key from another process until stdin closes; announces
 //                          {"event":"holding","shortcut":NOTATION} or {"event":"hold-failed",...}
-//   harness error-box      waits for the missing-runtime box, presses OK and announces
+//   harness error-box [TITLE]  waits for a message box titled TITLE (by default "Error", the
+//                          missing-runtime box), presses OK and announces
 //                          {"event":"error-box","text":TEXT or null,"main-window":BOOL}
 //   harness identity EXE   announces {"event":"identity","value":{...}}: EXE's version strings,
 //                          icon sizes and manifest
+//   harness shortcut LNK   announces {"event":"shortcut","target":T,"icon":I,"index":N}: where
+//                          the shell link LNK points and the icon it shows (nulls when unread)
 //
 // Requests of "run" (answers' values after the arrow):
 //   {"cmd":"invoke","op":OP,"args":{..}}   a bridge call, as the page makes it
@@ -32,6 +35,7 @@
 #include <windows.h>
 // After windows.h.
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -311,9 +315,9 @@ int hold(const std::string& notation) {
   return 0;
 }
 
-int error_box() {
+int error_box(const std::wstring& title) {
   for (int attempt = 0; attempt < 1200; ++attempt) {
-    HWND box = FindWindowW(L"#32770", L"Error");
+    HWND box = FindWindowW(L"#32770", title.c_str());
     if (box) {
       wchar_t text[2048] = {};
       GetDlgItemTextW(box, 0xFFFF, text, 2048);
@@ -391,14 +395,43 @@ int identity(const std::string& path) {
   return 0;
 }
 
+int shortcut(const std::string& path) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  json out{{"event", "shortcut"}, {"target", nullptr}, {"icon", nullptr}, {"index", nullptr}};
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(
+          CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) &&
+      SUCCEEDED(file->Load(wide(path).c_str(), STGM_READ))) {
+    wchar_t target[MAX_PATH] = {};
+    if (SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) {
+      out["target"] = narrow(target);
+    }
+    wchar_t icon[MAX_PATH] = {};
+    int index = 0;
+    if (SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &index))) {
+      out["icon"] = narrow(icon);
+      out["index"] = index;
+    }
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  send(out);
+  return out["target"].is_null() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "run") return run();
   if (mode == "hold" && argc > 2) return hold(argv[2]);
-  if (mode == "error-box") return error_box();
+  if (mode == "error-box") return error_box(argc > 2 ? wide(argv[2]) : std::wstring(L"Error"));
   if (mode == "identity" && argc > 2) return identity(argv[2]);
-  std::fprintf(stderr, "usage: harness run | hold NOTATION | error-box | identity EXE\n");
+  if (mode == "shortcut" && argc > 2) return shortcut(argv[2]);
+  std::fprintf(
+      stderr,
+      "usage: harness run | hold NOTATION | error-box [TITLE] | identity EXE | shortcut LNK\n");
   return 2;
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/windows/os/wide_text.h"
+#include "platform/windows/webview/webview2_runtime.h"
+
 namespace kitbench::host {
 namespace {
 
@@ -94,6 +97,7 @@ TEST(PageRequests, RefusesCallsFromAnywhereElse) {
     PageRequest request;
     int status;
     std::string message_start;
+    bool use_messages = false;
   };
   const Case cases[] = {
       {"foreign origin",
@@ -109,10 +113,12 @@ TEST(PageRequests, RefusesCallsFromAnywhereElse) {
        {uri, "POST", std::nullopt, "https://evil.example/x", "1", kPage},
        403,
        "refused: bridge calls are accepted only from the app's own pages"},
+      // Only this refusal sends the page to the web-message path, which checks the sender.
       {"no origin or referrer",
        {uri, "POST", std::nullopt, std::nullopt, "1", kPage},
        403,
-       "refused: bridge calls are accepted only from the app's own pages (caller \"unknown\")"},
+       "refused: bridge calls are accepted only from the app's own pages (caller \"unknown\")",
+       true},
       {"view left the page",
        {uri, "POST", "https://app.kitbench.example", std::nullopt, "1", "https://evil.example/"},
        403,
@@ -136,7 +142,62 @@ TEST(PageRequests, RefusesCallsFromAnywhereElse) {
     ASSERT_NE(served, nullptr) << c.what;
     EXPECT_EQ(served->status, c.status) << c.what;
     EXPECT_TRUE(served->body.starts_with(c.message_start)) << c.what << ": " << served->body;
+    EXPECT_EQ(served->use_messages, c.use_messages) << c.what;
   }
+}
+
+TEST(PageRequests, AcceptsMessageCallsOnlyFromThePage) {
+  const std::string call = R"({"kitbenchCall":7,"op":"get_settings","args":"{\"a\":1}"})";
+  const auto accepted = classify_message({call, kPage, kPage});
+  const auto* message = std::get_if<AcceptedMessage>(&accepted);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->id, 7u);
+  EXPECT_EQ(message->kind, bridge::OperationKind::kCommand);
+  EXPECT_EQ(message->operation, "get_settings");
+  EXPECT_EQ(message->args_json, R"({"a":1})");
+
+  struct Case {
+    const char* what;
+    std::string json;
+    std::string source;
+    std::string page;
+    std::optional<std::uint64_t> reply_to;
+    std::string reason_start;
+  };
+  const Case cases[] = {
+      {"another document", call, "https://evil.example/", std::string(kPage), std::nullopt,
+       "refused: bridge calls are accepted only from the app's own pages (caller "
+       "\"https://evil.example/\")"},
+      {"a look-alike host", call, "https://app.kitbench.example.evil.com/", std::string(kPage),
+       std::nullopt, "refused: bridge calls are accepted only from the app's own pages"},
+      {"the view left the page", call, std::string(kPage), "https://evil.example/", std::nullopt,
+       "refused: the view does not show the app's own page"},
+      {"no call", R"({"event":"x"})", std::string(kPage), std::string(kPage), std::nullopt,
+       "ignored: a web message that is no bridge call"},
+      {"a negative id", R"({"kitbenchCall":-1,"op":"get_settings","args":"{}"})",
+       std::string(kPage), std::string(kPage), std::nullopt, "ignored:"},
+      {"not JSON", "{", std::string(kPage), std::string(kPage), std::nullopt, "ignored:"},
+      {"arguments not as text", R"({"kitbenchCall":3,"op":"get_settings","args":{}})",
+       std::string(kPage), std::string(kPage), 3u,
+       "refused: a bridge call needs an operation and its arguments"},
+      {"outside the grant", R"({"kitbenchCall":4,"op":"window.show","args":"{}"})",
+       std::string(kPage), std::string(kPage), 4u,
+       "refused: operation \"window.show\" is not in the permission grant"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = classify_message({c.json, c.source, c.page});
+    const auto* refused = std::get_if<RefusedMessage>(&outcome);
+    ASSERT_NE(refused, nullptr) << c.what;
+    EXPECT_EQ(refused->reply_to, c.reply_to) << c.what;
+    EXPECT_TRUE(refused->reason.starts_with(c.reason_start)) << c.what << ": " << refused->reason;
+  }
+}
+
+TEST(PageRequests, RepliesToMessageCallsUnderTheirId) {
+  EXPECT_EQ(message_reply(12, 200, R"({"a":"\u4e2d"})"),
+            R"({"kitbenchReply":12,"status":200,"body":"{\"a\":\"\\u4e2d\"}"})");
+  EXPECT_EQ(message_reply(1, 500, "bad \"x\""),
+            R"({"kitbenchReply":1,"status":500,"body":"bad \"x\""})");
 }
 
 TEST(PageRequests, RefusesOperationsOutsideTheGrant) {
@@ -171,6 +232,20 @@ TEST(PageRequests, KnowsThePageOrigin) {
       {"", false},
   };
   for (const auto& [uri, expected] : cases) EXPECT_EQ(is_page_uri(uri), expected) << uri;
+}
+
+TEST(WebView2Runtime, NeedsVersion86_0_616OrLater) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"86.0.616.0", true},   {L"120.0.2210.91", true},
+      {L"86.1.0.0", true},     {L"87.0.0.0", true},
+      {L"86.0.615.99", false}, {L"85.0.564.40", false},
+      {L"0.0.0.0", false},     {L"", false},
+      {L"86.0.616", false},    {L"86.0.616.0.1", false},
+      {L"86.x.616.0", false},  {L"-86.0.616.0", false},
+  };
+  for (const auto& [version, expected] : cases) {
+    EXPECT_EQ(runtime_version_supported(version), expected) << win32::narrow(version);
+  }
 }
 
 TEST(PageRequests, DecodesPercentEscapes) {

@@ -1,5 +1,5 @@
 """The Windows host under Wine on a private Xvfb display: the missing-runtime box of the real
-kitbench.exe, and the application (the harness: the same set-up sequence and services with a
+kitbench.exe, its installer and portable zip, and the application (the harness: the same set-up sequence and services with a
 stand-in for the web view) with its configuration folder, global shortcut, clipboard watcher,
 tray icon and single instance.
 
@@ -11,11 +11,13 @@ Every wait has a generous deadline and says what did not arrive; nothing here ti
 import contextlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import threading
 import unittest
+import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
@@ -34,8 +36,9 @@ def wine_environment(display):
         "WINEPREFIX": os.path.join(BUILD, "wine-prefix-desktop"),
         "WINEARCH": "win64",
         "WINEDEBUG": "-all",
-        # No Mono or Gecko (nothing here needs them), no debugger on a crash.
-        "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d",
+        # No Mono or Gecko (nothing here needs them), no debugger on a crash, and no menu
+        # entries on this machine's desktop for the shortcuts an install makes.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d",
         "DISPLAY": display,
     })
     env.pop("WAYLAND_DISPLAY", None)
@@ -242,9 +245,10 @@ class Identity(unittest.TestCase):
         self.assertEqual(found["ProductName"], "Kitbench")
         self.assertEqual(found["FileDescription"], "Kitbench")
         self.assertEqual(found["CompanyName"], "kitbench")
-        self.assertEqual(found["FileVersion"], "0.1.0.0")
-        self.assertEqual(found["ProductVersion"], "0.1.0.0")
-        self.assertEqual(found["fixed"], [0, 1, 0, 0])
+        version = project_version()
+        self.assertEqual(found["FileVersion"], version + ".0")
+        self.assertEqual(found["ProductVersion"], version + ".0")
+        self.assertEqual(found["fixed"], [int(part) for part in version.split(".")] + [0])
         self.assertEqual(sorted(found["icons"]), [16, 24, 32, 48, 64, 256])
         self.assertEqual(found["bits"], 32)
         self.assertTrue(found["icon32"], "the icon loads at 32 pixels")
@@ -271,14 +275,16 @@ class WebView2Host(AppTest):
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def install(self, root, version, value):
-        """Puts the library where an install of `version` keeps it and records the install
-        under `root` (HKEY_CURRENT_USER, or HKEY_LOCAL_MACHINE's 32-bit view), naming the
-        folder through `value` (EBWebView or location)."""
+    def install(self, root, version, value, library=None):
+        """Puts the library (the stand-in, or the file `library`) where an install of `version`
+        keeps it and records the install under `root` (HKEY_CURRENT_USER, or
+        HKEY_LOCAL_MACHINE's 32-bit view), naming the folder through `value` (EBWebView, the
+        version folder in a place of the installer's choice, or location)."""
         base = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "fake-webview2")
         folder = os.path.join(base, "Application", version, "EBWebView", "x64")
         os.makedirs(folder, exist_ok=True)
-        shutil.copy(exe("tests/windows/EmbeddedBrowserWebView.dll"), folder)
+        shutil.copy(library or exe("tests/windows/EmbeddedBrowserWebView.dll"),
+                    os.path.join(folder, "EmbeddedBrowserWebView.dll"))
         self.cleanups.append(lambda: shutil.rmtree(base, ignore_errors=True))
         if root == "HKEY_LOCAL_MACHINE":
             keys = [k.replace("Software\\", "Software\\Wow6432Node\\", 1)
@@ -291,8 +297,8 @@ class WebView2Host(AppTest):
             lines.append('"location"="C:\\\\fake-webview2\\\\Application"')
         lines += ["", "[%s]" % state]
         if value == "EBWebView":
-            lines.append('"EBWebView"="C:\\\\fake-webview2\\\\Application\\\\%s\\\\EBWebView"'
-                         % version)
+            # The updater's record names the version folder, the library lies below it.
+            lines.append('"EBWebView"="C:\\\\fake-webview2\\\\Application\\\\%s"' % version)
         self.regedit(lines)
         self.cleanups.append(lambda: self.regedit(["[-%s]" % client, "", "[-%s]" % state]))
 
@@ -310,6 +316,8 @@ class WebView2Host(AppTest):
         create = next(line for line in lines if line.startswith("create "))
         self.assertTrue(create.startswith("create check=1 kind=0 data=C:\\users\\"), create)
         self.assertTrue(create.endswith("\\AppData\\Local\\com.kitbench.app\\WebView2"), create)
+        breaches = [line for line in lines if line.startswith("breach: ")]
+        self.assertEqual(breaches, [], "the runtime's rules were kept")
         expected = [
             "navigate https://app.kitbench.example/index.html allowed=1",
             "filter https://app.kitbench.example/*",
@@ -326,10 +334,23 @@ class WebView2Host(AppTest):
             "leave page allowed=0",
             "frame to file allowed=0",
             "new window handled=1",
+            # Without Origin and Referer a fetch call is refused, and the page told to send its
+            # calls as web messages; a foreign caller is refused without that hint.
+            "bare call status=403 fallback=1",
+            'message {"kitbenchReply":2,"status":200,"body":"{\\"name\\":\\"Kitbench\\",'
+            '\\"version\\":\\"0.1.0\\",\\"identifier\\":\\"com.kitbench.app\\"}"}',
+            'message {"kitbenchReply":3,"status":403,"body":"refused: operation '
+            '\\"no.such.operation\\" is not in the permission grant"}',
+            "picker shown",
+            "picker answered status=200 type=application/json body=null",
             'message {"event":"clipboard-change","payload":"copied elsewhere"}',
+            # Every handler was taken back before the view closed.
+            "controller closed, live handlers 0",
         ]
         for line in expected:
             self.assertIn(line, lines)
+        # The message from another document was neither answered nor run.
+        self.assertFalse([line for line in lines if '"kitbenchReply":1' in line], lines)
         page = next(line for line in lines if line.startswith("get index "))
         self.assertTrue(page.startswith("get index status=200 type=text/html; charset=utf-8 "
                                         "body=<!doctype html>"), page)
@@ -337,27 +358,230 @@ class WebView2Host(AppTest):
         self.assertTrue(foreign.startswith(
             "foreign call status=403 type=text/plain; charset=utf-8 body=refused: bridge "
             "calls are accepted only from"), foreign)
+        self.assertTrue(foreign.endswith(" fallback=0"), foreign)
         # The bridge call ran the command: the order is in the settings file.
         self.assertEqual(self.settings_file()["toolOrder"], ["disk"])
 
     def test_serves_the_page_and_answers_its_calls_through_a_user_install(self):
-        self.install("HKEY_CURRENT_USER", "1.2.3.4", "EBWebView")
+        self.install("HKEY_CURRENT_USER", "120.0.2210.91", "EBWebView")
         self.check_page_session(*self.run_app())
 
     def test_finds_a_machine_wide_install_through_its_location(self):
-        self.install("HKEY_LOCAL_MACHINE", "2.0.0.1", "location")
+        self.install("HKEY_LOCAL_MACHINE", "86.0.616.0", "location")
         self.check_page_session(*self.run_app())
 
-    def test_a_removed_runtime_counts_as_missing(self):
-        self.install("HKEY_CURRENT_USER", "0.0.0.0", "EBWebView")
+    def box_text_of_a_start(self):
+        """Starts kitbench.exe, presses OK in its error box; (the box's text, the exit status)."""
         watcher = harness_process("error-box")
         app = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe")],
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
         report, _ = watcher.communicate(timeout=DEADLINE)
         texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
+        self.assertTrue(texts and texts[0], "the box was seen: %r" % report)
+        return texts[0], app.returncode
+
+    def test_a_removed_or_too_old_runtime_counts_as_missing(self):
+        # 0.0.0.0 is what the updater leaves on removal; 86.0.616 is the oldest runtime whose
+        # embedded browser offers the view's interfaces.
+        for version in ("0.0.0.0", "86.0.615.99", "85.0.564.40"):
+            with self.subTest(version=version):
+                self.install("HKEY_CURRENT_USER", version, "EBWebView")
+                text, status = self.box_text_of_a_start()
+                self.assertTrue(text.startswith("Could not find the WebView2 Runtime."), text)
+                self.assertNotEqual(status, 0)
+
+    def test_a_runtime_that_cannot_be_loaded_is_reported_in_the_box(self):
+        # A file that is no library where the runtime's library should be.
+        broken = os.path.join(BUILD, "not-a-library.dll")
+        with open(broken, "wb") as f:
+            f.write(b"not a library")
+        self.install("HKEY_CURRENT_USER", "120.0.2210.91", "EBWebView", library=broken)
+        text, status = self.box_text_of_a_start()
+        self.assertTrue(text.startswith(
+            "The WebView2 Runtime was found but could not be started: cannot load "
+            "C:\\fake-webview2\\Application\\120.0.2210.91\\EBWebView\\x64\\"
+            "EmbeddedBrowserWebView.dll: "), text)
+        self.assertNotEqual(status, 0)
+
+
+def project_version():
+    """The version set in CMakeLists.txt's project(), the one place it is written."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(kitbench VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class Version(unittest.TestCase):
+    def test_the_executable_prints_the_project_version(self):
+        result = DESKTOP.run(["wine", exe("src/platform/windows/app/kitbench.exe"), "--version"],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().replace("\r\n", "\n"),
+                         "Kitbench %s\n" % project_version())
+
+
+class Packages(unittest.TestCase):
+    """The installer and the portable zip the build's `installer` target makes, installed,
+    upgraded and removed under Wine."""
+
+    UNINSTALL = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.kitbench.app"
+
+    def setUp(self):
+        self.version = project_version()
+        self.setup = exe("kitbench-%s-setup.exe" % self.version)
+        user = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "users",
+                            os.path.basename(os.path.dirname(os.path.dirname(DESKTOP.roaming()))))
+        self.local = os.path.join(user, "AppData", "Local")
+        self.program = os.path.join(self.local, "Programs", "Kitbench")
+        self.menu_entry = os.path.join(DESKTOP.roaming(), "Microsoft", "Windows", "Start Menu",
+                                       "Programs", "Kitbench.lnk")
+        self.data = os.path.join(DESKTOP.roaming(), "com.kitbench.app")
+        self.addCleanup(self.remove_everything)
+        self.remove_everything()
+
+    def remove_everything(self):
+        for path in (self.program, self.data):
+            shutil.rmtree(path, ignore_errors=True)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self.menu_entry)
+        DESKTOP.run(["wine", "reg", "delete", self.UNINSTALL, "/f"], stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=DEADLINE)
+
+    def run_silently(self, program, *args):
+        result = DESKTOP.run(["wine", program, "/S", *args], stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The uninstaller copies itself and returns before that copy ends.
+        DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
+
+    def uninstall_entry(self):
+        """The Apps & features entry's values, or None when there is none."""
+        result = DESKTOP.run(["wine", "reg", "query", self.UNINSTALL], stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=DEADLINE)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2]
+        return values
+
+    def build_installer(self, version, name):
+        """An installer of the same program under another version number."""
+        out = os.path.join(BUILD, name)
+        result = subprocess.run(
+            ["makensis", "-V2", "-DVERSION=" + version,
+             "-DEXE=" + exe("src/platform/windows/app/kitbench.exe"),
+             "-DICON=" + exe("src/platform/windows/app/kitbench.ico"), "-DOUTFILE=" + out,
+             os.path.join(os.path.dirname(__file__), "..", "..", "resources", "windows",
+                          "installer.nsi")], capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.addCleanup(os.remove, out)
+        return out
+
+    def test_the_portable_zip_holds_the_executable_and_a_read_me(self):
+        with zipfile.ZipFile(exe("kitbench-%s-portable.zip" % self.version)) as archive:
+            self.assertEqual(sorted(archive.namelist()), ["README.txt", "kitbench.exe"])
+            with open(exe("src/platform/windows/app/kitbench.exe"), "rb") as f:
+                self.assertEqual(archive.read("kitbench.exe"), f.read())
+            readme = archive.read("README.txt").decode("utf-8")
+        self.assertIn("%APPDATA%\\com.kitbench.app", readme)
+        self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", readme)
+
+    def test_installs_for_the_user_and_uninstalls_without_a_trace(self):
+        self.run_silently(self.setup)
+        installed = os.path.join(self.program, "kitbench.exe")
+        with open(installed, "rb") as a, open(exe("src/platform/windows/app/kitbench.exe"),
+                                              "rb") as b:
+            self.assertEqual(a.read(), b.read(), "the built executable is what is installed")
+
+        result, said = run_harness("shortcut", self.menu_entry)
+        link = next((event for event in said if event["event"] == "shortcut"), None)
+        self.assertIsNotNone(link, result.stderr)
+        folder = "C:\\users\\%s\\AppData\\Local\\Programs\\Kitbench" % os.path.basename(
+            os.path.dirname(os.path.dirname(DESKTOP.roaming())))
+        self.assertEqual(link["target"].lower(), (folder + "\\kitbench.exe").lower())
+        self.assertEqual((link["icon"].lower(), link["index"]),
+                         ((folder + "\\kitbench.exe").lower(), 0))
+
+        entry = self.uninstall_entry()
+        self.assertIsNotNone(entry, "no Apps & features entry")
+        self.assertEqual(entry["DisplayName"], "Kitbench")
+        self.assertEqual(entry["DisplayVersion"], self.version)
+        self.assertEqual(entry["Publisher"], "kitbench")
+        self.assertEqual(entry["DisplayIcon"], folder + "\\kitbench.exe,0")
+        self.assertEqual(entry["InstallLocation"], folder)
+        self.assertEqual(entry["UninstallString"], '"%s\\uninstall.exe"' % folder)
+        size_kb = int(entry["EstimatedSize"], 16)
+        self.assertGreaterEqual(size_kb, os.path.getsize(installed) // 1024)
+
+        # With no runtime in this prefix, the installed program shows the missing-runtime box.
+        watcher = harness_process("error-box")
+        DESKTOP.run(["wine", installed], stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=DEADLINE)
+        report, _ = watcher.communicate(timeout=DEADLINE)
+        texts = [event["text"] for event in announcements(report) if event["event"] == "error-box"]
         self.assertTrue(texts and (texts[0] or "").startswith(
             "Could not find the WebView2 Runtime."), "the box was seen: %r" % report)
-        self.assertNotEqual(app.returncode, 0)
+
+        os.makedirs(self.data, exist_ok=True)
+        settings = os.path.join(self.data, "settings.json")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('{"toolOrder":["sql"]}')
+        self.run_silently(os.path.join(self.program, "uninstall.exe"))
+        self.assertFalse(os.path.exists(self.program), os.listdir(self.program)
+                         if os.path.isdir(self.program) else "")
+        self.assertFalse(os.path.exists(self.menu_entry))
+        self.assertIsNone(self.uninstall_entry())
+        # The user's data stays unless asked for (a silent uninstall does not ask).
+        self.assertTrue(os.path.isfile(settings))
+
+    RUNTIME_CLIENT = (r"HKCU\Software\Microsoft\EdgeUpdate\Clients"
+                      r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
+
+    def test_without_a_usable_runtime_the_installer_says_how_to_get_it_and_still_installs(self):
+        # None registered, and one older than the program can use.
+        for version in (None, "85.0.564.40"):
+            with self.subTest(version=version):
+                self.remove_everything()
+                if version:
+                    DESKTOP.run(["wine", "reg", "add", self.RUNTIME_CLIENT, "/v", "pv", "/d",
+                                 version, "/f"], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=DEADLINE)
+                    self.addCleanup(DESKTOP.run, ["wine", "reg", "delete", self.RUNTIME_CLIENT,
+                                                  "/f"], stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=DEADLINE)
+                watcher = harness_process("error-box", "Kitbench Setup")
+                result = DESKTOP.run(["wine", self.setup], stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=DEADLINE)
+                report, _ = watcher.communicate(timeout=DEADLINE)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                texts = [event["text"] for event in announcements(report)
+                         if event["event"] == "error-box"]
+                self.assertTrue(texts and texts[0], "the installer's notice was seen: %r" % report)
+                self.assertTrue(texts[0].startswith(
+                    "The Microsoft Edge WebView2 Runtime is not installed (or is older than "
+                    "86.0.616)."), texts[0])
+                self.assertIn("https://developer.microsoft.com/microsoft-edge/webview2/", texts[0])
+                DESKTOP.run(["wineserver", "-w"], timeout=DEADLINE)
+                self.assertTrue(os.path.isfile(os.path.join(self.program, "kitbench.exe")))
+                self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
+
+    def test_a_newer_version_upgrades_in_place_and_keeps_the_settings(self):
+        older = self.build_installer("0.0.9", "kitbench-0.0.9-setup.exe")
+        self.run_silently(older)
+        self.assertEqual(self.uninstall_entry()["DisplayVersion"], "0.0.9")
+        os.makedirs(self.data, exist_ok=True)
+        settings = os.path.join(self.data, "settings.json")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('{"toolOrder":["sql"]}')
+
+        self.run_silently(self.setup)
+        self.assertEqual(self.uninstall_entry()["DisplayVersion"], self.version)
+        self.assertEqual(sorted(os.listdir(self.program)), ["kitbench.exe", "uninstall.exe"])
+        with open(settings, encoding="utf-8") as f:
+            self.assertEqual(f.read(), '{"toolOrder":["sql"]}')
 
 
 class StartUp(AppTest):

@@ -1,5 +1,7 @@
 #include "platform/windows/webview/page_requests.h"
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/mime_types.h"
 
 namespace kitbench::host {
@@ -60,7 +62,11 @@ std::variant<ServedAnswer, AcceptedCall> classify_request(
     }
     if (auto refusal =
             bridge::check_caller(request.origin, request.referrer, request.page_uri, kPageOrigin)) {
-      return refuse(403, std::move(*refusal));
+      ServedAnswer refused = refuse(403, std::move(*refusal));
+      // Some runtimes add Origin and Referer only after the app has seen the request; the page
+      // then has the web-message path, whose sender is checked the same way.
+      refused.use_messages = !request.origin && !request.referrer;
+      return refused;
     }
     if (request.bridge_header != std::string_view("1")) {
       return refuse(403, "refused: bridge calls are made only by the page's bridge script");
@@ -82,6 +88,36 @@ std::variant<ServedAnswer, AcceptedCall> classify_request(
   if (!contents) return refuse(500, "damaged embedded file: " + file_path);
   return ServedAnswer{200, std::string(bridge::mime_type_for_path(file_path)),
                       std::move(*contents)};
+}
+
+std::variant<RefusedMessage, AcceptedMessage> classify_message(const MessageCall& message) {
+  const auto data = nlohmann::json::parse(message.json, nullptr, false);
+  if (!data.is_object() || !data.contains("kitbenchCall") ||
+      !data["kitbenchCall"].is_number_unsigned()) {
+    return RefusedMessage{std::nullopt, "ignored: a web message that is no bridge call"};
+  }
+  if (auto refusal =
+          bridge::check_caller(std::nullopt, message.source, message.page_uri, kPageOrigin)) {
+    // Not answered: the answer would go to whatever document the view shows.
+    return RefusedMessage{std::nullopt, std::move(*refusal)};
+  }
+  const auto call = data["kitbenchCall"].get<std::uint64_t>();
+  const auto op = data.find("op");
+  const auto args = data.find("args");
+  if (op == data.end() || !op->is_string() || args == data.end() || !args->is_string()) {
+    return RefusedMessage{call, "refused: a bridge call needs an operation and its arguments"};
+  }
+  const std::string operation = op->get<std::string>();
+  const auto kind = bridge::granted_operation(operation);
+  if (!kind) return RefusedMessage{call, bridge::refusal_for_operation(operation)};
+  std::string args_json = args->get<std::string>();
+  if (args_json.empty()) args_json = "{}";
+  return AcceptedMessage{call, *kind, operation, std::move(args_json)};
+}
+
+std::string message_reply(std::uint64_t id, int status, std::string_view body) {
+  return nlohmann::ordered_json{{"kitbenchReply", id}, {"status", status}, {"body", body}}.dump(
+      -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace kitbench::host

@@ -39,10 +39,11 @@ constexpr wchar_t kLibraryBelowVersion[] = L"\\EBWebView\\x64\\EmbeddedBrowserWe
 std::optional<WebView2Runtime> runtime_under(HKEY root, REGSAM view,
                                              REFKNOWNFOLDERID default_root) {
   const auto version = registry_text(root, kWebView2ClientKey, L"pv", view);
-  if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
+  if (!version || !runtime_version_supported(*version)) return std::nullopt;
   std::array<std::wstring, 3> candidates;
+  // The updater's record names the version folder itself.
   if (auto folder = registry_text(root, kWebView2ClientStateKey, L"EBWebView", view)) {
-    candidates[0] = *folder + L"\\x64\\EmbeddedBrowserWebView.dll";
+    candidates[0] = *folder + kLibraryBelowVersion;
   }
   if (auto location = registry_text(root, kWebView2ClientKey, L"location", view)) {
     candidates[1] = *location + L"\\" + *version + kLibraryBelowVersion;
@@ -59,6 +60,25 @@ std::optional<WebView2Runtime> runtime_under(HKEY root, REGSAM view,
 }
 
 }  // namespace
+
+bool runtime_version_supported(std::wstring_view version) {
+  constexpr std::array<unsigned long, 4> kMinimum{86, 0, 616, 0};
+  std::array<unsigned long, 4> parts{};
+  std::size_t start = 0;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    const bool last = index + 1 == parts.size();
+    const std::size_t end = last ? version.size() : version.find(L'.', start);
+    if (end == std::wstring_view::npos) return false;
+    const std::wstring_view part = version.substr(start, end - start);
+    if (part.empty() || part.size() > 9 ||
+        part.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+      return false;
+    }
+    parts[index] = std::stoul(std::wstring(part));
+    start = end + 1;
+  }
+  return parts >= kMinimum;
+}
 
 std::optional<WebView2Runtime> find_webview2_runtime() {
   if (auto machine =

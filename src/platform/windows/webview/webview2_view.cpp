@@ -1,13 +1,18 @@
 #include "platform/windows/webview/webview2_view.h"
 
 #include <shlobj.h>
-#include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/bridge_script.h"
 #include "core/os/os_error.h"
@@ -70,6 +75,102 @@ using NavigationStarting =
 using NewWindowRequested =
     Callback<ICoreWebView2NewWindowRequestedEventHandler, kIidNewWindowRequestedHandler,
              ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
+using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                             kIidAddScriptCompletedHandler, HRESULT, LPCWSTR>;
+using MessageReceived =
+    Callback<ICoreWebView2WebMessageReceivedEventHandler, kIidWebMessageReceivedHandler,
+             ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
+
+// A read-only stream over an answer's bytes. The runtime reads a response's content on a thread
+// of its own, so the stream must be agile: it says so (IAgileObject), marshals through the
+// free-threaded marshaler and guards its position with a lock.
+class AnswerStream final : public IStream, public IAgileObject {
+ public:
+  explicit AnswerStream(std::string bytes) : bytes_(std::move(bytes)) {
+    CoCreateFreeThreadedMarshaler(static_cast<IStream*>(this), &marshaler_);
+  }
+  AnswerStream(const AnswerStream&) = delete;
+  AnswerStream& operator=(const AnswerStream&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStream) ||
+        IsEqualIID(iid, IID_ISequentialStream)) {
+      *out = static_cast<IStream*>(this);
+    } else if (IsEqualIID(iid, kIidAgileObject)) {
+      *out = static_cast<IAgileObject*>(this);
+    } else if (IsEqualIID(iid, IID_IMarshal) && marshaler_) {
+      return marshaler_->QueryInterface(iid, out);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    std::lock_guard lock(mutex_);
+    const std::size_t count = std::min<std::size_t>(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    if (read) *read = static_cast<ULONG>(count);
+    return count < size ? S_FALSE : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
+    return STG_E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                 ULARGE_INTEGER* position) override {
+    std::lock_guard lock(mutex_);
+    const long long base = origin == STREAM_SEEK_SET   ? 0
+                           : origin == STREAM_SEEK_CUR ? static_cast<long long>(position_)
+                           : origin == STREAM_SEEK_END ? static_cast<long long>(bytes_.size())
+                                                       : -1;
+    const long long target = base + move.QuadPart;
+    if (base < 0 || target < 0) return STG_E_INVALIDFUNCTION;
+    position_ = std::min<std::size_t>(static_cast<std::size_t>(target), bytes_.size());
+    if (position) position->QuadPart = position_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = bytes_.size();
+    stat->grfMode = STGM_READ;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  ~AnswerStream() {
+    if (marshaler_) marshaler_->Release();
+  }
+
+  std::atomic<ULONG> references_{1};
+  IUnknown* marshaler_ = nullptr;
+  std::mutex mutex_;
+  const std::string bytes_;
+  std::size_t position_ = 0;
+};
 
 // Owns one reference to a COM object.
 template <typename T>
@@ -144,9 +245,9 @@ class WebView2View final : public PageView {
  public:
   WebView2View(PageViewSetup setup, CreateEnvironmentInternal create_environment)
       : window_(setup.window), files_(setup.files), router_(setup.router) {
-    auto* handler =
-        new EnvironmentCompleted([this](HRESULT result, ICoreWebView2Environment* environment) {
-          return on_environment(result, environment);
+    auto* handler = new EnvironmentCompleted(
+        [this, life = life()](HRESULT result, ICoreWebView2Environment* environment) {
+          return life.expired() ? S_OK : on_environment(result, environment);
         });
     const std::wstring folder = user_data_folder();
     const HRESULT result =
@@ -155,7 +256,14 @@ class WebView2View final : public PageView {
     if (FAILED(result)) fail("the WebView2 Runtime did not start (" + hresult_text(result) + ")");
   }
 
+  // The runtime holds the handlers, which point here: each is removed before the view goes, and
+  // answers still in flight find it gone (life()) and are dropped.
   ~WebView2View() override {
+    alive_.reset();
+    if (view_) {
+      for (const auto& [remove, token] : registrations_) (view_.get()->*remove)(token);
+    }
+    registrations_.clear();
     if (controller_) controller_->Close();
   }
 
@@ -175,6 +283,10 @@ class WebView2View final : public PageView {
   }
 
  private:
+  using Remover = HRESULT (STDMETHODCALLTYPE ICoreWebView2::*)(EventRegistrationToken);
+
+  std::weak_ptr<char> life() const { return alive_; }
+
   HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
     if (FAILED(result) || !environment) {
       fail("the WebView2 Runtime did not start (" + hresult_text(result) + ")");
@@ -182,9 +294,9 @@ class WebView2View final : public PageView {
     }
     environment->AddRef();
     *environment_.put() = environment;
-    auto* handler =
-        new ControllerCompleted([this](HRESULT created, ICoreWebView2Controller* controller) {
-          return on_controller(created, controller);
+    auto* handler = new ControllerCompleted(
+        [this, life = life()](HRESULT created, ICoreWebView2Controller* controller) {
+          return life.expired() ? S_OK : on_controller(created, controller);
         });
     const HRESULT started = environment->CreateCoreWebView2Controller(window_.hwnd(), handler);
     handler->Release();
@@ -199,21 +311,43 @@ class WebView2View final : public PageView {
     }
     controller->AddRef();
     *controller_.put() = controller;
-    Ref<ICoreWebView2> view;
-    if (FAILED(controller->get_CoreWebView2(view.put())) || !view) {
+    if (FAILED(controller->get_CoreWebView2(view_.put())) || !view_) {
       fail("the web view has no page");
       return S_OK;
     }
-    configure(view.get());
+    configure();
     controller->put_Bounds(bounds_);
     controller->MoveFocus(kMoveFocusProgrammatic);
-    view->AddRef();
-    *view_.put() = view.get();
-    view_->Navigate(std::wstring(kPageStart.begin(), kPageStart.end()).c_str());
+    add_bridge_script_then_navigate();
     return S_OK;
   }
 
-  void configure(ICoreWebView2* view) {
+  // The script is in place for the first document only once the runtime says so, so the page is
+  // opened from that answer.
+  void add_bridge_script_then_navigate() {
+    auto* added = new ScriptAdded([this, life = life()](HRESULT result, LPCWSTR) {
+      if (life.expired()) return S_OK;
+      if (FAILED(result)) {
+        fail("the bridge script could not be added (" + hresult_text(result) + ")");
+        return S_OK;
+      }
+      view_->Navigate(std::wstring(kPageStart.begin(), kPageStart.end()).c_str());
+      return S_OK;
+    });
+    const HRESULT started = view_->AddScriptToExecuteOnDocumentCreated(
+        wide(bridge::bridge_script(kPageOrigin, bridge::EventChannel::kWebMessages)).c_str(),
+        added);
+    added->Release();
+    if (FAILED(started))
+      fail("the bridge script could not be added (" + hresult_text(started) + ")");
+  }
+
+  void remember(Remover remove, EventRegistrationToken token) {
+    registrations_.emplace_back(remove, token);
+  }
+
+  void configure() {
+    ICoreWebView2* view = view_.get();
     Ref<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view->get_Settings(settings.put())) && settings) {
       settings->put_IsWebMessageEnabled(TRUE);
@@ -224,9 +358,6 @@ class WebView2View final : public PageView {
       settings->put_AreHostObjectsAllowed(FALSE);
       settings->put_IsBuiltInErrorPageEnabled(TRUE);
     }
-    view->AddScriptToExecuteOnDocumentCreated(
-        wide(bridge::bridge_script(kPageOrigin, bridge::EventChannel::kWebMessages)).c_str(),
-        nullptr);
     view->AddWebResourceRequestedFilter(std::wstring(kPageFilter).c_str(), kWebResourceContextAll);
 
     EventRegistrationToken token{};
@@ -234,8 +365,19 @@ class WebView2View final : public PageView {
         [this](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) {
           return on_request(sender, args);
         });
-    view->add_WebResourceRequested(requested, &token);
+    if (SUCCEEDED(view->add_WebResourceRequested(requested, &token))) {
+      remember(&ICoreWebView2::remove_WebResourceRequested, token);
+    }
     requested->Release();
+
+    auto* message = new MessageReceived(
+        [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+          return on_message(sender, args);
+        });
+    if (SUCCEEDED(view->add_WebMessageReceived(message, &token))) {
+      remember(&ICoreWebView2::remove_WebMessageReceived, token);
+    }
+    message->Release();
 
     // The view stays on the app's own page: every other navigation is refused.
     auto* starting =
@@ -245,8 +387,12 @@ class WebView2View final : public PageView {
           if (!own) args->put_Cancel(TRUE);
           return S_OK;
         });
-    view->add_NavigationStarting(starting, &token);
-    view->add_FrameNavigationStarting(starting, &token);
+    if (SUCCEEDED(view->add_NavigationStarting(starting, &token))) {
+      remember(&ICoreWebView2::remove_NavigationStarting, token);
+    }
+    if (SUCCEEDED(view->add_FrameNavigationStarting(starting, &token))) {
+      remember(&ICoreWebView2::remove_FrameNavigationStarting, token);
+    }
     starting->Release();
 
     // No second window: links meant for one go to the system's handler (the bridge script).
@@ -255,7 +401,9 @@ class WebView2View final : public PageView {
           args->put_Handled(TRUE);
           return S_OK;
         });
-    view->add_NewWindowRequested(new_window, &token);
+    if (SUCCEEDED(view->add_NewWindowRequested(new_window, &token))) {
+      remember(&ICoreWebView2::remove_NewWindowRequested, token);
+    }
     new_window->Release();
   }
 
@@ -281,7 +429,7 @@ class WebView2View final : public PageView {
     auto outcome = classify_request(page_request, files_);
     if (auto* served = std::get_if<ServedAnswer>(&outcome)) {
       if (served->status != 200) std::fprintf(stderr, "Kitbench: %s\n", served->body.c_str());
-      respond(args, served->status, served->content_type, served->body);
+      respond(args, served->status, served->content_type, served->body, served->use_messages);
       return S_OK;
     }
     auto& call = std::get<AcceptedCall>(outcome);
@@ -290,51 +438,104 @@ class WebView2View final : public PageView {
     std::string body = read_stream(content.get());
     if (body.empty()) body = "{}";
 
-    // Answered later, on the main thread, once the command has run on its worker.
+    // Answered later through the deferral, once the operation has run.
     ICoreWebView2Deferral* deferral = nullptr;
     if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
     args->AddRef();
-    router_.route(call.kind, std::move(call.operation), std::move(body),
-                  [this, args, deferral](bridge::BridgeAnswer answer) {
-                    respond(args, answer.status,
-                            answer.status == 200 ? "application/json" : "text/plain; charset=utf-8",
-                            answer.body);
-                    deferral->Complete();
-                    deferral->Release();
-                    args->Release();
-                  });
+    run_later(call.kind, std::move(call.operation), std::move(body),
+              [this, life = life(), args, deferral](bridge::BridgeAnswer answer) {
+                if (!life.expired()) {
+                  respond(args, answer.status,
+                          answer.status == 200 ? "application/json" : "text/plain; charset=utf-8",
+                          answer.body, false);
+                  deferral->Complete();
+                }
+                deferral->Release();
+                args->Release();
+              });
     return S_OK;
   }
 
+  // A bridge call sent as a web message: the path the page takes when its fetch calls cannot be
+  // checked. Answered with a web message of the call's id.
+  HRESULT on_message(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR raw = nullptr;
+    const std::string source = SUCCEEDED(args->get_Source(&raw)) ? take_string(raw) : "";
+    raw = nullptr;
+    const std::string json = SUCCEEDED(args->get_WebMessageAsJson(&raw)) ? take_string(raw) : "";
+    raw = nullptr;
+    const std::string page = SUCCEEDED(sender->get_Source(&raw)) ? take_string(raw) : "";
+    auto outcome = classify_message(MessageCall{json, source, page});
+    if (auto* refused = std::get_if<RefusedMessage>(&outcome)) {
+      std::fprintf(stderr, "Kitbench: %s\n", refused->reason.c_str());
+      if (refused->reply_to) {
+        MainThread::post(
+            [this, life = life(), id = *refused->reply_to, reason = std::move(refused->reason)] {
+              if (!life.expired()) reply(id, 403, reason);
+            });
+      }
+      return S_OK;
+    }
+    auto& call = std::get<AcceptedMessage>(outcome);
+    run_later(call.kind, std::move(call.operation), std::move(call.args_json),
+              [this, life = life(), id = call.id](bridge::BridgeAnswer answer) {
+                if (!life.expired()) reply(id, answer.status, answer.body);
+              });
+    return S_OK;
+  }
+
+  void reply(std::uint64_t id, int status, const std::string& body) {
+    if (view_) view_->PostWebMessageAsJson(wide(message_reply(id, status, body)).c_str());
+  }
+
+  // Runs a bridge call on a later turn of the message loop, out of the runtime's event handler:
+  // an operation may open a dialog or enter the window's move loop, and the runtime does not
+  // support a nested message loop inside its handlers.
+  void run_later(bridge::OperationKind kind, std::string operation, std::string args_json,
+                 bridge::AnswerCallback done) {
+    MainThread::post([this, life = life(), kind, operation = std::move(operation),
+                      args_json = std::move(args_json), done = std::move(done)]() mutable {
+      if (life.expired()) {
+        done(bridge::BridgeAnswer{500, "the view is gone"});
+        return;
+      }
+      router_.route(kind, std::move(operation), std::move(args_json), std::move(done));
+    });
+  }
+
   void respond(ICoreWebView2WebResourceRequestedEventArgs* args, int status,
-               const std::string& content_type, const std::string& body) {
+               const std::string& content_type, const std::string& body, bool use_messages) {
     if (!environment_) return;
-    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
-                                        static_cast<UINT>(body.size()));
-    const std::wstring headers =
-        wide("Content-Type: " + content_type + "\r\nCache-Control: no-store");
+    auto* stream = new AnswerStream(body);
+    std::wstring headers = wide("Content-Type: " + content_type + "\r\nCache-Control: no-store");
+    if (use_messages) headers += L"\r\n" + std::wstring(kUseMessagesHeader);
     Ref<ICoreWebView2WebResourceResponse> response;
     if (SUCCEEDED(environment_->CreateWebResourceResponse(
             stream, status, status == 200 ? L"OK" : L"Error", headers.c_str(), response.put()))) {
       args->put_Response(response.get());
     }
-    if (stream) stream->Release();
+    stream->Release();
   }
 
-  // The view cannot be made: the user is told in a box and the application ends.
+  // The view cannot be made: the user is told in a box and the application ends. The box waits
+  // for a later turn of the loop, out of whatever runtime handler found the failure.
   void fail(const std::string& reason) {
     std::fprintf(stderr, "Kitbench 启动失败: %s\n", reason.c_str());
-    MessageBoxW(window_.hwnd(), wide(reason).c_str(), L"Error", MB_OK | MB_ICONERROR);
-    MainThread::quit(EXIT_FAILURE);
+    MainThread::post([owner = window_.hwnd(), text = wide(reason)] {
+      MessageBoxW(owner, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+      MainThread::quit(EXIT_FAILURE);
+    });
   }
 
   MainWindow& window_;
   std::span<const bridge::EmbeddedFile> files_;
   bridge::BridgeRouter& router_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   RECT bounds_{};
   Ref<ICoreWebView2Environment> environment_;
   Ref<ICoreWebView2Controller> controller_;
   Ref<ICoreWebView2> view_;
+  std::vector<std::pair<Remover, EventRegistrationToken>> registrations_;
 };
 
 }  // namespace

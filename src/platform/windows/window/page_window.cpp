@@ -32,9 +32,12 @@ PageWindow::~PageWindow() {
 MaybeError PageWindow::show_page(bridge::BridgeRouter& router, bool hidden) {
   auto made = make_view_(PageViewSetup{*window_, page_files_, router});
   if (auto* failure = std::get_if<PageViewFailure>(&made)) {
-    if (failure->runtime_missing) {
-      MessageBoxW(nullptr, missing_runtime_text().c_str(), L"Error", MB_OK | MB_ICONERROR);
-    }
+    // Either way the user is told why no window opens, not left with a silent exit.
+    const std::wstring text =
+        failure->runtime_missing
+            ? missing_runtime_text()
+            : L"The WebView2 Runtime was found but could not be started: " + wide(failure->reason);
+    MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
     return "cannot create the web view: " + failure->reason;
   }
   view_ = std::move(std::get<std::unique_ptr<PageView>>(made));
