@@ -246,6 +246,32 @@ def test_a_start_hidden_in_the_tray_shows_no_window_until_the_tray_is_clicked():
                "and says which: %r" % wrong.stderr())
 
 
+# ---- the desktop's colour scheme --------------------------------------------------------------
+
+FAKE_PORTAL = os.path.join(HERE, "..", "wayland", "fake_portal.py")
+
+
+def test_the_page_follows_the_portals_color_scheme_live():
+    def start_portal(desk):
+        proc = desk.home.spawn(["/usr/bin/python3", FAKE_PORTAL, "1"], stdout=subprocess.PIPE,
+                               text=True)
+        line = Lines(proc.stdout).next(30, "the stand-in portal to start")
+        expect(line == "ready", "the stand-in portal said %r" % line)
+
+    def set_scheme(value):
+        desk.home.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                       "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                       "com.kitbench.test.Portal.SetColorScheme", str(value)])
+
+    with Desk(before_start=start_portal) as desk:
+        dark = lambda: desk.app.js("return matchMedia('(prefers-color-scheme: dark)').matches")
+        wait_for(dark, 30, "the page to see the desktop's dark preference at start")
+        set_scheme(2)
+        wait_for(lambda: dark() is False, 30, "the page to turn light when the desktop does")
+        set_scheme(1)
+        wait_for(dark, 30, "and dark again, without a restart")
+
+
 def gdbus(desk, *args):
     return desk.home.run(["gdbus", "call", "--session", *args]).stdout.decode().strip()
 

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""A stand-in for the desktop's GlobalShortcuts portal on the test session bus: owns
+"""A stand-in for the desktop's GlobalShortcuts and Settings portals on the test session bus: owns
 org.freedesktop.portal.Desktop and answers CreateSession and BindShortcuts through Request objects
 as the real portal does (the Response signal after the call has returned), with sessions that can
-be closed.
+be closed; and Read of the appearance's color-scheme, with SettingChanged when it changes.
 
 A control interface, com.kitbench.test.Portal on the same object, lets the test look and act:
   State() -> s          JSON: {"sessions": {path: {"sender", "shortcuts": {id: trigger}}},
@@ -11,6 +11,9 @@ A control interface, com.kitbench.test.Portal on the same object, lets the test 
                         token "test-token-N"
   Refuse(s trigger)     answers a later BindShortcuts whose preferred trigger is this one with
                         response 1 (the user cancelled)
+  SetColorScheme(u)     0 no preference, 1 dark, 2 light; emits SettingChanged
+
+The color scheme starts as the first argument says (0 without one).
 
 Prints "ready" once it owns the name. usage: fake_portal.py (with DBUS_SESSION_BUS_ADDRESS)
 """
@@ -26,6 +29,8 @@ from gi.repository import GLib
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
+SETTINGS = "org.freedesktop.portal.Settings"
+APPEARANCE = "org.freedesktop.appearance"
 CONTROL = "com.kitbench.test.Portal"
 
 
@@ -66,9 +71,10 @@ class Session(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, color_scheme=0):
         super().__init__(bus, PATH)
         self.bus = bus
+        self.color_scheme = color_scheme
         self.sessions = {}
         self.closed = []
         self.calls = []
@@ -125,6 +131,25 @@ class Portal(dbus.service.Object):
     def Activated(self, session_handle, shortcut_id, timestamp, options):
         pass
 
+    @dbus.service.method(SETTINGS, in_signature="ss", out_signature="v")
+    def Read(self, namespace, key):
+        self.calls.append("Read")
+        if (namespace, key) != (APPEARANCE, "color-scheme"):
+            raise dbus.exceptions.DBusException(
+                "no such setting", name="org.freedesktop.portal.Error.NotFound")
+        # As the first version of the interface does, the value comes in one variant more
+        # than the signature says.
+        return dbus.UInt32(self.color_scheme, variant_level=1)
+
+    @dbus.service.signal(SETTINGS, signature="ssv")
+    def SettingChanged(self, namespace, key, value):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="u")
+    def SetColorScheme(self, scheme):
+        self.color_scheme = int(scheme)
+        self.SettingChanged(APPEARANCE, "color-scheme", dbus.UInt32(scheme))
+
     @dbus.service.method(CONTROL, out_signature="s")
     def State(self):
         return json.dumps({
@@ -148,7 +173,7 @@ class Portal(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus)
+    portal = Portal(bus, int(sys.argv[1]) if len(sys.argv) > 1 else 0)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)  # noqa: F841 - held while running
     print("ready", flush=True)
     GLib.MainLoop().run()

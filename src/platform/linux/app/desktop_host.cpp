@@ -10,6 +10,7 @@
 #include "app/embedded_assets.h"
 #include "core/os/config_folder.h"
 #include "platform/linux/clipboard/session_clipboard.h"
+#include "platform/linux/system/color_scheme.h"
 #include "platform/linux/system/main_thread.h"
 #include "platform/linux/tray/tray_icon.h"
 #include "platform/linux/window/window_toggle.h"
@@ -81,6 +82,7 @@ MaybeError DesktopHost::initialise() {
   g_set_prgname("kitbench");
   g_set_application_name(app::kProductName);
   if (!gtk_init_check(nullptr, nullptr)) return "无法连接图形显示 (cannot open display)";
+  follow_desktop_color_scheme();
   hotkeys_ = make_session_hotkeys([this](guint32 time) { toggle_main_window(window_, time); });
   return std::nullopt;
 }
