@@ -30,6 +30,18 @@ class Dispatcher : public testing::DispatcherTest {
                                                              std::filesystem::perms::others_read);
   }
 
+  // Runs `command` as a user who may not replace the settings file: 0 when it fails with the
+  // permission error and get_settings then holds `kept`.
+  int refused_write_keeps(const char* command, const std::string& args, const std::string& kept) {
+    return testing::run_without_root([&] {
+      const Reply reply = *dispatcher.dispatch(command, args);
+      const Reply info = *dispatcher.dispatch("get_settings", "{}");
+      const bool failed_right =
+          !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
+      return failed_right && info.body.find(kept) != std::string::npos ? 0 : 1;
+    });
+  }
+
   static constexpr const char* kNewSnippet =
       R"("id":0,"title":"t","sql":"select 1","note":"","tags":"","pinned":false,"useCount":0,)"
       R"("created":0)";
@@ -197,15 +209,8 @@ TEST_F(Dispatcher, ToolOrderIsStoredAsReceivedAndWrittenOnePerLine) {
 
 TEST_F(Dispatcher, FailedSettingsWriteKeepsTheNewOrderInMemory) {
   settings_file_that_cannot_be_written();
-  const int status = testing::run_without_root([&] {
-    const Reply reply = *dispatcher.dispatch("set_tool_order", R"({"order":["json"]})");
-    const Reply info = *dispatcher.dispatch("get_settings", "{}");
-    const bool failed_right =
-        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
-    const bool kept = info.body.find(R"("toolOrder":["json"])") != std::string::npos;
-    return failed_right && kept ? 0 : 1;
-  });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(
+      refused_write_keeps("set_tool_order", R"({"order":["json"]})", R"("toolOrder":["json"])"), 0);
   EXPECT_EQ(read_file(config.settings_path()), "{}");
 }
 
@@ -218,15 +223,9 @@ TEST_F(Dispatcher, CloseActionIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
   EXPECT_NE(read_file(config.settings_path()).find(R"("closeAction": "tray")"), std::string::npos);
 
   settings_file_that_cannot_be_written();
-  const int status = testing::run_without_root([&] {
-    const Reply reply = *dispatcher.dispatch("set_close_action", R"({"action":"quit"})");
-    const Reply info = *dispatcher.dispatch("get_settings", "{}");
-    const bool failed_right =
-        !reply.ok && reply.body == testing::os_failure_text(testing::OsFailure::access_denied);
-    const bool kept = info.body.find(R"("closeAction":"tray")") != std::string::npos;
-    return failed_right && kept ? 0 : 1;
-  });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(
+      refused_write_keeps("set_close_action", R"({"action":"quit"})", R"("closeAction":"tray")"),
+      0);
 }
 
 // The answer, the combination held, the settings in memory and the file agree after a failed
