@@ -102,3 +102,85 @@ test('large JSON: held with a preview, formatted in a worker while the window an
     assert.equal(await page.inputValue('#jsonIn'), '');
     assert.equal(await page.isVisible('#jsonIn'), true);
   }));
+
+test('text inputs: open a file, drop one, refuse binary, and a located error from the worker', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.setInputFiles('#jsonInFile', { name: 'a.json', mimeType: 'application/json', buffer: Buffer.from('{"文件":[1,2]}') });
+    await page.waitForFunction(() => /** @type {HTMLTextAreaElement} */ (document.querySelector('#jsonIn')).value !== '');
+    assert.equal(await page.inputValue('#jsonIn'), '{"文件":[1,2]}');
+
+    await page.setInputFiles('#jsonInFile', { name: 'b.bin', mimeType: 'application/octet-stream', buffer: Buffer.from([0x7b, 0x00, 0x7d]) });
+    await page.waitForSelector('#jsonInNote:not([hidden])');
+    assert.equal(await textOf(page, '#jsonInNote'), '内容含有 NUL 字符，看起来是二进制数据，未载入');
+    assert.equal(await page.inputValue('#jsonIn'), '{"文件":[1,2]}', 'a refused file leaves the input as it was');
+
+    // A file dropped on the diff's B side; a large invalid document is located by the worker.
+    await page.click('[data-tab="diff"]');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(['[1,2,3]'], 'b.json'));
+      document.querySelector('#jdBPanel')?.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => /** @type {HTMLTextAreaElement} */ (document.querySelector('#jdB')).value === '[1,2,3]');
+    await page.evaluate(() => {
+      const text = `[${'1,'.repeat(1_500_000)}\n  x]`;
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jdA')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.click('#jdRun');
+    await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jdAlert'), "JSON A 无效：Unexpected character 'x', expected a JSON value");
+  }));
+
+test('diff options: arrays as multisets and items matched by a key', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.click('[data-tab="diff"]');
+    await page.fill('#jdA', '{"rows":[{"id":1,"v":"a"},{"id":2,"v":"b"}],"tags":["x","y"]}');
+    await page.fill('#jdB', '{"rows":[{"id":2,"v":"B"},{"id":1,"v":"a"}],"tags":["y","x"]}');
+    const rows = () => page.$$eval('#jdOut .diff-row', (list) => list.map((r) => r.textContent));
+    /** @type {[boolean, boolean, string, string[]][]} */
+    const cases = [
+      [false, false, 'id', ['变更$.rows[0].id1 → 2', '变更$.rows[0].v"a" → "B"', '变更$.rows[1].id2 → 1', '变更$.rows[1].v"b" → "a"', '变更$.tags[0]"x" → "y"', '变更$.tags[1]"y" → "x"']],
+      [true, false, 'id', ['删除$.rows[1]{"id":2,"v":"b"}', '新增$.rows[0]{"id":2,"v":"B"}']],
+      [false, true, 'id', ['变更$.rows[1].v"b" → "B"', '变更$.tags[0]"x" → "y"', '变更$.tags[1]"y" → "x"']],
+      [true, true, 'id', ['变更$.rows[1].v"b" → "B"']],
+      [true, true, 'v', ['删除$.rows[1]{"id":2,"v":"b"}', '新增$.rows[0]{"id":2,"v":"B"}']],
+    ];
+    for (const [unordered, byKey, key, expected] of cases) {
+      await page.setChecked('#jdUnordered', unordered);
+      await page.setChecked('#jdByKey', byKey);
+      await page.fill('#jdKey', key);
+      await page.click('#jdRun');
+      assert.deepEqual(await rows(), expected, `unordered ${unordered}, by key ${byKey} (${key})`);
+    }
+  }));
+
+test('MyBatis: several statements each filled, and the output laid out as SQL', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="mybatis"]');
+    await page.click('#mbFormat');
+    assert.equal(await textOf(page, '.toast'), '请先生成 SQL');
+    await page.fill(
+      '#mbIn',
+      [
+        '10:00:01 [exec-1] DEBUG M.update - ==>  Preparing: UPDATE t_user SET name = ? WHERE id = ?',
+        '10:00:02 [exec-2] DEBUG M.select - ==>  Preparing: SELECT id, name FROM t_user WHERE name LIKE ?',
+        '10:00:03 [exec-1] DEBUG M.update - ==> Parameters: it\'s  me(String), 7(Long)',
+        '10:00:04 [exec-2] DEBUG M.select - ==> Parameters: %a?%(String)',
+      ].join('\n'),
+    );
+    await page.click('#mbRun');
+    assert.equal(
+      await textOf(page, '#mbOut'),
+      "UPDATE t_user SET name = 'it''s  me' WHERE id = 7;\n\nSELECT id, name FROM t_user WHERE name LIKE '%a?%';",
+    );
+    assert.equal(await textOf(page, '#mbInfo'), '共 2 条语句 · 已回填 3 个参数');
+    await page.click('#mbFormat');
+    const formatted = "UPDATE t_user\nSET\n  name = 'it''s  me'\nWHERE\n  id = 7;\n\nSELECT\n  id,\n  name\nFROM\n  t_user\nWHERE\n  name LIKE '%a?%';";
+    assert.equal(await textOf(page, '#mbOut'), formatted);
+    await page.click('#mbCopy');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), formatted);
+  }));
