@@ -184,3 +184,63 @@ test('MyBatis: several statements each filled, and the output laid out as SQL', 
     await page.click('#mbCopy');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), formatted);
   }));
+
+test('JSON tree: counts, paths of awkward names, copy of a value, search and keys', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    const copied = () => page.evaluate(() => navigator.clipboard.readText());
+    const deep = { k: [[[[[[[[[[{ 'x y': 'bottom' }]]]]]]]]]] };
+    const doc = { 'a.b': { "it's": [1, { '': null, 名称: '值' }] }, list: Array.from({ length: 1203 }, (_, i) => i), deep };
+    await page.fill('#jsonIn', JSON.stringify(doc));
+    await page.check('#jfmtTreeOn');
+    await page.click('#jfmtRun');
+    const rows = () => page.$$eval('#jtBox .jt-row', (/** @type {HTMLElement[]} */ list) => list.filter((r) => r.offsetParent !== null).map((r) => r.textContent));
+    assert.deepEqual(await rows(), ['$:{3}', '"a.b":{1}', '"list":[1,203]', '"deep":{1}']);
+
+    // A table of places: the search word that finds each, its JSONPath and JavaScript accessor.
+    /** @type {[string, string, string, string][]} */
+    const places = [
+      ['名称', "$['a.b']['it\\'s'][1].名称", 'data["a.b"]["it\'s"][1].名称', '"值"'],
+      ['bottom', "$.deep.k[0][0][0][0][0][0][0][0][0][0]['x y']", 'data.deep.k[0][0][0][0][0][0][0][0][0][0]["x y"]', '"bottom"'],
+      ['1202', '$.list[1202]', 'data.list[1202]', '1202'],
+    ];
+    for (const [word, path, accessor, value] of places) {
+      await page.fill('#jtQuery', word);
+      await page.press('#jtQuery', 'Enter');
+      assert.equal(await textOf(page, '#jtInfo'), '第 1 处');
+      await page.click('#jtPath');
+      assert.equal(await copied(), path);
+      await page.click('#jtJs');
+      assert.equal(await copied(), accessor);
+      await page.click('#jtValue');
+      assert.equal(await copied(), value);
+    }
+    await page.fill('#jtQuery', 'no such word');
+    await page.press('#jtQuery', 'Enter');
+    assert.equal(await textOf(page, '#jtInfo'), '没有匹配');
+
+    // The empty name, reached by keys from the top (the search left its branches open).
+    await page.click('#jtBox .jt-row');
+    await page.keyboard.press('Home');
+    for (const key of ['ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowRight']) {
+      await page.keyboard.press(key);
+    }
+    await page.click('#jtPath');
+    assert.equal(await copied(), "$['a.b']['it\\'s'][1]['']");
+    await page.focus('#jtBox .jt-row.sel'); // back from the copy button
+    await page.keyboard.press('ArrowLeft'); // to its parent
+    await page.keyboard.press('ArrowLeft'); // closed
+    assert.equal((await rows()).filter((r) => r === '"":null').length, 0);
+    await page.keyboard.press('Enter'); // opened again
+    assert.equal((await rows()).filter((r) => r === '"":null').length, 1);
+    await page.keyboard.press('End');
+    await page.click('#jtValue');
+    assert.equal(await copied(), '"bottom"');
+    await page.focus('#jtBox .jt-row.sel');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    assert.deepEqual((await rows()).slice(-2), ['0:[1]', '0:{1}']);
+    await page.keyboard.press('ArrowUp');
+    await page.click('#jtPath');
+    assert.equal(await copied(), '$.deep.k[0][0][0][0][0][0][0][0][0]');
+  }));

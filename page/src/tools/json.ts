@@ -3,9 +3,11 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { differenceListText, type JsonDifference } from '../lib/jsonDiff';
 import { compactJson, indentUnit, sampleJson } from '../lib/jsonFormat';
+import type { PathStep } from '../lib/jsonPath';
 import type { TextJob } from '../lib/textJobs';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
+import { findInJson, JsonTree } from '../ui/jsonTree';
 import { JobRunner } from '../ui/jobRunner';
 import { queryAll, queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
@@ -45,9 +47,18 @@ const MARKUP =
   '<button type="button" class="btn sm" data-indent="tab">Tab</button>' +
   '<button type="button" class="btn primary" id="jfmtRun">格式化</button>' +
   '<button type="button" class="btn" id="jfmtCopy">复制结果</button>' +
+  '<label class="check tree-switch"><input type="checkbox" id="jfmtTreeOn">树形视图</label>' +
   '<span class="info" id="jfmtInfo"></span></div>' +
   jobBar('jfmtJob') +
+  '<div class="fmt-views" id="jfmtViews">' +
   outputPanel('格式化输出', 'jfmtOut') +
+  '<div class="panel tree-panel" id="jtPanel" hidden><div class="panel-head">JSON 树<span class="sp"></span>' +
+  '<button type="button" class="btn sm ghost" id="jtPath">复制路径</button>' +
+  '<button type="button" class="btn sm ghost" id="jtJs">复制 JS 访问</button>' +
+  '<button type="button" class="btn sm ghost" id="jtValue">复制值</button></div>' +
+  '<div class="tree-search"><input type="search" id="jtQuery" spellcheck="false" placeholder="搜索键或值，回车跳到下一处">' +
+  '<span class="info" id="jtInfo"></span></div>' +
+  '<div class="json-tree" id="jtBox"></div></div></div>' +
   '<div id="jfmtAlert"></div></div>' +
   '<div id="jsonPaneMin" data-pane="min" hidden>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="jminRun">压缩成一行</button>' +
@@ -152,11 +163,87 @@ function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, ru
   );
 }
 
+/**
+ * The tree beside the formatted text. It is built from the input when shown, and again only when
+ * the input has changed since.
+ */
+function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; clear: () => void } {
+  const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
+  const on = el('jfmtTreeOn') as HTMLInputElement;
+  const panel = el('jtPanel');
+  const views = el('jfmtViews');
+  const query = el('jtQuery') as HTMLInputElement;
+  const info = el('jtInfo');
+  const tree = new JsonTree(el('jtBox'));
+  let source: string | null = null;
+  let value: unknown;
+  let search: { query: string; matches: Generator<PathStep[]>; found: number } | null = null;
+
+  const clear = (): void => {
+    tree.clear();
+    source = null;
+    value = undefined;
+    search = null;
+    info.textContent = '';
+  };
+  const refresh = (): void => {
+    if (!on.checked) return;
+    const text = input.value.trim();
+    if (text === source) return;
+    clear();
+    if (text === '') return;
+    try {
+      value = JSON.parse(text);
+    } catch {
+      return; // the format pane says what is wrong
+    }
+    source = text;
+    tree.show(value);
+  };
+  on.addEventListener('change', () => {
+    panel.hidden = !on.checked;
+    views.classList.toggle('with-tree', on.checked);
+    refresh();
+  });
+  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string) => () => {
+    const selection = tree.selection;
+    if (selection) copyText(pick(selection));
+    else showToast('请先选择节点');
+  };
+  el('jtPath').addEventListener('click', copySelected((s) => s.path));
+  el('jtJs').addEventListener('click', copySelected((s) => s.accessor));
+  el('jtValue').addEventListener('click', copySelected((s) => s.value));
+  query.addEventListener('input', () => {
+    search = null;
+    info.textContent = '';
+  });
+  query.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '') return;
+    event.preventDefault();
+    if (search === null) search = { query: query.value, matches: findInJson(value, query.value), found: 0 };
+    const next = search.matches.next();
+    if (next.done) {
+      info.textContent = search.found === 0 ? '没有匹配' : `共 ${grouped(search.found)} 处，已到末尾`;
+      search = null; // the next Enter starts again from the top
+      return;
+    }
+    search.found += 1;
+    tree.reveal(next.value);
+    info.textContent = `第 ${grouped(search.found)} 处`;
+    query.focus();
+  });
+  return { refresh, clear };
+}
+
 function mountFormat(root: HTMLElement, input: TextInput): () => void {
   const pane = writePane(root, 'jfmt', input);
+  const tree = mountTree(root, input);
   let indent = '2';
   const run = (): void =>
-    runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => `有效 JSON · ${grouped(pane.last.length)} 字符`);
+    runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => {
+      tree.refresh();
+      return `有效 JSON · ${grouped(pane.last.length)} 字符`;
+    });
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
     button.addEventListener('click', () => {
