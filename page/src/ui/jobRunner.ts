@@ -62,14 +62,25 @@ export class JobRunner {
       this.bar.dataset.state = 'done';
       done(result);
     };
+    // The worker tells its first stage as soon as it starts; before that, a failure means its
+    // script could not be loaded at all.
+    let started = false;
     worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
       if (this.worker !== worker) return;
+      started = true;
       const message = event.data;
       if (message.type === 'progress') this.stage.textContent = progressText(label, message.progress);
       else finish(message.result);
     };
     worker.onerror = (event) => {
       event.preventDefault();
+      if (this.worker !== worker) return;
+      if (!started) {
+        // No worker can run here: the page does the work itself, as for a small input.
+        this.end();
+        done(runTextJob(job));
+        return;
+      }
       finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED });
     };
     worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED });
