@@ -244,3 +244,16 @@ test('JSON tree: counts, paths of awkward names, copy of a value, search and key
     await page.click('#jtPath');
     assert.equal(await copied(), '$.deep.k[0][0][0][0][0][0][0][0][0]');
   }));
+
+test('snippet editor: 格式化 SQL lays the SQL out and keeps text that is no SQL', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="snippet"]');
+    await page.click('#snNew');
+    await page.fill('#snSql', "select a, 'x  y' from t where id = ? -- note");
+    await page.click('#snFormat');
+    assert.equal(await page.inputValue('#snSql'), "select\n  a,\n  'x  y'\nfrom\n  t\nwhere\n  id = ? -- note");
+    await page.fill('#snSql', "SELECT 'never closed");
+    await page.click('#snFormat');
+    assert.match(await textOf(page, '.toast'), /^无法格式化这段 SQL：/);
+    assert.equal(await page.inputValue('#snSql'), "SELECT 'never closed");
+  }));
