@@ -6,7 +6,7 @@
 //     the tree opened; the input cleared. Large inputs run in the page's worker, so each figure
 //     runs from the click to the first frame with the result shown, hand-over included, and the
 //     longest gap between two animation frames meanwhile says whether the window kept answering;
-//   - the diff of two 20 MB documents with 50,000 differences, rows drawn;
+//   - the diff of two 20 MB documents with 50,000 differences, its first rows and then all drawn;
 //   - the MyBatis fill-in of a batch insert with 50,000 values, and of 1 MB hostile lines;
 //   - the cheat sheet's re-render per keystroke.
 // All data is generated at run time into a temporary folder that is removed afterwards.
@@ -297,8 +297,16 @@ async function main() {
       const info = await page.textContent('#jdInfo');
       if (info !== '共 50,000 处差异') throw new Error(`diff gave ${info}`);
     });
-    // The rows are drawn together with the list, so the first ones show when all do.
-    line('page diff, 50,000 differences drawn', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+    // The first rows are drawn with the result; the rest follow a few groups at a time.
+    line('page diff, 50,000 differences, first rows drawn', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+    const allRows = await page.evaluate(async () => {
+      const start = performance.now();
+      while (document.querySelectorAll('#jdOut .diff-row').length < 50_000) {
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      return performance.now() - start;
+    });
+    line('page diff, the remaining rows drawn after that', allRows, 'between frames');
 
     // MyBatis
     const log = makeBatchLog(50_000);

@@ -306,22 +306,41 @@ function diffRow(d: JsonDifference, index: number): string {
 }
 
 const ROW_GROUP = 200;
+const GROUPS_PER_TURN = 10;
+
+/** One group of up to ROW_GROUP rows from index `from`, laid out by the engine only near the visible part. */
+function rowGroup(list: readonly JsonDifference[], from: number): string {
+  const rows = list.slice(from, from + ROW_GROUP);
+  return (
+    `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
+    `${rows.map((d, k) => diffRow(d, from + k)).join('')}</div>`
+  );
+}
+
+const drawing = new WeakMap<HTMLElement, number>();
 
 /**
- * The rows of a comparison. A long list goes in groups that the engine lays out only near the
- * visible part, so tens of thousands of rows draw at once.
+ * Draws the rows of a comparison. A long list goes in groups: the first at once, the rest a few
+ * groups at a time between other work, so the first differences show at once and the window
+ * keeps answering while tens of thousands of rows are drawn.
  */
-function diffRowsMarkup(list: readonly JsonDifference[]): string {
-  if (list.length <= ROW_GROUP) return list.map(diffRow).join('');
-  const groups: string[] = [];
-  for (let i = 0; i < list.length; i += ROW_GROUP) {
-    const rows = list.slice(i, i + ROW_GROUP);
-    groups.push(
-      `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
-        `${rows.map((d, k) => diffRow(d, i + k)).join('')}</div>`,
-    );
+function drawRows(out: HTMLElement, list: readonly JsonDifference[]): void {
+  clearTimeout(drawing.get(out));
+  drawing.delete(out);
+  if (list.length <= ROW_GROUP) {
+    out.innerHTML = list.map(diffRow).join('');
+    return;
   }
-  return groups.join('');
+  out.innerHTML = rowGroup(list, 0);
+  let at = ROW_GROUP;
+  const more = (): void => {
+    let html = '';
+    for (let n = 0; n < GROUPS_PER_TURN && at < list.length; n += 1, at += ROW_GROUP) html += rowGroup(list, at);
+    out.insertAdjacentHTML('beforeend', html);
+    if (at < list.length) drawing.set(out, window.setTimeout(more, 0));
+    else drawing.delete(out);
+  };
+  drawing.set(out, window.setTimeout(more, 0));
 }
 
 function mountDiff(root: HTMLElement): void {
@@ -359,11 +378,12 @@ function mountDiff(root: HTMLElement): void {
       const list = result.list;
       lastList = list;
       if (list.length === 0) {
+        drawRows(out, list);
         out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
         info.textContent = '';
         return;
       }
-      out.innerHTML = diffRowsMarkup(list);
+      drawRows(out, list);
       info.textContent = `共 ${grouped(list.length)} 处差异`;
     });
   };

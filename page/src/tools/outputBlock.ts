@@ -5,8 +5,8 @@
  * into view; highlighted SQL is also coloured piece by piece as it comes into view. Without this a
  * formatted document of many megabytes takes the page tens of seconds to lay out. Beyond a few
  * megabytes even putting the text in takes the page a noticeable while: the pieces then start
- * empty, at their estimated height; those in view are filled at once and the rest a few at a time
- * between other work, so the window answers throughout.
+ * empty, at their estimated height; those in view are filled at once and the rest (up to a limit)
+ * a few at a time between other work, so the window answers throughout.
  */
 import { highlightSql } from '../lib/highlightSql';
 import { splitAtLines, splitSqlForHighlight } from '../lib/outputChunks';
@@ -18,6 +18,10 @@ const CHAR_WIDTH = 7.6;
 
 const LAZY_LIMIT = 2_000_000;
 const FILL_BATCH = 40;
+// Pieces filled between other work, from the top. Past this the rest are filled only as they come
+// into view: hundreds of megabytes of text in the page's document would cost more memory than
+// reading them is worth ("复制结果" still takes the whole text).
+const BACKGROUND_FILL_LIMIT = 20_000_000;
 
 const observers = new WeakMap<HTMLElement, IntersectionObserver>();
 const fillers = new WeakMap<HTMLElement, number>();
@@ -91,10 +95,11 @@ export function showPlainText(out: HTMLElement, text: string): void {
   );
   for (const span of spans) observer.observe(span);
   observers.set(out, observer);
+  const last = Math.min(spans.length, Math.ceil(BACKGROUND_FILL_LIMIT / PIECE));
   let next = 0;
   const fillSome = (): void => {
-    for (const end = Math.min(spans.length, next + FILL_BATCH); next < end; next += 1) fill(next);
-    if (next < spans.length) fillers.set(out, window.setTimeout(fillSome, 0));
+    for (const end = Math.min(last, next + FILL_BATCH); next < end; next += 1) fill(next);
+    if (next < last) fillers.set(out, window.setTimeout(fillSome, 0));
     else fillers.delete(out);
   };
   fillers.set(out, window.setTimeout(fillSome, 0));
