@@ -1,7 +1,7 @@
 import { defineConfig } from 'vitest/config';
 
-// The desktop host embeds exactly four files and serves them at the root of its own origin:
-// index.html, one script, one style sheet and the on-demand window module.
+// The desktop host embeds exactly five files and serves them at the root of its own origin:
+// index.html, one script, one style sheet, the on-demand window module and the text tools' worker.
 export default defineConfig({
   base: '/',
   publicDir: false,

@@ -1,15 +1,18 @@
 // Times the text tools of the built page in Debian's Chromium, beside their budgets and beside
 // `node` and `jq` doing the same JSON work on the same file in the same run:
-//   - JSON format (2 spaces), minify and validate of a 20 MB document, as ratios to node's
-//     JSON.stringify(JSON.parse(s), null, 2) and to `jq .`;
+//   - for JSON documents of 20 MB and 100 MB: the paste until the window is ready for the next
+//     click; format (2 spaces) and minify as ratios to node's JSON.stringify(JSON.parse(s), null, 2)
+//     and to `jq .`; validate as a ratio to node's JSON.parse; an error at the very end located;
+//     the tree opened; the input cleared. Large inputs run in the page's worker, so each figure
+//     runs from the click to the first frame with the result shown, hand-over included, and the
+//     longest gap between two animation frames meanwhile says whether the window kept answering;
+//   - the diff of two 20 MB documents with 50,000 differences, its first rows and then all drawn;
 //   - the MyBatis fill-in of a batch insert with 50,000 values, and of 1 MB hostile lines;
-//   - the diff of two 5 MB documents with 50,000 differences, rows drawn;
 //   - the cheat sheet's re-render per keystroke.
-// Page figures are the click handler's time plus the next frame (layout and paint included).
 // All data is generated at run time into a temporary folder that is removed afterwards.
 //
 // usage: node bench/page-text/run.mjs        (builds page/dist first when it is missing)
-//   KITBENCH_BENCH_JSON_MB  size of the JSON document in MB (default 20)
+//   KITBENCH_BENCH_JSON_MB  sizes of the JSON documents in MB, comma-separated (default 20,100)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,7 +20,7 @@ import { join } from 'node:path';
 import { ensureBuilds, launchBrowser, startServer } from '../../page/e2e/harness.mjs';
 import { median, rng } from '../page-stats.mjs';
 
-const JSON_MB = Number(process.env.KITBENCH_BENCH_JSON_MB ?? 20);
+const JSON_SIZES = (process.env.KITBENCH_BENCH_JSON_MB ?? '20,100').split(',').map(Number);
 const RUNS = 3;
 
 
@@ -51,15 +54,20 @@ function makeDocument(mb) {
   return JSON.stringify({ code: 0, msg: 'success', data: orders });
 }
 
-/** Two documents of about 5 MB each that differ in exactly `count` places. */
-function makeDiffPair(count) {
+/** Two documents of `records` records each (about 100 characters a record) that differ in exactly `count` places. */
+function makeDiffPair(records, count) {
   const r = rng(5);
   const a = [];
   const b = [];
-  for (let i = 0; i < count; i += 1) {
+  const every = Math.floor(records / count);
+  for (let i = 0; i < records; i += 1) {
     const rec = { id: i, name: `item-${i}`, note: 'n'.repeat(40 + Math.floor(r() * 20)), price: i * 1.5, on: true };
     a.push(rec);
-    const kind = i % 3;
+    if (i % every !== 0 || i / every >= count) {
+      b.push(rec);
+      continue;
+    }
+    const kind = (i / every) % 3;
     if (kind === 0) b.push({ ...rec, price: rec.price + 1 }); // changed
     else if (kind === 1) b.push({ ...rec, on: 'yes' }); // changed, other kind
     else {
@@ -95,6 +103,16 @@ function nodeReference(file) {
   return Number(out.stdout.trim());
 }
 
+function nodeParseReference(file) {
+  const script =
+    `const s=require('fs').readFileSync(${JSON.stringify(file)},'utf8');const t=[];` +
+    `for(let i=0;i<${RUNS};i++){const a=performance.now();JSON.parse(s);t.push(performance.now()-a);}` +
+    `t.sort((x,y)=>x-y);console.log(t[Math.floor(t.length/2)]);`;
+  const out = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  if (out.status !== 0) throw new Error(out.stderr);
+  return Number(out.stdout.trim());
+}
+
 function jqReference(file) {
   const times = [];
   for (let i = 0; i < RUNS; i += 1) {
@@ -119,6 +137,57 @@ function timeClick(page, selector) {
   }, selector);
 }
 
+/**
+ * Clicks a button that starts a job and times it to the first frame after its result is shown:
+ * at once for a small input, else when the job bar leaves "running". Also answers the longest gap
+ * between two animation frames meanwhile.
+ */
+function timeJob(page, selector, bar) {
+  return page.evaluate(async ([sel, barSel]) => {
+    const jobBar = document.querySelector(barSel);
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    let worst = 0;
+    let last = performance.now();
+    let running = true;
+    const tick = () => {
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const start = performance.now();
+    document.querySelector(sel).click();
+    if (jobBar.dataset.state === 'running') {
+      await new Promise((done) => {
+        const watch = new MutationObserver(() => {
+          if (jobBar.dataset.state === 'running') return;
+          watch.disconnect();
+          done();
+        });
+        watch.observe(jobBar, { attributes: true });
+      });
+    }
+    await frame();
+    running = false;
+    return { ms: performance.now() - start, gap: worst };
+  }, [selector, bar]);
+}
+
+/** Hands a text to an input as a paste carries it; times the handler plus the next frame. */
+function pasteText(page, selector, makeSource, arg) {
+  return page.evaluate(async ([sel, source, rngSource, a]) => {
+    const rng = new Function(`return (${rngSource})`)();
+    const text = new Function('rng', 'arg', `return (${source})(arg)`)(rng, a);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const start = performance.now();
+    document.querySelector(sel).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    return performance.now() - start;
+  }, [selector, makeSource, rng.toString(), arg]);
+}
+
 /** Puts a text into an input and lets the page lay it out before anything is timed. */
 async function setValue(page, selector, value) {
   await page.evaluate(async ([sel, v]) => {
@@ -133,13 +202,75 @@ async function openTool(page, id) {
   await page.click(`[data-id="${id}"]`);
 }
 
-async function timeRuns(page, selector, check) {
+async function timeRuns(page, selector, bar, check) {
   const times = [];
+  const gaps = [];
   for (let i = 0; i < RUNS; i += 1) {
-    times.push(await timeClick(page, selector));
+    const { ms, gap } = await timeJob(page, selector, bar);
+    times.push(ms);
+    gaps.push(gap);
     await check();
   }
-  return median(times);
+  return { ms: median(times), gap: Math.max(...gaps) };
+}
+
+const gapText = (gap) => `longest frame gap ${gap.toFixed(0)} ms`;
+
+/** The JSON figures for one document size. */
+async function benchJson(browser, origin, dir, mb) {
+  const doc = makeDocument(mb);
+  const file = join(dir, `doc-${mb}.json`);
+  writeFileSync(file, doc);
+  console.log(`\nJSON document: ${(doc.length / 1e6).toFixed(1)} M characters`);
+  const nodeMs = nodeReference(file);
+  const nodeParseMs = nodeParseReference(file);
+  const jqMs = jqReference(file);
+  line('node JSON.stringify(JSON.parse(s), null, 2)', nodeMs, 'reference');
+  line('node JSON.parse(s)', nodeParseMs, 'reference for validate');
+  if (jqMs === null) console.log('jq .: not available');
+  else line('jq . (process, read and print)', jqMs, `${(jqMs / nodeMs).toFixed(2)}× node`);
+  const ratio = (ms, ref, limit) =>
+    `${(ms / ref).toFixed(2)}× node (limit ${limit}×) ${ms < limit * ref ? 'ok' : 'OVER'}` +
+    (jqMs === null ? '' : `, ${(ms / jqMs).toFixed(2)}× jq`);
+
+  // A fresh page per size, so that the garbage of one size is not collected in the other's frames.
+  const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
+  try {
+    await page.goto(origin + '/');
+    await page.waitForSelector('#toolsGrid .tool-card');
+    await openTool(page, 'json');
+    const paste = await pasteText(page, '#jsonIn', makeDocument.toString(), mb);
+    line(`page paste of ${mb} MB, ready for the next click`, paste, budget(paste, 1000));
+    const fmt = await timeRuns(page, '#jfmtRun', '#jfmtJob', async () => {
+      const info = await page.textContent('#jfmtInfo');
+      if (!info.startsWith('有效 JSON')) throw new Error(`format failed: ${info}`);
+    });
+    line('page format, 2 spaces, result shown', fmt.ms, `${ratio(fmt.ms, nodeMs, 1.2)}; ${gapText(fmt.gap)}`);
+    const tree = await timeClick(page, '#jfmtTreeOn');
+    if ((await page.$$eval('#jtBox .jt-row', (rows) => rows.length)) < 2) throw new Error('the tree did not open');
+    line('page tree opened', tree, budget(tree, 2000));
+    await page.click('#jfmtTreeOn');
+    await page.click('[data-tab="min"]');
+    const min = await timeRuns(page, '#jminRun', '#jminJob', async () => {
+      if (!(await page.textContent('#jminInfo')).includes('→')) throw new Error('minify failed');
+    });
+    line('page minify, result shown', min.ms, `${ratio(min.ms, nodeMs, 1.2)}; ${gapText(min.gap)}`);
+    await page.click('[data-tab="valid"]');
+    const val = await timeRuns(page, '#jvalRun', '#jvalJob', async () => {
+      if ((await page.textContent('#jvalAlert')) !== '有效 JSON') throw new Error('validate failed');
+    });
+    line('page validate', val.ms, `${ratio(val.ms, nodeParseMs, 1.2)}; ${gapText(val.gap)}`);
+    const clear = await timeClick(page, '#jsonClear');
+    line('page clear', clear, budget(clear, 100));
+    const brokenSource = `(mb) => { const d = (${makeDocument.toString()})(mb); return d.slice(0, -2) + ',}'; }`;
+    await pasteText(page, '#jsonIn', brokenSource, mb);
+    const valBad = await timeRuns(page, '#jvalRun', '#jvalJob', async () => {
+      if (!(await page.textContent('#jvalAlert')).startsWith('JSON 无效')) throw new Error('error not found');
+    });
+    line('page validate, error at the very end located', valBad.ms, `${budget(valBad.ms, 1000)}; ${gapText(valBad.gap)}`);
+  } finally {
+    await page.close();
+  }
 }
 
 async function main() {
@@ -152,77 +283,51 @@ async function main() {
     await page.goto(origin + '/');
     await page.waitForSelector('#toolsGrid .tool-card');
 
-    // JSON toolbox
-    const doc = makeDocument(JSON_MB);
-    const file = join(dir, 'doc.json');
-    writeFileSync(file, doc);
-    console.log(`JSON document: ${(doc.length / 1e6).toFixed(1)} M characters`);
-    const nodeMs = nodeReference(file);
-    const jqMs = jqReference(file);
-    line('node JSON.stringify(JSON.parse(s), null, 2)', nodeMs, 'reference');
-    if (jqMs === null) console.log('jq .: not available');
-    else line('jq . (process, read and print)', jqMs, `${(jqMs / nodeMs).toFixed(2)}× node`);
-
-    await openTool(page, 'json');
-    const ratio = (ms) => `${(ms / nodeMs).toFixed(2)}× node (limit 3×) ${ms < 3 * nodeMs ? 'ok' : 'OVER'}` +
-      (jqMs === null ? '' : `, ${(ms / jqMs).toFixed(2)}× jq`);
-    await setValue(page, '#jfmtIn', doc);
-    const fmt = await timeRuns(page, '#jfmtRun', async () => {
-      const info = await page.textContent('#jfmtInfo');
-      if (!info.startsWith('有效 JSON')) throw new Error(`format failed: ${info}`);
-    });
-    line('page format, 2 spaces', fmt, ratio(fmt));
-    await page.click('[data-tab="min"]');
-    await setValue(page, '#jminIn', doc);
-    const min = await timeRuns(page, '#jminRun', async () => {
-      if (!(await page.textContent('#jminInfo')).includes('→')) throw new Error('minify failed');
-    });
-    line('page minify', min, ratio(min));
-    await page.click('[data-tab="valid"]');
-    await setValue(page, '#jvalIn', doc);
-    const val = await timeRuns(page, '#jvalRun', async () => {
-      if ((await page.textContent('#jvalAlert')) !== '有效 JSON') throw new Error('validate failed');
-    });
-    line('page validate', val, ratio(val));
-    const broken = `${doc.slice(0, -2)},}`;
-    await setValue(page, '#jvalIn', broken);
-    const valBad = await timeRuns(page, '#jvalRun', async () => {
-      if (!(await page.textContent('#jvalAlert')).startsWith('JSON 无效')) throw new Error('error not found');
-    });
-    line('page validate, error at the very end', valBad, ratio(valBad));
+    for (const mb of JSON_SIZES) await benchJson(browser, origin, dir, mb);
 
     // JSON diff
-    const [a, b] = makeDiffPair(50_000);
+    const [a, b] = makeDiffPair(200_000, 50_000);
     console.log(`\nDiff documents: ${(a.length / 1e6).toFixed(1)} M and ${(b.length / 1e6).toFixed(1)} M characters`);
+    await openTool(page, 'json');
     await page.click('[data-tab="diff"]');
-    await setValue(page, '#jdA', a);
-    await setValue(page, '#jdB', b);
-    const diff = await timeRuns(page, '#jdRun', async () => {
+    const diffPair = `(which) => { const pair = (${makeDiffPair.toString()})(200000, 50000); return pair[which]; }`;
+    await pasteText(page, '#jdA', diffPair, 0);
+    await pasteText(page, '#jdB', diffPair, 1);
+    const diff = await timeRuns(page, '#jdRun', '#jdJob', async () => {
       const info = await page.textContent('#jdInfo');
-      if (info !== '共 50000 处差异') throw new Error(`diff gave ${info}`);
+      if (info !== '共 50,000 处差异') throw new Error(`diff gave ${info}`);
     });
-    line('page diff, 50,000 differences drawn', diff, budget(diff, 2000));
+    // The first rows are drawn with the result; the rest follow a few groups at a time.
+    line('page diff, 50,000 differences, first rows drawn', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+    const allRows = await page.evaluate(async () => {
+      const start = performance.now();
+      while (document.querySelectorAll('#jdOut .diff-row').length < 50_000) {
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      return performance.now() - start;
+    });
+    line('page diff, the remaining rows drawn after that', allRows, 'between frames');
 
     // MyBatis
     const log = makeBatchLog(50_000);
     console.log(`\nMyBatis log: ${(log.length / 1e6).toFixed(2)} M characters, 50,000 values`);
     await openTool(page, 'mybatis');
     await setValue(page, '#mbIn', log);
-    const mb = await timeRuns(page, '#mbRun', async () => {
+    const mb = await timeRuns(page, '#mbRun', '#mbJob', async () => {
       const info = await page.textContent('#mbInfo');
-      if (info !== '已回填 50000 个参数') throw new Error(`fill-in gave ${info}`);
+      if (info !== '已回填 50,000 个参数') throw new Error(`fill-in gave ${info}`);
     });
-    line('page fill-in, 50,000 values', mb, budget(mb, 200));
+    line('page fill-in, 50,000 values', mb.ms, `${budget(mb.ms, 200)}; ${gapText(mb.gap)}`);
     const hostile = `Preparing: SELECT ?\nParameters: ${'(,'.repeat(250_000)}${'),'.repeat(250_000)}`;
     await setValue(page, '#mbIn', hostile);
-    const mbHostile = await timeRuns(page, '#mbRun', async () => {});
-    line('page fill-in, 1 MB of commas and parentheses', mbHostile, budget(mbHostile, 200));
+    const mbHostile = await timeRuns(page, '#mbRun', '#mbJob', async () => {});
+    line('page fill-in, 1 MB of commas and parentheses', mbHostile.ms, budget(mbHostile.ms, 200));
     // Lines that a scan going back over the rest of the line would read in quadratic time, with a
     // "?" in the statement for each comma.
     for (const unit of ['(,', '((', '),', '(a,', '(a)x,', 'null(', '(a),']) {
       const text = unit.repeat(Math.ceil(1_000_000 / unit.length));
       await setValue(page, '#mbIn', `Preparing: ${text.replaceAll(',', '?')}\nParameters: ${text}`);
-      const ms = await timeRuns(page, '#mbRun', async () => {
+      const { ms } = await timeRuns(page, '#mbRun', '#mbJob', async () => {
         if (!(await page.textContent('#mbInfo')).startsWith('已回填')) throw new Error(`fill-in of ${unit} failed`);
       });
       line(`page fill-in, 1 MB of ${JSON.stringify(unit)}`, ms, budget(ms, 5000));

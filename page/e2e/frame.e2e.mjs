@@ -26,14 +26,14 @@ async function pasteInto(page, selector, text) {
 
 const isActive = (/** @type {Page} */ page, /** @type {string} */ id) => page.$eval(`#${id}`, (el) => el.classList.contains('active'));
 
-test('the build is exactly four files with hashed names under /assets', () => {
+test('the build is exactly five files with hashed names under /assets', () => {
   const files = readdirSync(DIST, { recursive: true })
     .map(String)
     .filter((f) => f.includes('.'))
     .sort();
-  assert.equal(files.length, 4, files.join(', '));
+  assert.equal(files.length, 5, files.join(', '));
   assert.ok(files.includes('index.html'));
-  for (const pattern of [/^assets\/index-[\w-]{8}\.js$/, /^assets\/window-[\w-]{8}\.js$/, /^assets\/\w+-[\w-]{8}\.css$/]) {
+  for (const pattern of [/^assets\/index-[\w-]{8}\.js$/, /^assets\/window-[\w-]{8}\.js$/, /^assets\/textWorker-[\w-]{8}\.js$/, /^assets\/\w+-[\w-]{8}\.css$/]) {
     assert.ok(files.some((f) => pattern.test(f)), `${pattern} in ${files.join(', ')}`);
   }
 });

@@ -78,7 +78,7 @@ test('keyboard: tool cards open with Enter and Space, and a tool starts in its s
     assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库');
     await focusLandsOn(page, '#snQ', 'the snippet library opened');
 
-    for (const [id, first] of [['json', '#jfmtIn'], ['sqlcheat', '#csQ'], ['clip', '#cpCap'], ['disk', '#duPick']]) {
+    for (const [id, first] of [['json', '#jsonIn'], ['sqlcheat', '#csQ'], ['clip', '#cpCap'], ['disk', '#duPick']]) {
       await page.keyboard.press('Escape');
       await focusLandsOn(page, '#globalSearch', 'back home');
       await tabTo(page, `#toolsGrid [data-id="${id}"]`);
@@ -267,7 +267,7 @@ test('keyboard: text fields show the same focus ring as buttons, and Ctrl+Enter 
     assert.deepEqual(await ringOf(page, '.search-box'), RING, 'the home search box shows the ring');
     await tabTo(page, '#toolsGrid [data-id="json"]');
     await page.keyboard.press('Enter');
-    await focusLandsOn(page, '#jfmtIn', 'the JSON tool opened');
+    await focusLandsOn(page, '#jsonIn', 'the JSON tool opened');
     await page.keyboard.insertText('{"b":1,"a":[1]}');
     await page.keyboard.press('Control+Enter');
     assert.equal(await page.textContent('#jfmtOut'), '{\n  "b": 1,\n  "a": [\n    1\n  ]\n}');
@@ -279,11 +279,14 @@ test('keyboard: text fields show the same focus ring as buttons, and Ctrl+Enter 
       await tabTo(page, input);
       assert.deepEqual(await ringOf(page), RING, `${input} shows the ring`);
     };
-    await openTab('min', '#jminIn');
+    // Format, minify and check share one input: each tab's text replaces the one before.
+    await openTab('min', '#jsonIn');
+    await page.keyboard.press('Control+A');
     await page.keyboard.insertText('{ "a" : [ 1, 2 ] }');
     await page.keyboard.press('Control+Enter');
     assert.equal(await page.textContent('#jminOut'), '{"a":[1,2]}');
-    await openTab('valid', '#jvalIn');
+    await openTab('valid', '#jsonIn');
+    await page.keyboard.press('Control+A');
     await page.keyboard.insertText('{"a":1}');
     await page.keyboard.press('Control+Enter');
     assert.equal(await page.textContent('#jvalAlert'), '有效 JSON');

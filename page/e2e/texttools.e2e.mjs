@@ -83,7 +83,7 @@ test('JSON toolbox: format with indents, minify, validate and their errors', () 
     assert.deepEqual(await page.$$eval('#jsonTabs .on', (b) => b.map((e) => e.dataset.tab)), ['fmt']);
     await page.click('#jfmtCopy');
     assert.equal(await toast(page), '请先格式化');
-    await page.click('#jfmtEx');
+    await page.click('#jsonEx');
     const two = await text(page, '#jfmtOut');
     assert.match(two, /\n {8}"price": 31500\n/);
     assert.equal(await text(page, '#jfmtInfo'), `有效 JSON · ${two.length.toLocaleString('en-US')} 字符`);
@@ -91,19 +91,19 @@ test('JSON toolbox: format with indents, minify, validate and their errors', () 
     assert.match(await text(page, '#jfmtOut'), /\n\t\t\t\t"price": 65000\n/);
     assert.deepEqual(await page.$$eval('[data-indent].primary', (b) => b.map((e) => e.dataset.indent)), ['tab']);
 
-    await page.fill('#jfmtIn', `\n\n{"a":1,\n"b":2,\n"c":}`);
+    await page.fill('#jsonIn', `\n\n{"a":1,\n"b":2,\n"c":}`);
     await page.click('#jfmtRun');
     assert.equal(
       await text(page, '#jfmtAlert'),
       "JSON 无效：Unexpected character '}', expected a JSON value（第 3 行 第 5 列）",
     );
     assert.equal(await text(page, '#jfmtOut'), '');
-    await page.type('#jfmtIn', ' ');
+    await page.type('#jsonIn', ' ');
     assert.equal(await text(page, '#jfmtAlert'), '', 'typing clears the alert');
     await page.click('#jfmtCopy');
     assert.equal(await toast(page), '请先格式化');
 
-    await page.fill('#jfmtIn', `{"${XSS}":"</pre>${XSS}","n":1e400,"big":12345678901234567890}`);
+    await page.fill('#jsonIn', `{"${XSS}":"</pre>${XSS}","n":1e400,"big":12345678901234567890}`);
     await page.click('#jfmtRun');
     assert.equal(
       await text(page, '#jfmtOut'),
@@ -113,16 +113,16 @@ test('JSON toolbox: format with indents, minify, validate and their errors', () 
 
     // 100,000 levels: minify gives the result; formatting would need gigabytes, so it says so.
     const deep = '['.repeat(100_000) + ']'.repeat(100_000);
-    await page.fill('#jfmtIn', deep);
+    await page.fill('#jsonIn', deep);
     await page.click('#jfmtRun');
     assert.match(await text(page, '#jfmtAlert'), /^结果过大，无法生成：/);
 
     await page.click('[data-tab="min"]');
     assert.equal(await page.isHidden('#jsonPaneFmt'), true);
-    await page.fill('#jminIn', ` \u3000${deep}\uFEFF`);
+    await page.fill('#jsonIn', ` \u3000${deep}\uFEFF`);
     await page.click('#jminRun');
     assert.equal((await text(page, '#jminOut')).length, 200_000);
-    await page.fill('#jminIn', '\uFEFF { "a" : [ 1 , 2 ] } ');
+    await page.fill('#jsonIn', '\uFEFF { "a" : [ 1 , 2 ] } ');
     await page.click('#jminRun');
     assert.equal(await text(page, '#jminOut'), '{"a":[1,2]}');
     assert.equal(await text(page, '#jminInfo'), '19 → 11 字符');
@@ -131,17 +131,22 @@ test('JSON toolbox: format with indents, minify, validate and their errors', () 
     assert.equal(await clipboard(page), '{"a":[1,2]}');
 
     await page.click('[data-tab="valid"]');
-    await page.click('#jvalEx');
+    await page.click('#jsonEx');
     assert.equal(await text(page, '#jvalAlert .alert.ok'), '有效 JSON');
-    await page.fill('#jvalIn', '\uFEFF{}');
+    await page.fill('#jsonIn', '\uFEFF{}');
     await page.click('#jvalRun');
     assert.equal(await text(page, '#jvalAlert'), 'JSON 无效：Unexpected character U+FEFF, expected a JSON value（第 1 行 第 1 列）');
-    await page.fill('#jvalIn', `\n\n{"a":1,\n"b":2,\n"c":}`);
+    await page.fill('#jsonIn', `\n\n{"a":1,\n"b":2,\n"c":}`);
     await page.click('#jvalRun');
     assert.match(await text(page, '#jvalAlert'), /（第 5 行 第 5 列）$/);
 
+    // The input is shared: the format pane works on what was typed for the check.
     await page.click('[data-tab="fmt"]');
-    assert.match(await text(page, '#jfmtAlert'), /^结果过大/, 'panes keep their state across tabs');
+    assert.equal(await page.inputValue('#jsonIn'), `\n\n{"a":1,\n"b":2,\n"c":}`);
+    await page.click('#jfmtRun');
+    assert.match(await text(page, '#jfmtAlert'), /（第 3 行 第 5 列）$/);
+    await page.click('[data-tab="diff"]');
+    assert.equal(await page.isHidden('#jsonIn'), true, 'the diff has inputs of its own');
   }));
 
 test('JSON diff: rows, list text, copy of a path, and errors that keep the last result', () =>

@@ -9,6 +9,7 @@
 import type { Connection } from 'mariadb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fillMyBatisSql, sampleMyBatisLog } from '../src/lib/mybatis';
+import { formatSql } from '../src/lib/sqlFormat';
 import { columnNames, connect, plainRows, runAll } from './server';
 
 /** A value as MyBatis logs it and as the driver binds it. */
@@ -306,5 +307,23 @@ describe('MyBatis fill-in on MariaDB', () => {
     const fromText = await outcome(conn, c, () => runFilled(conn, filled.sql));
     expect(bound.rows.length, 'rows to compare').toBeGreaterThanOrEqual(c.minRows);
     expect(fromText).toEqual(bound);
+    // Laid out over lines for reading, the statement still does the same.
+    const formatted = formatSql(filled.sql);
+    if (!formatted.ok) throw new Error(formatted.msg);
+    expect(await outcome(conn, c, () => runFilled(conn, formatted.sql))).toEqual(bound);
+  });
+
+  it('fills each statement of a log where several requests interleave', async () => {
+    // Every case logged by a thread of its own, each Preparing line before all Parameters lines.
+    const lines = CASES.map((c, i) => `10:00:00.000 [exec-${i}] DEBUG M - ==>  Preparing: ${c.sql}`);
+    CASES.forEach((c, i) => {
+      lines.push(`10:00:01.000 [exec-${i}] DEBUG M - ==> Parameters: ${c.params.map((p) => p.logged).join(', ')}`);
+    });
+    const filled = fillMyBatisSql(lines.join('\n'));
+    expect([filled.statements.length, filled.leftQ, filled.unmatched, filled.orphans]).toEqual([CASES.length, 0, [], 0]);
+    for (const [i, c] of CASES.entries()) {
+      const bound = await outcome(conn, c, () => conn.execute(c.sql, c.params.map((p) => p.bound)));
+      expect(await outcome(conn, c, () => runFilled(conn, filled.statements[i].sql)), c.name).toEqual(bound);
+    }
   });
 });

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Desktop tests of the snippet, clipboard, disk and settings views: the real application
+"""Desktop tests of the snippet, clipboard, disk and settings views, and of the JSON tool's
+background work on a large document: the real application
 (through the desktop harness) in a private desktop, driven from its own page, from outside with
 xclip and xdotool, and through the harness where the native folder picker asks for a folder.
 
@@ -275,6 +276,32 @@ def test_moving_the_database_from_the_page():
         titles = page(desk, """
             await open('snippet'); return $$('.snip-title').map(t => t.textContent);""")
         expect(titles == ["moves along"], "the moved library is listed: %r" % titles)
+
+
+# ---- JSON tool ---------------------------------------------------------------------------------
+
+def test_a_large_json_document_is_formatted_in_a_worker_served_by_the_app():
+    # The worker's script comes from the app's own scheme like every page file; the job bar shows
+    # "running" only while a worker runs (the page does the work itself when none can start).
+    with Desk() as desk:
+        answer = page(desk, """
+            await open('json');
+            const rows = [];
+            for (let i = 0; i < 60000; i += 1) rows.push(JSON.stringify({ id: i, name: '客户 ' + i, tags: ['a', 'b'] }));
+            const text = '{"data":[' + rows.join(',') + ']}';
+            const data = new DataTransfer();
+            data.setData('text/plain', text);
+            $('#jsonIn').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+            click('#jfmtRun');
+            const state = $('#jfmtJob').dataset.state;
+            await until(() => $('#jfmtJob').dataset.state !== 'running', 'the format to finish');
+            return [state + ' ' + $('#jfmtJob').dataset.state, $('#jfmtInfo').textContent, JSON.stringify(JSON.parse(text), null, 2).length, $('#jfmtAlert').textContent];
+            """)
+        state, info, length, alert = answer
+        # "running idle" would say the worker could not start and the page did the work itself.
+        expect(state == "running done", "the format ran in a worker: the job bar went %r" % state)
+        expect(alert == "", "no failure line: %r" % alert)
+        expect(info == "有效 JSON · {:,} 字符".format(length), "the formatted length: %r" % info)
 
 
 def main():

@@ -10,6 +10,9 @@ interface Pending {
 
 let pending: Pending | null = null;
 
+/** A longer paste is only recognised, never put in the search box. */
+const SEARCH_PASTE_LIMIT = 4096;
+
 function hint(): HTMLElement {
   return requireElement('smartDetect');
 }
@@ -37,6 +40,8 @@ export function usePendingDetection(): void {
 /** A paste into the search box: a recognised text replaces any pending detection. */
 function handlePaste(event: ClipboardEvent): void {
   const text = event.clipboardData?.getData('text/plain') ?? '';
+  // A search needs a few words: megabytes in the box would stall the page on every keystroke.
+  if (text.length > SEARCH_PASTE_LIMIT) event.preventDefault();
   const det = detectPaste(text);
   if (!det) return; // an unrecognised paste leaves an earlier hint as it is
   pending = { det, text };

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { countStringWork } from '../testing/stringWork';
 import { classifyClip } from './classifyClip';
+import { DETECT_LIMIT } from './detectPaste';
 
 describe('classifyClip', () => {
   it.each([
@@ -39,5 +41,20 @@ describe('classifyClip', () => {
     expect(classifyClip('Error').key).toBe('error');
     expect(classifyClip('https://a').key).toBe('url');
     expect(classifyClip('hello').key).toBe('text');
+  });
+
+  it('classifies a copy of many megabytes from its first megabyte', () => {
+    const rows = `[${'{"id":1,"name":"x"},'.repeat(DETECT_LIMIT)}{"id":2}]`; // about 20 MB
+    const cases: [string, string][] = [
+      [rows, 'JSON'],
+      [`${rows.slice(0, DETECT_LIMIT / 2)}}`, '文本'],
+      [`SELECT * FROM t WHERE a IN (${'1,'.repeat(DETECT_LIMIT)}2)`, 'SQL'],
+      [`${'x '.repeat(DETECT_LIMIT)} Exception`, '文本'],
+    ];
+    for (const [text, label] of cases) {
+      // The first megabyte is read a few times over (cut, trimmed, searched, checked); never the rest.
+      const { result } = countStringWork(() => classifyClip(text), 10 * DETECT_LIMIT);
+      expect(result.label).toBe(label);
+    }
   });
 });

@@ -1,3 +1,5 @@
+import { DETECT_LIMIT, startsAsJson } from './detectPaste';
+
 export type ClipKind = 'text' | 'sql' | 'json' | 'error' | 'url';
 
 export interface ClipType {
@@ -11,21 +13,15 @@ const ERROR_WORD = /Exception|Error/;
 // A stack frame "at pkg.Class.method(": the run holds letters, digits, "_", "." and "$".
 const STACK_FRAME = /at\s+[\p{L}\p{Nd}_.$]+\(/u;
 
-function isJson(text: string): boolean {
-  try {
-    JSON.parse(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** The kind of a clipboard text, tested on the trimmed text; the first rule that holds wins. */
+/**
+ * The kind of a clipboard text, tested on the trimmed text; the first rule that holds wins. Only
+ * the first megabyte is read, so a copy of many megabytes is recorded without a stall.
+ */
 export function classifyClip(text: string): ClipType {
-  const t = text.trim();
+  const t = (text.length > DETECT_LIMIT ? text.slice(0, DETECT_LIMIT) : text).trim();
   if (t === '') return { key: 'text', label: '文本' };
   if (MYBATIS.test(t)) return { key: 'sql', label: 'MyBatis SQL' };
-  if ((t[0] === '[' || t[0] === '{') && isJson(t)) return { key: 'json', label: 'JSON' };
+  if ((t[0] === '[' || t[0] === '{') && startsAsJson(text)) return { key: 'json', label: 'JSON' };
   if (SQL_START.test(t)) return { key: 'sql', label: 'SQL' };
   if (ERROR_WORD.test(t) || STACK_FRAME.test(t)) return { key: 'error', label: '堆栈' };
   if (t.startsWith('http://') || t.startsWith('https://')) return { key: 'url', label: 'URL' };

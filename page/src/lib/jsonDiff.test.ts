@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { diffJson, differenceListText, jsonKind, type JsonDifference } from './jsonDiff';
+import { diffJson, differenceListText, jsonKind, type DiffOptions, type JsonDifference } from './jsonDiff';
 
-function diff(a: string, b: string): JsonDifference[] {
+function diff(a: string, b: string, options?: DiffOptions): JsonDifference[] {
   const list: JsonDifference[] = [];
-  diffJson(JSON.parse(a), JSON.parse(b), '$', list);
+  diffJson(JSON.parse(a), JSON.parse(b), '$', list, options);
   return list;
 }
 
-const text = (a: string, b: string) => differenceListText(diff(a, b));
+const text = (a: string, b: string, options?: DiffOptions) => differenceListText(diff(a, b, options));
 
 describe('diffJson', () => {
   it.each([
@@ -62,3 +62,77 @@ describe('diffJson', () => {
     expect([null, [], {}, 1, 's', false].map(jsonKind)).toEqual(['null', 'array', 'object', 'number', 'string', 'boolean']);
   });
 });
+
+describe('diffJson with array options', () => {
+  const unordered: DiffOptions = { ignoreArrayOrder: true };
+  const byId: DiffOptions = { matchKey: 'id' };
+  const both: DiffOptions = { ignoreArrayOrder: true, matchKey: 'id' };
+  it.each([
+    ['reordered items are no difference', '[1,2,3]', '[3,1,2]', unordered, ''],
+    ['duplicates count', '[1,1,2]', '[1,2,2]', unordered, '$[1]: -1\n$[2]: +2'],
+    ['member order inside items is ignored', '[{"a":1,"b":2},3]', '[3,{"b":2,"a":1}]', unordered, ''],
+    ['1 and "1" are different items', '[1,"1"]', '["1","1"]', unordered, '$[0]: -1\n$[1]: +"1"'],
+    ['null, false and 0 stay apart', '[null,false,0]', '[0,null,""]', unordered, '$[1]: -false\n$[2]: +""'],
+    ['nested arrays are unordered too', '{"a":[[1,2],[3]]}', '{"a":[[3],[2,1]]}', unordered, ''],
+    [
+      'items matched by key are changed, not removed and added',
+      '[{"id":1,"v":"a"},{"id":2,"v":"b"}]',
+      '[{"id":2,"v":"B"},{"id":1,"v":"a"}]',
+      byId,
+      '$[1].v: "b" → "B"',
+    ],
+    ['a key present on one side only', '[{"id":1},{"id":2}]', '[{"id":2},{"id":3}]', byId, '$[0]: -{"id":1}\n$[1]: +{"id":3}'],
+    [
+      'duplicate keys pair first with first',
+      '[{"id":1,"n":1},{"id":1,"n":2}]',
+      '[{"id":1,"n":1},{"id":1,"n":3},{"id":1,"n":4}]',
+      byId,
+      '$[1].n: 2 → 3\n$[2]: +{"id":1,"n":4}',
+    ],
+    ['key values of other types do not match', '[{"id":1}]', '[{"id":"1"}]', byId, '$[0]: -{"id":1}\n$[0]: +{"id":"1"}'],
+    [
+      'items without the key compare in their own order',
+      '[{"id":1},{"x":1},5]',
+      '[7,{"x":2},{"id":1}]',
+      byId,
+      '$[1]: {"x":1} → 7 (类型不同)\n$[2]: 5 → {"x":2} (类型不同)',
+    ],
+    [
+      'items without the key as a multiset when both are on',
+      '[{"id":1,"v":1},{"x":1},5]',
+      '[5,{"x":1},{"id":1,"v":2}]',
+      both,
+      '$[0].v: 1 → 2',
+    ],
+    ['a key that is an object matches by value', '[{"id":{"a":1,"b":2},"v":1}]', '[{"id":{"b":2,"a":1},"v":2}]', byId, '$[0].v: 1 → 2'],
+    ['objects outside arrays are unchanged by the options', '{"a":{"id":1}}', '{"a":{"id":2}}', both, '$.a.id: 1 → 2'],
+  ])('%s', (_, a, b, options, expected) => {
+    expect(text(a, b, options)).toBe(expected);
+  });
+
+  it('leaves the plain comparison unchanged when neither option is on', () => {
+    for (const [a, b] of [
+      ['[1,2,3]', '[3,1,2]'],
+      ['[{"id":1,"v":1},{"id":2}]', '[{"id":2},{"id":1,"v":1}]'],
+    ]) {
+      expect(text(a, b, { ignoreArrayOrder: false, matchKey: '' })).toBe(text(a, b));
+      expect(text(a, b)).not.toBe('');
+    }
+  });
+
+  it('compares 100,000 levels of nesting as multisets', () => {
+    const depth = 100_000;
+    const a = '['.repeat(depth) + '1,2' + ']'.repeat(depth);
+    expect(diff(a, a.replace('1,2', '2,1'), unordered)).toEqual([]);
+    expect(diff(a, a.replace('1,2', '2,3'), unordered)).toHaveLength(2);
+  });
+
+  it('reports progress on a long comparison', () => {
+    const seen: number[] = [];
+    const big = JSON.stringify(Array.from({ length: 200_000 }, (_, i) => i));
+    diffJson(JSON.parse(big), JSON.parse(big), '$', [], { progress: (n) => seen.push(n) });
+    expect(seen.length).toBeGreaterThanOrEqual(3);
+    expect(seen).toEqual([...seen].sort((p, q) => p - q));
+  });
+});
+

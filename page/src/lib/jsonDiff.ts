@@ -1,11 +1,12 @@
 /**
  * Structural comparison of two parsed JSON documents: member order is ignored, arrays are compared
- * position by position, and every difference is listed with its path.
+ * position by position (or, on request, as multisets, or with items matched by a key member), and
+ * every difference is listed with its path.
  *
  * The walk keeps its own stack instead of recursing, so documents nested far deeper than the
  * script engine's call stack compare all the same, in the same order a recursive walk would give.
  */
-import { compactJson } from './jsonFormat';
+import { canonicalJson, compactJson } from './jsonFormat';
 
 export type JsonKind = 'null' | 'array' | 'object' | 'number' | 'string' | 'boolean';
 
@@ -32,12 +33,99 @@ type Task = { a: unknown; b: unknown; path: string } | JsonDifference;
 
 const isCompare = (task: Task): task is { a: unknown; b: unknown; path: string } => !('kind' in task);
 
-/** The steps below one pair of containers, in the order they must be taken. */
-function containerSteps(a: unknown, b: unknown, path: string, kind: 'array' | 'object'): Task[] {
+/** How arrays are compared; with neither option, item by item at the same position. */
+export interface DiffOptions {
+  /** Arrays as multisets: an item present on both sides, wherever it stands, is no difference. */
+  ignoreArrayOrder?: boolean;
+  /** Object items that carry this member are matched by its value across the two arrays. */
+  matchKey?: string;
+  /** Told the number of values compared so far, now and then during a long comparison. */
+  progress?: (done: number) => void;
+}
+
+/** An array item and its place in its array. */
+interface Item {
+  index: number;
+  value: unknown;
+}
+
+/**
+ * A text that equal JSON values share, member order aside (and item order too when asked); 1 and
+ * "1" differ. Built bottom-up with an explicit stack, each container once per comparison.
+ */
+class Identities {
+  private readonly known = new WeakMap<object, string>();
+
+  constructor(private readonly sortItems: boolean) {}
+
+  of(value: unknown): string {
+    if (value === null || typeof value !== 'object') return canonicalJson(value);
+    const stack: { node: object; expanded: boolean }[] = [{ node: value, expanded: false }];
+    while (stack.length > 0) {
+      const top = stack[stack.length - 1];
+      if (this.known.has(top.node)) {
+        stack.pop();
+        continue;
+      }
+      const children = Array.isArray(top.node) ? top.node : Object.values(top.node);
+      if (!top.expanded) {
+        top.expanded = true;
+        for (const child of children) {
+          if (child !== null && typeof child === 'object' && !this.known.has(child)) stack.push({ node: child, expanded: false });
+        }
+        continue;
+      }
+      stack.pop();
+      this.known.set(top.node, this.write(top.node));
+    }
+    return this.known.get(value) as string;
+  }
+
+  private child(value: unknown): string {
+    return value !== null && typeof value === 'object' ? (this.known.get(value) as string) : canonicalJson(value);
+  }
+
+  private write(node: object): string {
+    if (Array.isArray(node)) {
+      const items = node.map((item) => this.child(item));
+      if (this.sortItems) items.sort();
+      return `[${items.join(',')}]`;
+    }
+    const o = node as JsonObject;
+    const names = Object.keys(o).sort();
+    return `{${names.map((name) => `${JSON.stringify(name)}:${this.child(o[name])}`).join(',')}}`;
+  }
+}
+
+function keyOf(value: unknown, key: string, ids: Identities): string | null {
+  if (jsonKind(value) !== 'object' || !hasOwn(value as JsonObject, key)) return null;
+  return ids.of((value as JsonObject)[key]);
+}
+
+/** Pairs equal items of x and y, first with first; what is left over on either side is returned. */
+function pairMultiset(x: Item[], y: Item[], ids: Identities): { left: Item[]; right: Item[] } {
+  const waiting = new Map<string, Item[]>();
+  for (const item of y) {
+    const id = ids.of(item.value);
+    const list = waiting.get(id);
+    if (list) list.push(item);
+    else waiting.set(id, [item]);
+  }
+  const left: Item[] = [];
+  const matched = new Set<Item>();
+  for (const item of x) {
+    const partner = waiting.get(ids.of(item.value))?.shift();
+    if (partner) matched.add(partner);
+    else left.push(item);
+  }
+  return { left, right: y.filter((item) => !matched.has(item)) };
+}
+
+function arraySteps(x: unknown[], y: unknown[], path: string, options: DiffOptions, ids: Identities): Task[] {
+  const key = options.matchKey;
+  const ordered = !options.ignoreArrayOrder && (key === undefined || key === '');
   const steps: Task[] = [];
-  if (kind === 'array') {
-    const x = a as unknown[];
-    const y = b as unknown[];
+  if (ordered) {
     const n = Math.max(x.length, y.length);
     for (let i = 0; i < n; i += 1) {
       const p = `${path}[${i}]`;
@@ -47,6 +135,60 @@ function containerSteps(a: unknown, b: unknown, path: string, kind: 'array' | 'o
     }
     return steps;
   }
+  let left: Item[] = x.map((value, index) => ({ index, value }));
+  let right: Item[] = y.map((value, index) => ({ index, value }));
+  if (key !== undefined && key !== '') {
+    // Items with the key are matched by its value, first with first; the rest go on below.
+    const byKey = new Map<string, Item[]>();
+    const rightRest: Item[] = [];
+    for (const item of right) {
+      const k = keyOf(item.value, key, ids);
+      if (k === null) rightRest.push(item);
+      else if (byKey.has(k)) byKey.get(k)?.push(item);
+      else byKey.set(k, [item]);
+    }
+    const leftRest: Item[] = [];
+    for (const item of left) {
+      const k = keyOf(item.value, key, ids);
+      const partner = k === null ? undefined : byKey.get(k)?.shift();
+      if (k === null) leftRest.push(item);
+      else if (partner) steps.push({ a: item.value, b: partner.value, path: `${path}[${item.index}]` });
+      else steps.push({ path: `${path}[${item.index}]`, kind: 'removed', val: item.value });
+    }
+    const addedKeyed: Item[] = [];
+    for (const list of byKey.values()) addedKeyed.push(...list);
+    addedKeyed.sort((p, q) => p.index - q.index);
+    for (const item of addedKeyed) steps.push({ path: `${path}[${item.index}]`, kind: 'added', val: item.value });
+    left = leftRest;
+    right = rightRest;
+  }
+  if (options.ignoreArrayOrder) {
+    ({ left, right } = pairMultiset(left, right, ids));
+    for (const item of left) steps.push({ path: `${path}[${item.index}]`, kind: 'removed', val: item.value });
+    for (const item of right) steps.push({ path: `${path}[${item.index}]`, kind: 'added', val: item.value });
+    return steps;
+  }
+  // Items without the key are compared in their order among themselves.
+  const n = Math.max(left.length, right.length);
+  for (let i = 0; i < n; i += 1) {
+    if (i >= left.length) steps.push({ path: `${path}[${right[i].index}]`, kind: 'added', val: right[i].value });
+    else if (i >= right.length) steps.push({ path: `${path}[${left[i].index}]`, kind: 'removed', val: left[i].value });
+    else steps.push({ a: left[i].value, b: right[i].value, path: `${path}[${left[i].index}]` });
+  }
+  return steps;
+}
+
+/** The steps below one pair of containers, in the order they must be taken. */
+function containerSteps(
+  a: unknown,
+  b: unknown,
+  path: string,
+  kind: 'array' | 'object',
+  options: DiffOptions,
+  ids: Identities,
+): Task[] {
+  if (kind === 'array') return arraySteps(a as unknown[], b as unknown[], path, options, ids);
+  const steps: Task[] = [];
   const x = a as JsonObject;
   const y = b as JsonObject;
   for (const name of Object.keys(x)) {
@@ -60,21 +202,27 @@ function containerSteps(a: unknown, b: unknown, path: string, kind: 'array' | 'o
   return steps;
 }
 
+const PROGRESS_EVERY = 1 << 16;
+
 /** Appends the differences between a and b, found below path, to list. */
-export function diffJson(a: unknown, b: unknown, path: string, list: JsonDifference[]): void {
+export function diffJson(a: unknown, b: unknown, path: string, list: JsonDifference[], options: DiffOptions = {}): void {
   const stack: Task[] = [{ a, b, path }];
+  const ids = new Identities(options.ignoreArrayOrder === true);
+  let done = 0;
   while (stack.length > 0) {
     const task = stack.pop() as Task;
     if (!isCompare(task)) {
       list.push(task);
       continue;
     }
+    done += 1;
+    if (options.progress && done % PROGRESS_EVERY === 0) options.progress(done);
     const ka = jsonKind(task.a);
     const kb = jsonKind(task.b);
     if (ka !== kb) {
       list.push({ path: task.path, kind: 'changed', from: task.a, to: task.b, note: TYPE_NOTE });
     } else if (ka === 'array' || ka === 'object') {
-      const steps = containerSteps(task.a, task.b, task.path, ka);
+      const steps = containerSteps(task.a, task.b, task.path, ka, options, ids);
       for (let i = steps.length - 1; i >= 0; i -= 1) stack.push(steps[i]);
     } else if (task.a !== task.b) {
       list.push({ path: task.path, kind: 'changed', from: task.a, to: task.b });

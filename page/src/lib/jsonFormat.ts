@@ -67,7 +67,7 @@ export const MAX_TEXT_LENGTH = 0x1fffffe8;
  * with the square of the depth, so a deep document may not fit in a string at all: that throws the
  * engine's own RangeError before memory runs out.
  */
-export function writeJsonIterative(value: unknown, indent: string): string {
+export function writeJsonIterative(value: unknown, indent: string, sortKeys = false): string {
   const out: string[] = [];
   let length = 0;
   const push = (...parts: string[]): void => {
@@ -90,7 +90,7 @@ export function writeJsonIterative(value: unknown, indent: string): string {
           stack.push({ keys: null, items: pending, next: 0, prefix });
         }
       } else if (pending !== null && typeof pending === 'object') {
-        const keys = Object.keys(pending);
+        const keys = sortKeys ? Object.keys(pending).sort() : Object.keys(pending);
         if (keys.length === 0) push('{}');
         else {
           push('{');
@@ -136,6 +136,11 @@ export function writeJson(value: unknown, indent: string): string {
     if (!isStackOverflow(e)) throw e;
     return writeJsonIterative(value, indent);
   }
+}
+
+/** Compact text of a value with every object's members in name order: equal values, equal text. */
+export function canonicalJson(value: unknown): string {
+  return writeJsonIterative(value, '', true);
 }
 
 /** Compact form of a value, as the minify pane writes it. */

@@ -33,12 +33,14 @@ describe('fillMyBatisSql', () => {
   });
 
   it.each([
-    ['no Preparing line', 'Parameters: 1(Integer)'],
-    ['a space before the colon', '==> Preparing : SELECT ?\n==> Parameters: 1(Integer)'],
-    ['an empty last Preparing line', 'Preparing: SELECT 1\nPreparing:   '],
-    ['lower-case marker', 'preparing: SELECT 1'],
-  ])('%s gives the no-statement error', (_, log) => {
-    expect(fillMyBatisSql(log)).toEqual({ sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT });
+    ['no Preparing line', 'Parameters: 1(Integer)', 1],
+    ['a space before the colon', '==> Preparing : SELECT ?\n==> Parameters: 1(Integer)', 1],
+    ['only empty Preparing lines', 'Preparing:   \nPreparing:', 0],
+    ['lower-case marker', 'preparing: SELECT 1', 0],
+  ])('%s gives the no-statement error', (_, log, orphans) => {
+    expect(fillMyBatisSql(log)).toEqual({
+      sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT, statements: [], orphans,
+    });
   });
 
   it('counts open placeholders when there is no Parameters line', () => {
@@ -54,19 +56,90 @@ describe('fillMyBatisSql', () => {
     expect(fillInfo(r)).toBe('已回填 1 个参数 · 多余参数 1 个');
   });
 
-  it('fills only the last statement with the last Parameters line of the text', () => {
+  it('fills every statement with the Parameters line that follows it', () => {
     const log = [
-      'Preparing: SELECT a FROM t1 WHERE id = ?',
-      'Parameters: 1(Integer)',
+      'Preparing: UPDATE t1 SET a = ? WHERE id = ?',
+      'Parameters: x(String), 1(Integer)',
+      '<==    Updates: 1',
+      'Preparing:   ',
       'Preparing: SELECT b FROM t2 WHERE name = ?',
       'Parameters: bob(String)',
-      'Parameters: ',
+      'Parameters: 9(Integer)',
     ].join('\n');
     const r = fillMyBatisSql(log);
-    expect(r.sql).toBe('SELECT b FROM t2 WHERE name = ?');
-    expect(r.leftQ).toBe(1);
-    const two = fillMyBatisSql(log.split('\n').slice(0, 4).join('\n'));
-    expect(two.sql).toBe("SELECT b FROM t2 WHERE name = 'bob'");
+    expect(r.sql).toBe("UPDATE t1 SET a = 'x' WHERE id = 1;\n\nSELECT b FROM t2 WHERE name = 'bob';");
+    expect([r.replaced, r.leftQ, r.orphans]).toEqual([3, 0, 1]);
+    expect(fillInfo(r)).toBe('共 2 条语句 · 已回填 3 个参数 · 1 行 Parameters 之前没有对应的 Preparing 行');
+  });
+
+  // Lines as logback, Spring Boot and log4j lay them out, with other requests' lines in between.
+  const THREADS = [
+    [
+      'logback, two threads interleaved',
+      [
+        '10:00:00.001 [exec-1] DEBUG c.k.M.update - ==>  Preparing: UPDATE t SET a = ? WHERE id = ?',
+        '10:00:00.002 [exec-2] DEBUG c.k.M.select - ==>  Preparing: SELECT * FROM u WHERE id = ?',
+        '10:00:00.003 [exec-2] DEBUG c.k.M.select - ==> Parameters: 7(Long)',
+        '10:00:00.004 [exec-1] DEBUG c.k.M.update - ==> Parameters: on(String), 3(Integer)',
+      ],
+      ["UPDATE t SET a = 'on' WHERE id = 3", 'SELECT * FROM u WHERE id = 7'],
+    ],
+    [
+      'Spring Boot layout with an application name',
+      [
+        '2026-03-01 10:00:00.001 DEBUG 42 --- [app] [nio-8080-exec-1] c.k.M.a : ==>  Preparing: SELECT ?',
+        '2026-03-01 10:00:00.002 DEBUG 42 --- [app] [nio-8080-exec-2] c.k.M.b : ==>  Preparing: SELECT ?, ?',
+        '2026-03-01 10:00:00.003 DEBUG 42 --- [app] [nio-8080-exec-1] c.k.M.a : ==> Parameters: 1(Integer)',
+        '2026-03-01 10:00:00.004 INFO 42 --- [app] [nio-8080-exec-3] c.k.Other : unrelated line',
+        '2026-03-01 10:00:00.005 DEBUG 42 --- [app] [nio-8080-exec-2] c.k.M.b : ==> Parameters: 2(Integer), 3(Integer)',
+      ],
+      ['SELECT 1', 'SELECT 2, 3'],
+    ],
+    [
+      'log4j with the level in brackets',
+      [
+        '[DEBUG] 2026-03-01 10:00:00 [main] ==>  Preparing: DELETE FROM t WHERE id = ?',
+        '[DEBUG] 2026-03-01 10:00:00 [main] ==> Parameters: 5(Long)',
+      ],
+      ['DELETE FROM t WHERE id = 5'],
+    ],
+    [
+      'a value wrapped over several lines',
+      [
+        '10:00:00.001 [main] DEBUG M - ==>  Preparing: INSERT INTO t (a, b) VALUES (?, ?)',
+        '10:00:00.002 [main] DEBUG M - ==> Parameters: first line',
+        '  second line',
+        '',
+        'last line(String), 4(Integer)',
+        '10:00:00.003 [main] DEBUG M - <==    Updates: 1',
+        'not a value any more',
+      ],
+      ["INSERT INTO t (a, b) VALUES ('first line\n  second line\n\nlast line', 4)"],
+    ],
+  ] as const;
+
+  it.each(THREADS)('%s', (_, lines, sqls) => {
+    const r = fillMyBatisSql(lines.join('\r\n'));
+    expect(r.statements.map((s) => s.sql)).toEqual(sqls);
+    expect([r.leftQ, r.unmatched, r.orphans]).toEqual([0, [], 0]);
+  });
+
+  it('names a statement of several that has no Parameters line', () => {
+    const log = [
+      '[exec-1] Preparing: UPDATE t SET a = ? WHERE id = ?',
+      '[exec-2] Preparing: SELECT 1',
+      '[exec-2] Parameters: ',
+      '[exec-3] Parameters: 1(Integer)',
+    ].join('\n');
+    const r = fillMyBatisSql(log);
+    expect(r.statements.map((s) => [s.sql, s.hasParameters])).toEqual([
+      ['UPDATE t SET a = ? WHERE id = ?', false],
+      ['SELECT 1', true],
+    ]);
+    expect(fillInfo(r)).toBe(
+      '共 2 条语句 · 已回填 0 个参数 · 剩余 2 个 ? 未匹配到参数 · 第 1 条（UPDATE t SET a = ? WHERE id = ?）未找到 Parameters 行' +
+        ' · 1 行 Parameters 之前没有对应的 Preparing 行',
+    );
   });
 
   it('never searches inserted text for placeholders', () => {

@@ -22,6 +22,10 @@ export interface MyBatisResult {
   leftQ: number;
   unmatched: string[];
   error?: string;
+  /** Each statement of the log, filled in, in the log's order. */
+  statements: FilledStatement[];
+  /** Parameters lines that follow no statement of their thread. */
+  orphans: number;
 }
 
 export const NO_STATEMENT = '未找到 Preparing: 行，请粘贴完整的 MyBatis SQL 日志';
@@ -199,12 +203,6 @@ export function parseMyBatisParameters(text: string): MyBatisParameter[] {
   return params;
 }
 
-/** The rest of the line after the first occurrence of marker, trimmed; null without the marker. */
-function afterMarker(line: string, marker: string): string | null {
-  const at = line.indexOf(marker);
-  return at < 0 ? null : line.slice(at + marker.length).trim();
-}
-
 const C_QUOTE = 39;
 const C_DOUBLE_QUOTE = 34;
 const C_BACKTICK = 96;
@@ -264,18 +262,18 @@ function placeholders(statement: string): number[] {
   return found;
 }
 
-/** Fills the last Preparing statement of a log with the values of its last Parameters line. */
-export function fillMyBatisSql(log: string): MyBatisResult {
-  let statement = '';
-  let parameterText = '';
-  for (const rawLine of log.split('\n')) {
-    const line = rawLine.trim(); // also drops the CR of a CR LF break
-    statement = afterMarker(line, PREPARING) ?? statement;
-    parameterText = afterMarker(line, PARAMETERS) ?? parameterText;
-  }
-  if (statement === '') return { sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT };
+/** One statement of the log with the values of its own Parameters line put in. */
+export interface FilledStatement {
+  sql: string;
+  replaced: number;
+  leftQ: number;
+  unmatched: string[];
+  /** Whether a Parameters line was found for this statement. */
+  hasParameters: boolean;
+}
 
-  const params = parameterText === '' ? [] : parseMyBatisParameters(parameterText);
+function fillStatement(statement: string, parameterText: string | null): FilledStatement {
+  const params = parameterText === null || parameterText === '' ? [] : parseMyBatisParameters(parameterText);
   const marks = placeholders(statement);
   const replaced = Math.min(marks.length, params.length);
   const parts: string[] = [];
@@ -285,14 +283,127 @@ export function fillMyBatisSql(log: string): MyBatisResult {
     from = marks[i] + 1;
   }
   parts.push(statement.slice(from));
-  const unmatched = params.slice(replaced).map((p) => p.raw);
-  return { sql: parts.join(''), replaced, leftQ: marks.length - replaced, unmatched };
+  return {
+    sql: parts.join(''),
+    replaced,
+    leftQ: marks.length - replaced,
+    unmatched: params.slice(replaced).map((p) => p.raw),
+    hasParameters: parameterText !== null,
+  };
+}
+
+const LOG_LEVELS = new Set(['TRACE', 'DEBUG', 'INFO', 'WARN', 'WARNING', 'ERROR', 'FATAL']);
+
+/**
+ * What tells the requests of a log apart: the bracketed words before the marker ("[main]",
+ * "[http-nio-8080-exec-3]", an application name), log levels left out. A statement and its
+ * Parameters line are written by the same thread, so they carry the same words.
+ */
+export function threadKey(line: string, markerAt: number): string {
+  const words: string[] = [];
+  let at = line.indexOf('[');
+  while (at >= 0 && at < markerAt) {
+    const close = line.indexOf(']', at + 1);
+    if (close < 0 || close > markerAt) break;
+    const word = line.slice(at + 1, close).trim();
+    if (!LOG_LEVELS.has(word.toUpperCase())) words.push(word);
+    at = line.indexOf('[', close + 1);
+  }
+  return words.join('\u0000');
+}
+
+// A line that starts a log record of its own rather than continuing a wrapped value: it carries
+// a MyBatis arrow, or begins with a date or time ("2026-03-01", "10:00:00") or a bracket.
+const RECORD_START = /^\s*(?:\[|\d{1,4}[-/:.]\d)/;
+
+function startsRecord(line: string): boolean {
+  return line.includes('==>') || line.includes('<==') || RECORD_START.test(line);
+}
+
+interface Pending {
+  statement: string;
+  parameters: string | null;
+}
+
+/** The log cut into lines without their line break (CR LF or LF). */
+function logLines(log: string): string[] {
+  return log.split('\n').map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
+}
+
+/** How the log reads: its statements in order, and Parameters lines that follow no statement. */
+function readLog(log: string): { found: Pending[]; orphans: number } {
+  const found: Pending[] = [];
+  const lastOfThread = new Map<string, Pending>();
+  let orphans = 0;
+  let open: Pending | null = null; // the statement whose Parameters text may still wrap
+  for (const raw of logLines(log)) {
+    const preparing = raw.indexOf(PREPARING);
+    const parameters = raw.indexOf(PARAMETERS);
+    if (preparing < 0 && parameters < 0) {
+      if (open !== null && !startsRecord(raw)) open.parameters += `\n${raw}`;
+      else open = null;
+      continue;
+    }
+    open = null;
+    if (preparing >= 0 && (parameters < 0 || preparing < parameters)) {
+      const statement = raw.slice(preparing + PREPARING.length).trim();
+      if (statement === '') continue;
+      const entry: Pending = { statement, parameters: null };
+      found.push(entry);
+      lastOfThread.set(threadKey(raw, preparing), entry);
+      // Both markers on one line (lines broken by a lone CR): the values are the line's own.
+      if (parameters > preparing) entry.parameters = raw.slice(parameters + PARAMETERS.length).trim();
+      continue;
+    }
+    const entry = lastOfThread.get(threadKey(raw, parameters));
+    if (entry === undefined || entry.parameters !== null) {
+      orphans += 1;
+      continue;
+    }
+    entry.parameters = raw.slice(parameters + PARAMETERS.length).trim();
+    open = entry;
+  }
+  return { found, orphans };
+}
+
+/** The opening words of a statement, to name it in a message. */
+export function statementLabel(sql: string): string {
+  return sql.length <= 40 ? sql : `${sql.slice(0, 40)}…`;
+}
+
+/**
+ * Fills every Preparing statement of a log, in the log's order, each with the Parameters line
+ * that follows it in its own thread; a value that holds line breaks continues on the next lines.
+ * Several statements are joined into one text, each ended by a semicolon.
+ */
+export function fillMyBatisSql(log: string): MyBatisResult {
+  const { found, orphans } = readLog(log);
+  if (found.length === 0) {
+    return { sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT, statements: [], orphans };
+  }
+  const statements = found.map((p) => fillStatement(p.statement, p.parameters === null ? null : p.parameters.trimEnd()));
+  return {
+    sql: statements.length === 1 ? statements[0].sql : statements.map((s) => `${s.sql};`).join('\n\n'),
+    replaced: statements.reduce((n, s) => n + s.replaced, 0),
+    leftQ: statements.reduce((n, s) => n + s.leftQ, 0),
+    unmatched: statements.flatMap((s) => s.unmatched),
+    statements,
+    orphans,
+  };
 }
 
 /** The information line of a successful run. */
 export function fillInfo(result: MyBatisResult): string {
-  let info = `已回填 ${grouped(result.replaced)} 个参数`;
+  const several = result.statements.length > 1;
+  let info = several ? `共 ${grouped(result.statements.length)} 条语句 · ` : '';
+  info += `已回填 ${grouped(result.replaced)} 个参数`;
   if (result.leftQ !== 0) info += ` · 剩余 ${grouped(result.leftQ)} 个 ? 未匹配到参数`;
   if (result.unmatched.length !== 0) info += ` · 多余参数 ${grouped(result.unmatched.length)} 个`;
+  if (several) {
+    result.statements.forEach((s, i) => {
+      if (!s.hasParameters && s.leftQ > 0) info += ` · 第 ${i + 1} 条（${statementLabel(s.sql)}）未找到 Parameters 行`;
+    });
+  }
+  if (result.orphans > 0) info += ` · ${grouped(result.orphans)} 行 Parameters 之前没有对应的 Preparing 行`;
   return info;
 }

@@ -1,31 +1,29 @@
 import { icons } from '../icons';
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
-import { diffJson, differenceListText, type JsonDifference } from '../lib/jsonDiff';
-import { compactJson, indentUnit, parseChecked, sampleJson, writeJson } from '../lib/jsonFormat';
+import { differenceListText, type JsonDifference } from '../lib/jsonDiff';
+import { compactJson, indentUnit, sampleJson } from '../lib/jsonFormat';
+import type { PathStep } from '../lib/jsonPath';
+import type { TextJob } from '../lib/textJobs';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
+import { findInJson, JsonTree } from '../ui/jsonTree';
+import { JobRunner } from '../ui/jobRunner';
 import { queryAll, queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
+import { textInputMarkup, TextInput } from '../ui/textInput';
 import { showToast } from '../ui/toast';
 import { clearOutput, showPlainText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
 
-const VALIDATE_SAMPLE = '{"a":1, "b":[1,2,3], "c": null}';
 const DIFF_PLACEHOLDER_A = '{"code":0,"data":{"a":1}}';
 const DIFF_PLACEHOLDER_B = '{"code":0,"data":{"a":2}}';
 const BADGES = { added: '新增', removed: '删除', changed: '变更' } as const;
 
-function inputPanel(prefix: string, placeholder: string): string {
-  return (
-    '<div class="panel"><div class="panel-head">JSON 输入<span class="sp"></span>' +
-    `<button type="button" class="btn sm ghost" id="${prefix}Ex">填入示例</button></div>` +
-    `<textarea class="io" id="${prefix}In" spellcheck="false" placeholder="${placeholder}"></textarea></div>`
-  );
-}
-
 const outputPanel = (title: string, id: string): string =>
   `<div class="panel"><div class="panel-head">${title}</div><pre class="code-out" id="${id}"></pre></div>`;
+
+const jobBar = (id: string): string => `<div id="${id}"></div>`;
 
 const MARKUP =
   '<div class="sub-tabs" id="jsonTabs">' +
@@ -33,38 +31,60 @@ const MARKUP =
   '<button type="button" data-tab="min">压缩</button>' +
   '<button type="button" data-tab="valid">校验</button>' +
   '<button type="button" data-tab="diff">Diff 对比</button></div>' +
+  '<div id="jsonShared">' +
+  textInputMarkup(
+    'jsonIn',
+    'JSON 输入（格式化 / 压缩 / 校验共用）',
+    '粘贴 JSON，或拖入文件…',
+    '<button type="button" class="btn sm ghost" id="jsonEx">填入示例</button>' +
+      '<button type="button" class="btn sm ghost" id="jsonClear">清空</button>',
+  ) +
+  '</div>' +
   '<div id="jsonPaneFmt" data-pane="fmt">' +
-  inputPanel('jfmt', '粘贴 JSON…') +
   '<div class="toolbar"><span class="toolbar-label">缩进</span>' +
   '<button type="button" class="btn sm primary" data-indent="2">2 空格</button>' +
   '<button type="button" class="btn sm" data-indent="4">4 空格</button>' +
   '<button type="button" class="btn sm" data-indent="tab">Tab</button>' +
   '<button type="button" class="btn primary" id="jfmtRun">格式化</button>' +
   '<button type="button" class="btn" id="jfmtCopy">复制结果</button>' +
+  '<label class="check tree-switch"><input type="checkbox" id="jfmtTreeOn">树形视图</label>' +
   '<span class="info" id="jfmtInfo"></span></div>' +
+  jobBar('jfmtJob') +
+  '<div class="fmt-views" id="jfmtViews">' +
   outputPanel('格式化输出', 'jfmtOut') +
+  '<div class="panel tree-panel" id="jtPanel" hidden><div class="panel-head">JSON 树<span class="sp"></span>' +
+  '<button type="button" class="btn sm ghost" id="jtPath">复制路径</button>' +
+  '<button type="button" class="btn sm ghost" id="jtJs">复制 JS 访问</button>' +
+  '<button type="button" class="btn sm ghost" id="jtValue">复制值</button></div>' +
+  '<div class="tree-search"><input type="search" id="jtQuery" spellcheck="false" placeholder="搜索键或值，回车跳到下一处">' +
+  '<span class="info" id="jtInfo"></span></div>' +
+  '<div class="json-tree" id="jtBox"></div></div></div>' +
   '<div id="jfmtAlert"></div></div>' +
   '<div id="jsonPaneMin" data-pane="min" hidden>' +
-  inputPanel('jmin', '粘贴 JSON…') +
   '<div class="toolbar"><button type="button" class="btn primary" id="jminRun">压缩成一行</button>' +
   '<button type="button" class="btn" id="jminCopy">复制结果</button>' +
   '<span class="info" id="jminInfo"></span></div>' +
+  jobBar('jminJob') +
   outputPanel('压缩输出', 'jminOut') +
   '<div id="jminAlert"></div></div>' +
   '<div id="jsonPaneValid" data-pane="valid" hidden>' +
-  inputPanel('jval', '粘贴需要校验的 JSON…') +
-  '<div class="toolbar"><button type="button" class="btn primary" id="jvalRun">校验</button></div>' +
+  '<div class="toolbar"><button type="button" class="btn primary" id="jvalRun">校验</button>' +
+  '<span class="info" id="jvalInfo"></span></div>' +
+  jobBar('jvalJob') +
   '<div id="jvalAlert"></div></div>' +
   '<div id="jsonPaneDiff" data-pane="diff" hidden>' +
   '<div class="diff-inputs">' +
-  '<div class="panel"><div class="panel-head">JSON A（旧 / 我方）</div>' +
-  `<textarea class="io" id="jdA" spellcheck="false" placeholder="${escapeHtml(DIFF_PLACEHOLDER_A)}"></textarea></div>` +
-  '<div class="panel"><div class="panel-head">JSON B（新 / 对方）</div>' +
-  `<textarea class="io" id="jdB" spellcheck="false" placeholder="${escapeHtml(DIFF_PLACEHOLDER_B)}"></textarea></div>` +
+  textInputMarkup('jdA', 'JSON A（旧 / 我方）', DIFF_PLACEHOLDER_A) +
+  textInputMarkup('jdB', 'JSON B（新 / 对方）', DIFF_PLACEHOLDER_B) +
   '</div>' +
+  '<div class="toolbar diff-options">' +
+  '<label class="check"><input type="checkbox" id="jdUnordered">忽略数组顺序</label>' +
+  '<label class="check"><input type="checkbox" id="jdByKey">按键匹配数组元素</label>' +
+  '<input type="text" class="key-name" id="jdKey" value="id" spellcheck="false" aria-label="匹配所用的键名"></div>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="jdRun">对比差异</button>' +
   '<button type="button" class="btn" id="jdCopy">复制差异清单</button>' +
   '<span class="info" id="jdInfo"></span></div>' +
+  jobBar('jdJob') +
   '<div class="panel"><div class="panel-head">差异清单（点击行复制路径）</div>' +
   '<div class="diff-list" id="jdOut"><div class="dg-empty">两侧 JSON 完全一致时这里会显示对号</div></div></div>' +
   '<div id="jdAlert"></div></div>';
@@ -76,80 +96,154 @@ function invalidBox(msg: string, where: string): string {
   return errorBox(`JSON 无效：${escapeHtml(msg)}${where ? `（${where}）` : ''}`);
 }
 
-/** One pane that turns its trimmed input into a written-out text (format or minify). */
+const CANCELLED = '已取消';
+
+/** One pane that turns the shared input into a written-out text (format or minify). */
 interface WritePane {
-  input: HTMLTextAreaElement;
+  input: TextInput;
   out: HTMLElement;
   info: HTMLElement;
   alert: HTMLElement;
+  runner: JobRunner;
   last: string;
 }
 
-function writePane(root: HTMLElement, prefix: string): WritePane {
+function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePane {
   const el = (suffix: string) => queryOne(`#${prefix}${suffix}`, root) as HTMLElement;
-  return {
-    input: el('In') as HTMLTextAreaElement,
+  const pane: WritePane = {
+    input,
     out: el('Out'),
     info: el('Info'),
     alert: el('Alert'),
+    runner: new JobRunner(el('Job'), () => {
+      pane.info.textContent = CANCELLED;
+    }),
     last: '',
   };
+  return pane;
 }
 
 /**
- * Runs one format or minify: trims, checks, writes. A document too deep to indent within the
- * engine's longest string is reported instead of hanging the page.
+ * Runs one format or minify: trims, checks, writes; a large input in a worker. A document too deep
+ * to indent within the engine's longest string is reported instead of hanging the page.
  */
-function runWrite(pane: WritePane, indent: string, withLocation: boolean, info: (text: string) => string): void {
-  const text = pane.input.value.trim();
+function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: boolean, info: (inputLength: number) => string): void {
   const clear = (): void => {
     clearOutput(pane.out);
     pane.info.textContent = '';
     pane.last = '';
   };
-  if (text === '') {
+  if (pane.input.value.trim() === '') {
+    pane.runner.end();
     clear();
     return;
   }
-  const parsed = parseChecked(text);
-  if (!parsed.ok) {
+  pane.runner.run(job, label, (result) => {
     clear();
-    pane.alert.innerHTML = invalidBox(parsed.msg, withLocation ? parsed.where : '');
-    return;
-  }
-  let result: string;
-  try {
-    result = writeJson(parsed.value, indent);
-  } catch (e) {
-    if (!(e instanceof RangeError)) throw e;
-    clear();
-    pane.alert.innerHTML = errorBox(`结果过大，无法生成：${escapeHtml(e.message)}`);
-    return;
-  }
-  pane.alert.innerHTML = '';
-  pane.last = result;
-  showPlainText(pane.out, result);
-  pane.info.textContent = info(text);
+    if (result.kind === 'written') {
+      pane.alert.innerHTML = '';
+      pane.last = result.text;
+      showPlainText(pane.out, result.text);
+      pane.info.textContent = info(result.inputLength);
+    } else if (result.kind === 'invalid') {
+      pane.alert.innerHTML = invalidBox(result.msg, withLocation ? result.where : '');
+    } else if (result.kind === 'tooLarge') {
+      pane.alert.innerHTML = errorBox(`结果过大，无法生成：${escapeHtml(result.msg)}`);
+    } else if (result.kind === 'failed') {
+      pane.alert.innerHTML = errorBox(escapeHtml(result.msg));
+    }
+  });
 }
 
-/** The run, example and copy buttons that the format and minify panes share. */
+/** The run and copy buttons that the format and minify panes share. */
 function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, run: () => void, nothingYet: string): void {
   (queryOne(`#${prefix}Run`, root) as HTMLElement).addEventListener('click', run);
-  runOnCtrlEnter([pane.input], run);
-  (queryOne(`#${prefix}Ex`, root) as HTMLElement).addEventListener('click', () => {
-    pane.input.value = sampleJson;
-    run();
-  });
   (queryOne(`#${prefix}Copy`, root) as HTMLElement).addEventListener('click', () =>
     pane.last ? copyText(pane.last) : showToast(nothingYet),
   );
 }
 
-function mountFormat(root: HTMLElement): (text: string) => void {
-  const pane = writePane(root, 'jfmt');
+/**
+ * The tree beside the formatted text. It is built from the input when shown, and again only when
+ * the input has changed since.
+ */
+function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; clear: () => void } {
+  const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
+  const on = el('jfmtTreeOn') as HTMLInputElement;
+  const panel = el('jtPanel');
+  const views = el('jfmtViews');
+  const query = el('jtQuery') as HTMLInputElement;
+  const info = el('jtInfo');
+  const tree = new JsonTree(el('jtBox'));
+  let source: string | null = null;
+  let value: unknown;
+  let search: { query: string; matches: Generator<PathStep[]>; found: number } | null = null;
+
+  const clear = (): void => {
+    tree.clear();
+    source = null;
+    value = undefined;
+    search = null;
+    info.textContent = '';
+  };
+  const refresh = (): void => {
+    if (!on.checked) return;
+    const text = input.value.trim();
+    if (text === source) return;
+    clear();
+    if (text === '') return;
+    try {
+      value = JSON.parse(text);
+    } catch {
+      return; // the format pane says what is wrong
+    }
+    source = text;
+    tree.show(value);
+  };
+  on.addEventListener('change', () => {
+    panel.hidden = !on.checked;
+    views.classList.toggle('with-tree', on.checked);
+    refresh();
+  });
+  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string) => () => {
+    const selection = tree.selection;
+    if (selection) copyText(pick(selection));
+    else showToast('请先选择节点');
+  };
+  el('jtPath').addEventListener('click', copySelected((s) => s.path));
+  el('jtJs').addEventListener('click', copySelected((s) => s.accessor));
+  el('jtValue').addEventListener('click', copySelected((s) => s.value));
+  query.addEventListener('input', () => {
+    search = null;
+    info.textContent = '';
+  });
+  query.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '') return;
+    event.preventDefault();
+    if (search === null) search = { query: query.value, matches: findInJson(value, query.value), found: 0 };
+    const next = search.matches.next();
+    if (next.done) {
+      info.textContent = search.found === 0 ? '没有匹配' : `共 ${grouped(search.found)} 处，已到末尾`;
+      search = null; // the next Enter starts again from the top
+      return;
+    }
+    search.found += 1;
+    tree.reveal(next.value);
+    info.textContent = `第 ${grouped(search.found)} 处`;
+    query.focus();
+  });
+  return { refresh, clear };
+}
+
+function mountFormat(root: HTMLElement, input: TextInput): () => void {
+  const pane = writePane(root, 'jfmt', input);
+  const tree = mountTree(root, input);
   let indent = '2';
   const run = (): void =>
-    runWrite(pane, indentUnit(indent), true, () => `有效 JSON · ${grouped(pane.last.length)} 字符`);
+    runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => {
+      tree.refresh();
+      return `有效 JSON · ${grouped(pane.last.length)} 字符`;
+    });
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
     button.addEventListener('click', () => {
@@ -158,37 +252,37 @@ function mountFormat(root: HTMLElement): (text: string) => void {
       run();
     });
   }
-  pane.input.addEventListener('input', () => (pane.alert.innerHTML = ''));
   wireWriteButtons(root, 'jfmt', pane, run, '请先格式化');
-  return (text) => {
-    pane.input.value = text;
-    run();
-  };
+  return run;
 }
 
-function mountMinify(root: HTMLElement): void {
-  const pane = writePane(root, 'jmin');
-  const run = (): void => runWrite(pane, '', false, (text) => `${grouped(text.length)} → ${grouped(pane.last.length)} 字符`);
+function mountMinify(root: HTMLElement, input: TextInput): () => void {
+  const pane = writePane(root, 'jmin', input);
+  const run = (): void =>
+    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last.length)} 字符`);
   wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
+  return run;
 }
 
-function mountValidate(root: HTMLElement): void {
-  const input = queryOne('#jvalIn', root) as HTMLTextAreaElement;
+function mountValidate(root: HTMLElement, input: TextInput): () => void {
   const alert = queryOne('#jvalAlert', root) as HTMLElement;
+  const info = queryOne('#jvalInfo', root) as HTMLElement;
+  const runner = new JobRunner(queryOne('#jvalJob', root) as HTMLElement, () => (info.textContent = CANCELLED));
   const run = (): void => {
+    info.textContent = '';
     if (input.value.trim() === '') {
+      runner.end();
       alert.innerHTML = '';
       return;
     }
-    const parsed = parseChecked(input.value); // untrimmed: places count in the text as typed
-    alert.innerHTML = parsed.ok ? '<div class="alert ok">有效 JSON</div>' : invalidBox(parsed.msg, parsed.where);
+    runner.run({ kind: 'validate', text: input.value }, '校验', (result) => {
+      if (result.kind === 'valid') alert.innerHTML = '<div class="alert ok">有效 JSON</div>';
+      else if (result.kind === 'invalid') alert.innerHTML = invalidBox(result.msg, result.where);
+      else if (result.kind === 'failed') alert.innerHTML = errorBox(escapeHtml(result.msg));
+    });
   };
   (queryOne('#jvalRun', root) as HTMLElement).addEventListener('click', run);
-  runOnCtrlEnter([input], run);
-  (queryOne('#jvalEx', root) as HTMLElement).addEventListener('click', () => {
-    input.value = VALIDATE_SAMPLE;
-    run();
-  });
+  return run;
 }
 
 /** One row of the difference list; every text from the documents is escaped. */
@@ -212,67 +306,90 @@ function diffRow(d: JsonDifference, index: number): string {
 }
 
 const ROW_GROUP = 200;
+const GROUPS_PER_TURN = 10;
+
+/** One group of up to ROW_GROUP rows from index `from`, laid out by the engine only near the visible part. */
+function rowGroup(list: readonly JsonDifference[], from: number): string {
+  const rows = list.slice(from, from + ROW_GROUP);
+  return (
+    `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
+    `${rows.map((d, k) => diffRow(d, from + k)).join('')}</div>`
+  );
+}
+
+const drawing = new WeakMap<HTMLElement, number>();
 
 /**
- * The rows of a comparison. A long list goes in groups that the engine lays out only near the
- * visible part, so tens of thousands of rows draw at once.
+ * Draws the rows of a comparison. A long list goes in groups: the first at once, the rest a few
+ * groups at a time between other work, so the first differences show at once and the window
+ * keeps answering while tens of thousands of rows are drawn.
  */
-function diffRowsMarkup(list: readonly JsonDifference[]): string {
-  if (list.length <= ROW_GROUP) return list.map(diffRow).join('');
-  const groups: string[] = [];
-  for (let i = 0; i < list.length; i += ROW_GROUP) {
-    const rows = list.slice(i, i + ROW_GROUP);
-    groups.push(
-      `<div class="diff-group" style="contain-intrinsic-size:auto ${rows.length * 34}px">` +
-        `${rows.map((d, k) => diffRow(d, i + k)).join('')}</div>`,
-    );
+function drawRows(out: HTMLElement, list: readonly JsonDifference[]): void {
+  clearTimeout(drawing.get(out));
+  drawing.delete(out);
+  if (list.length <= ROW_GROUP) {
+    out.innerHTML = list.map(diffRow).join('');
+    return;
   }
-  return groups.join('');
+  out.innerHTML = rowGroup(list, 0);
+  let at = ROW_GROUP;
+  const more = (): void => {
+    let html = '';
+    for (let n = 0; n < GROUPS_PER_TURN && at < list.length; n += 1, at += ROW_GROUP) html += rowGroup(list, at);
+    out.insertAdjacentHTML('beforeend', html);
+    if (at < list.length) drawing.set(out, window.setTimeout(more, 0));
+    else drawing.delete(out);
+  };
+  drawing.set(out, window.setTimeout(more, 0));
 }
 
 function mountDiff(root: HTMLElement): void {
   const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
-  const a = el('jdA') as HTMLTextAreaElement;
-  const b = el('jdB') as HTMLTextAreaElement;
+  const a = new TextInput(root, 'jdA');
+  const b = new TextInput(root, 'jdB');
   const out = el('jdOut');
   const info = el('jdInfo');
   const alert = el('jdAlert');
+  const unordered = el('jdUnordered') as HTMLInputElement;
+  const byKey = el('jdByKey') as HTMLInputElement;
+  const keyName = el('jdKey') as HTMLInputElement;
+  const runner = new JobRunner(el('jdJob'), () => (info.textContent = CANCELLED));
   // The differences of the last successful comparison; their list text is written on copy.
   let lastList: JsonDifference[] = [];
 
   // Errors leave the previous comparison on display: only the alert area changes.
   const compare = (): void => {
-    const textA = a.value.trim();
-    const textB = b.value.trim();
-    if (textA === '' || textB === '') {
+    if (a.value.trim() === '' || b.value.trim() === '') {
       alert.innerHTML = errorBox('请输入两侧 JSON');
       return;
     }
-    const left = parseChecked(textA);
-    if (!left.ok) {
-      alert.innerHTML = errorBox(`JSON A 无效：${escapeHtml(left.msg)}`);
-      return;
-    }
-    const right = parseChecked(textB);
-    if (!right.ok) {
-      alert.innerHTML = errorBox(`JSON B 无效：${escapeHtml(right.msg)}`);
-      return;
-    }
-    alert.innerHTML = '';
-    const list: JsonDifference[] = [];
-    diffJson(left.value, right.value, '$', list);
-    lastList = list;
-    if (list.length === 0) {
-      out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
-      info.textContent = '';
-      return;
-    }
-    out.innerHTML = diffRowsMarkup(list);
-    info.textContent = `共 ${grouped(list.length)} 处差异`;
+    const options = { ignoreArrayOrder: unordered.checked, matchKey: byKey.checked ? keyName.value : '' };
+    runner.run({ kind: 'diff', a: a.value, b: b.value, options }, '对比', (result) => {
+      if (result.kind === 'invalid') {
+        alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
+        return;
+      }
+      if (result.kind === 'failed') {
+        alert.innerHTML = errorBox(escapeHtml(result.msg));
+        return;
+      }
+      if (result.kind !== 'differences') return;
+      alert.innerHTML = '';
+      const list = result.list;
+      lastList = list;
+      if (list.length === 0) {
+        drawRows(out, list);
+        out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
+        info.textContent = '';
+        return;
+      }
+      drawRows(out, list);
+      info.textContent = `共 ${grouped(list.length)} 处差异`;
+    });
   };
 
   el('jdRun').addEventListener('click', compare);
-  runOnCtrlEnter([a, b], compare);
+  runOnCtrlEnter([a.area, b.area], compare);
   el('jdCopy').addEventListener('click', () =>
     lastList.length > 0 ? copyText(differenceListText(lastList)) : showToast('请先对比'),
   );
@@ -285,25 +402,48 @@ function mountDiff(root: HTMLElement): void {
   });
 }
 
-function mountTabs(root: HTMLElement): void {
+type Tab = 'fmt' | 'min' | 'valid' | 'diff';
+
+function mountTabs(root: HTMLElement, changed: (tab: Tab) => void): void {
   const tabs = queryAll<HTMLButtonElement>('#jsonTabs button', root);
   const panes = queryAll('[data-pane]', root);
+  const shared = queryOne('#jsonShared', root) as HTMLElement;
   for (const tab of tabs) {
     tab.addEventListener('click', () => {
       for (const t of tabs) t.classList.toggle('on', t === tab);
       for (const pane of panes) pane.hidden = pane.dataset.pane !== tab.dataset.tab;
+      shared.hidden = tab.dataset.tab === 'diff';
+      changed(tab.dataset.tab as Tab);
     });
   }
 }
 
 function mount(root: HTMLElement, payload: ToolPayload): void {
   root.innerHTML = MARKUP;
-  mountTabs(root);
-  const format = mountFormat(root);
-  mountMinify(root);
-  mountValidate(root);
+  const alerts = ['#jfmtAlert', '#jminAlert', '#jvalAlert'].map((s) => queryOne(s, root) as HTMLElement);
+  const input = new TextInput(root, 'jsonIn', () => {
+    for (const alert of alerts) alert.innerHTML = '';
+  });
+  input.area.addEventListener('input', () => {
+    for (const alert of alerts) alert.innerHTML = '';
+  });
+  const runs = { fmt: mountFormat(root, input), min: mountMinify(root, input), valid: mountValidate(root, input) };
+  let tab: Tab = 'fmt';
+  mountTabs(root, (next) => (tab = next));
+  const runCurrent = (): void => {
+    if (tab !== 'diff') runs[tab]();
+  };
+  runOnCtrlEnter([input.area], runCurrent);
+  (queryOne('#jsonEx', root) as HTMLElement).addEventListener('click', () => {
+    input.set(sampleJson);
+    runCurrent();
+  });
+  (queryOne('#jsonClear', root) as HTMLElement).addEventListener('click', () => input.clear());
   mountDiff(root);
-  if (typeof payload === 'string' && payload !== '') format(payload);
+  if (typeof payload === 'string' && payload !== '') {
+    input.set(payload);
+    runs.fmt();
+  }
 }
 
 export const tool: ToolDescriptor = {

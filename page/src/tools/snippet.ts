@@ -5,6 +5,7 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped, relativeTimeChangesAt } from '../lib/format';
 import { createSqlHighlighter, type SqlHighlighter } from '../lib/highlightSql';
 import { findMatch, readAhead } from '../lib/pinyinSearch';
+import { formatSql } from '../lib/sqlFormat';
 import {
   createSnippetCache,
   emptySnippet,
@@ -57,7 +58,8 @@ const VIEW_MARKUP =
   '<input id="snNote" type="text" autocomplete="off" placeholder="备注：什么时候用 / 踩过什么坑（可选）">' +
   '<input id="snTags" type="text" autocomplete="off" placeholder="标签，逗号分隔（可选）如：巡检, 发布">' +
   '<div class="snip-form-btns"><button type="button" class="btn primary" id="snSave">保存</button>' +
-  '<button type="button" class="btn" id="snCancel">取消</button></div>' +
+  '<button type="button" class="btn" id="snCancel">取消</button>' +
+  '<button type="button" class="btn" id="snFormat">格式化 SQL</button></div>' +
   '</div></div>' +
   '<div class="snip-list" id="snList"></div>';
 
@@ -175,6 +177,7 @@ class SnippetView {
     this.el('snNew').addEventListener('click', () => this.openEditor(null));
     this.el('snCancel').addEventListener('click', () => this.closeEditor());
     this.el('snSave').addEventListener('click', () => void this.save());
+    this.el('snFormat').addEventListener('click', () => this.formatSqlField());
     runOnCtrlEnter(['snTitle', 'snSql', 'snNote', 'snTags'].map((id) => this.el(id)), () => void this.save());
     this.el('snList').addEventListener('click', (event) => this.onListClick(event));
     this.pieces = new IntersectionObserver((entries) => this.showMore(entries), {
@@ -196,6 +199,19 @@ class SnippetView {
 
   private el(id: string): HTMLElement {
     return queryOne(`#${id}`, this.root) as HTMLElement;
+  }
+
+  /** Lays the SQL field out over lines; text that cannot be read as SQL is left as it is. */
+  private formatSqlField(): void {
+    const field = this.field('snSql');
+    if (field.value.trim() === '') return;
+    const result = formatSql(field.value);
+    if (!result.ok) {
+      showToast(result.msg);
+      return;
+    }
+    field.value = result.sql;
+    field.focus();
   }
 
   private field(id: string): HTMLInputElement {

@@ -1,0 +1,111 @@
+/**
+ * Runs a text job where it keeps the window answering: a small input at once on the page, a large
+ * one in a Web Worker, with its progress and a "取消" button shown in the tool's job bar. A new run
+ * ends the one before it; cancelling ends the worker at once.
+ */
+import { formatSize, grouped } from '../lib/format';
+import { jobSize, runTextJob, WORKER_THRESHOLD, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
+import type { WorkerMessage } from '../workers/textWorker';
+
+const CRASHED = '后台处理意外中止（可能是内存不足），请缩小输入后重试';
+
+function progressText(label: string, progress: JobProgress): string {
+  let text = `正在${label} · ${progress.stage}`;
+  if (progress.done !== undefined) {
+    text += progress.unit === 'entries' ? ` · 已处理 ${grouped(progress.done)} 项` : ` · ${formatSize(progress.done)}`;
+  }
+  return `${text}…`;
+}
+
+export class JobRunner {
+  private worker: Worker | null = null;
+  private readonly stage: HTMLElement;
+
+  /** bar: the tool's job bar, hidden while nothing runs; onCancel: told when the user cancels. */
+  constructor(
+    private readonly bar: HTMLElement,
+    private readonly onCancel: () => void,
+  ) {
+    bar.classList.add('job-bar');
+    bar.hidden = true;
+    bar.dataset.state = 'idle';
+    bar.innerHTML =
+      '<span class="job-spin" aria-hidden="true"></span><span class="job-stage"></span>' +
+      '<button type="button" class="btn sm job-cancel">取消</button>';
+    this.stage = bar.querySelector('.job-stage') as HTMLElement;
+    (bar.querySelector('.job-cancel') as HTMLElement).addEventListener('click', () => this.cancel());
+  }
+
+  get running(): boolean {
+    return this.worker !== null;
+  }
+
+  /** Runs job and hands its result to done; a job replaced or cancelled never calls done. */
+  run(job: TextJob, label: string, done: (result: TextJobResult) => void): void {
+    this.end();
+    if (jobSize(job) <= WORKER_THRESHOLD) {
+      done(runTextJob(job));
+      return;
+    }
+    let worker: Worker;
+    try {
+      worker = new Worker(new URL('../workers/textWorker.ts', import.meta.url));
+    } catch {
+      done(runTextJob(job)); // an engine without workers: the page does the work itself
+      return;
+    }
+    this.worker = worker;
+    this.show(progressText(label, { stage: '准备' }));
+    const finish = (result: TextJobResult): void => {
+      if (this.worker !== worker) return;
+      this.end();
+      this.bar.dataset.state = 'done';
+      done(result);
+    };
+    // The worker tells its first stage as soon as it starts; before that, a failure means its
+    // script could not be loaded at all.
+    let started = false;
+    worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
+      if (this.worker !== worker) return;
+      started = true;
+      const message = event.data;
+      if (message.type === 'progress') this.stage.textContent = progressText(label, message.progress);
+      else finish(message.result);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (this.worker !== worker) return;
+      if (!started) {
+        // No worker can run here: the page does the work itself, as for a small input.
+        this.end();
+        done(runTextJob(job));
+        return;
+      }
+      finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED });
+    };
+    worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED });
+    worker.postMessage(job);
+  }
+
+  /** Ends the running job, if any, and says so. */
+  cancel(): void {
+    if (!this.running) return;
+    this.end();
+    this.bar.dataset.state = 'cancelled';
+    this.onCancel();
+  }
+
+  private show(text: string): void {
+    this.stage.textContent = text;
+    this.bar.hidden = false;
+    this.bar.dataset.state = 'running';
+  }
+
+  /** Ends the running job, if any, without a word: its result is no longer wanted. */
+  end(): void {
+    this.worker?.terminate();
+    this.worker = null;
+    this.bar.hidden = true;
+    this.bar.dataset.state = 'idle';
+  }
+}
