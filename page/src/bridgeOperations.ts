@@ -13,7 +13,13 @@ export type BackendCommand =
   | 'get_settings'
   | 'set_shortcut'
   | 'set_tool_order'
-  | 'migrate_db';
+  | 'migrate_db'
+  | 'clip_history_load'
+  | 'clip_history_store'
+  | 'clip_history_pin'
+  | 'clip_history_delete'
+  | 'clip_history_clear'
+  | 'set_clip_history';
 
 /** One of the host's own operations. */
 export type HostOperation =

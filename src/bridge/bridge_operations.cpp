@@ -28,6 +28,12 @@ constexpr std::array kOperations{
     BridgeOperation{"set_shortcut", kCommand, kQuick},
     BridgeOperation{"set_tool_order", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
+    BridgeOperation{"clip_history_load", kCommand, kQuick},
+    BridgeOperation{"clip_history_store", kCommand, kQuick},
+    BridgeOperation{"clip_history_pin", kCommand, kQuick},
+    BridgeOperation{"clip_history_delete", kCommand, kQuick},
+    BridgeOperation{"clip_history_clear", kCommand, kQuick},
+    BridgeOperation{"set_clip_history", kCommand, kQuick},
     // The host's own operations.
     BridgeOperation{"window.minimize", kHost, kMain},
     BridgeOperation{"window.toggleMaximize", kHost, kMain},

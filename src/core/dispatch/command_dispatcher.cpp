@@ -3,6 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "core/clip_history/clip_history_commands.h"
 #include "core/dispatch/argument_decoder.h"
 #include "core/relocation/database_relocation.h"
 #include "core/scanner/directory_scanner.h"
@@ -114,6 +115,30 @@ Reply migrate_db_command(Context& context, const Arguments& args) {
   return migrate_db(context.app, context.db, args.string("newDir"));
 }
 
+Reply clip_history_load_command(Context& context, const Arguments&) {
+  return clip_history_load(context.app, context.db);
+}
+
+Reply clip_history_store_command(Context& context, const Arguments& args) {
+  return clip_history_store(context.app, context.db, args);
+}
+
+Reply clip_history_pin_command(Context& context, const Arguments& args) {
+  return clip_history_pin(context.app, context.db, args);
+}
+
+Reply clip_history_delete_command(Context& context, const Arguments& args) {
+  return clip_history_delete(context.app, context.db, args);
+}
+
+Reply clip_history_clear_command(Context& context, const Arguments&) {
+  return clip_history_clear(context.db);
+}
+
+Reply set_clip_history_command(Context& context, const Arguments& args) {
+  return set_clip_history(context.app, context.db, args);
+}
+
 const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
       {"list_snippets", list_snippets_command},
@@ -127,6 +152,12 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"set_tool_order", set_tool_order_command},
       {"migrate_db", migrate_db_command},
       {"stop_scan", stop_scan_command},
+      {"clip_history_load", clip_history_load_command},
+      {"clip_history_store", clip_history_store_command},
+      {"clip_history_pin", clip_history_pin_command},
+      {"clip_history_delete", clip_history_delete_command},
+      {"clip_history_clear", clip_history_clear_command},
+      {"set_clip_history", set_clip_history_command},
   };
   return table;
 }

@@ -1,5 +1,6 @@
 #include "core/settings/settings_store.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -17,7 +18,7 @@ using ordered_json = nlohmann::ordered_json;
 // A settings file this large is not one we wrote; reading it whole would only waste memory.
 constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
-// Reads a settings file's text event by event and keeps only the three known members. Other
+// Reads a settings file's text event by event and keeps only the known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
 // or the memory. A handler answering false stops the parse: the file is not a settings file.
 class SettingsReader final : public nlohmann::json_sax<json> {
@@ -25,9 +26,18 @@ class SettingsReader final : public nlohmann::json_sax<json> {
   Settings settings;
 
   bool null() override { return value(Kind::null); }
-  bool boolean(bool) override { return value(Kind::other); }
-  bool number_integer(number_integer_t) override { return value(Kind::other); }
-  bool number_unsigned(number_unsigned_t) override { return value(Kind::other); }
+  bool boolean(bool flag) override {
+    if (in_clip_history() && clip_key_ == "keep") settings.clip_history.keep = flag;
+    return value(Kind::other);
+  }
+  bool number_integer(number_integer_t n) override {
+    clip_number(n);
+    return value(Kind::other);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    clip_number(n > 1'000'000 ? 1'000'000 : static_cast<std::int64_t>(n));
+    return value(Kind::other);
+  }
   bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
   bool string(string_t& text) override { return value(Kind::string, &text); }
   bool binary(binary_t&) override { return value(Kind::other); }
@@ -42,7 +52,16 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Kind { null, string, array, object, other };
-  enum class Member { other, shortcut, db_path, tool_order };
+  enum class Member { other, shortcut, db_path, tool_order, clip_history };
+
+  // The clipboard history's members are read leniently: a value of another type keeps the
+  // default, a number out of range is brought into it.
+  bool in_clip_history() const { return depth_ == 2 && member_ == Member::clip_history; }
+  void clip_number(std::int64_t n) {
+    if (!in_clip_history()) return;
+    if (clip_key_ == "limit") settings.clip_history.limit = n;
+    if (clip_key_ == "expiryDays") settings.clip_history.expiry_days = n;
+  }
 
   bool open(Kind kind) {
     if (!value(kind)) return false;
@@ -58,15 +77,18 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
   std::size_t depth_ = 0;          // containers open around the next value
   Member member_ = Member::other;  // the top-level member being read
+  std::string clip_key_;           // the clipboard history member being read
   std::set<Member> seen_;
 };
 
 bool SettingsReader::key(string_t& name) {
+  if (depth_ == 2 && member_ == Member::clip_history) clip_key_ = name;
   if (depth_ != 1) return true;
-  member_ = name == "shortcut"    ? Member::shortcut
-            : name == "dbPath"    ? Member::db_path
-            : name == "toolOrder" ? Member::tool_order
-                                  : Member::other;
+  member_ = name == "shortcut"      ? Member::shortcut
+            : name == "dbPath"      ? Member::db_path
+            : name == "toolOrder"   ? Member::tool_order
+            : name == "clipHistory" ? Member::clip_history
+                                    : Member::other;
   // A known member given twice would otherwise be settled silently by whichever came last.
   return member_ == Member::other || seen_.insert(member_).second;
 }
@@ -92,6 +114,8 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
     case Member::tool_order:
       if (kind == Kind::array) settings.tool_order.emplace();
       return kind == Kind::array || kind == Kind::null;
+    case Member::clip_history:
+      return kind == Kind::object || kind == Kind::null;
     case Member::other:
       break;
   }
@@ -99,6 +123,13 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
 }
 
 }  // namespace
+
+ClipHistorySetting ClipHistorySetting::clamped() const {
+  ClipHistorySetting copy = *this;
+  copy.limit = std::clamp(limit, kMinLimit, kMaxLimit);
+  copy.expiry_days = std::clamp(expiry_days, std::int64_t{0}, kMaxExpiryDays);
+  return copy;
+}
 
 std::filesystem::path ConfigFolder::settings_path() const {
   return folder ? *folder / kSettingsFileName : std::filesystem::path(kSettingsFileName);
@@ -109,12 +140,26 @@ std::filesystem::path ConfigFolder::db_path(const Settings& settings) const {
   return folder ? *folder / kDatabaseFileName : std::filesystem::path(kDatabaseFileName);
 }
 
+namespace {
+
+ordered_json clip_json(const Settings& settings) {
+  ordered_json clip;
+  clip["keep"] = settings.clip_history.keep;
+  clip["limit"] = settings.clip_history.limit;
+  clip["expiryDays"] = settings.clip_history.expiry_days;
+  return clip;
+}
+
+}  // namespace
+
 std::string serialize_settings(const Settings& settings) {
   ordered_json object;
   object["shortcut"] = settings.shortcut;
   object["dbPath"] = settings.db_path ? ordered_json(*settings.db_path) : ordered_json(nullptr);
   object["toolOrder"] =
       settings.tool_order ? ordered_json(*settings.tool_order) : ordered_json(nullptr);
+  // Written only once the user has changed it, so a file of someone who never did stays as it was.
+  if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
   return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -131,6 +176,7 @@ std::optional<Settings> parse_settings(std::string_view bytes) {
   } catch (const json::exception&) {
     return std::nullopt;
   }
+  reader.settings.clip_history = reader.settings.clip_history.clamped();
   return std::move(reader.settings);
 }
 
@@ -159,6 +205,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["dbSize"] = size;
   info["configPath"] = path_to_utf8(config.settings_path());
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
+  info["clipHistory"] = clip_json(settings);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 

@@ -15,11 +15,27 @@ inline constexpr const char* kDefaultShortcut = "alt+shift+s";
 inline constexpr const char* kSettingsFileName = "settings.json";
 inline constexpr const char* kDatabaseFileName = "kitbench.db";
 
+// Whether the clipboard history is kept in the database, and how much of it.
+struct ClipHistorySetting {
+  static constexpr std::int64_t kMinLimit = 200;
+  static constexpr std::int64_t kMaxLimit = 10000;
+  static constexpr std::int64_t kMaxExpiryDays = 365;
+
+  bool keep = false;
+  std::int64_t limit = kMinLimit;
+  std::int64_t expiry_days = 0;  // 0: entries never expire
+
+  // The same setting with the numbers brought into their ranges.
+  ClipHistorySetting clamped() const;
+  bool operator==(const ClipHistorySetting&) const = default;
+};
+
 // The user's persisted preferences.
 struct Settings {
   std::string shortcut = kDefaultShortcut;
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
+  ClipHistorySetting clip_history;
 
   bool operator==(const Settings&) const = default;
 };
