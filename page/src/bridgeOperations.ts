@@ -19,7 +19,8 @@ export type BackendCommand =
   | 'clip_history_pin'
   | 'clip_history_delete'
   | 'clip_history_clear'
-  | 'set_clip_history';
+  | 'set_clip_history'
+  | 'set_clipboard_paused';
 
 /** One of the host's own operations. */
 export type HostOperation =

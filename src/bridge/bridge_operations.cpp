@@ -34,6 +34,7 @@ constexpr std::array kOperations{
     BridgeOperation{"clip_history_delete", kCommand, kQuick},
     BridgeOperation{"clip_history_clear", kCommand, kQuick},
     BridgeOperation{"set_clip_history", kCommand, kQuick},
+    BridgeOperation{"set_clipboard_paused", kCommand, kQuick},
     // The host's own operations.
     BridgeOperation{"window.minimize", kHost, kMain},
     BridgeOperation{"window.toggleMaximize", kHost, kMain},

@@ -321,5 +321,17 @@ TEST_F(ClipCommands, TheTableMovesWithTheDatabase) {
   EXPECT_EQ(ids(stored), (std::vector<std::int64_t>{3, 2, 1}));
 }
 
+TEST_F(ClipCommands, PausingIsToldToThePageAndReadBackAtStart) {
+  EXPECT_EQ(ok("set_clipboard_paused", R"({"paused":true})"), true);
+  EXPECT_TRUE(app.clipboard_paused);
+  EXPECT_EQ(ok("clip_history_load")["paused"], true);
+  EXPECT_EQ(ok("set_clipboard_paused", R"({"paused":false})"), false);
+  EXPECT_EQ(ok("clip_history_load")["paused"], false);
+  using Event = std::pair<std::string, std::string>;
+  EXPECT_EQ(events.events(),
+            (std::vector<Event>{{"clipboard-paused", "true"}, {"clipboard-paused", "false"}}));
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path()));  // a pause is not saved
+}
+
 }  // namespace
 }  // namespace kitbench

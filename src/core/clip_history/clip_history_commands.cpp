@@ -60,6 +60,7 @@ Reply clip_history_load(AppState& app, DbState& db) {
     return Reply::failure(std::string("读取剪贴板历史失败：") + error.what());
   }
   std::string body = setting_json(setting);
+  body += app.clipboard_paused ? ",\"paused\":true" : ",\"paused\":false";
   body += ",\"nextId\":";
   append_json_integer(body, stored.next_id);
   body += ",\"entries\":[";
@@ -132,6 +133,17 @@ Reply set_clip_history(AppState& app, DbState& db, const Arguments& args) {
   });
   if (!stored.ok) return stored;
   return Reply::success(setting_json(wanted) + "}");
+}
+
+bool set_clipboard_paused(AppState& app, EventSink& events, bool paused) {
+  app.clipboard_paused = paused;
+  events.emit(kClipboardPausedEvent, paused ? "true" : "false");
+  return paused;
+}
+
+Reply clipboard_pause_command(AppState& app, EventSink& events, const Arguments& args) {
+  const bool paused = set_clipboard_paused(app, events, args.boolean("paused"));
+  return Reply::success(paused ? "true" : "false");
 }
 
 }  // namespace kitbench

@@ -139,6 +139,10 @@ Reply set_clip_history_command(Context& context, const Arguments& args) {
   return set_clip_history(context.app, context.db, args);
 }
 
+Reply set_clipboard_paused_command(Context& context, const Arguments& args) {
+  return clipboard_pause_command(context.app, context.events, args);
+}
+
 const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
       {"list_snippets", list_snippets_command},
@@ -158,6 +162,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"clip_history_delete", clip_history_delete_command},
       {"clip_history_clear", clip_history_clear_command},
       {"set_clip_history", set_clip_history_command},
+      {"set_clipboard_paused", set_clipboard_paused_command},
   };
   return table;
 }
