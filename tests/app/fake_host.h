@@ -83,6 +83,7 @@ class FakeTray final : public app::Tray {
  public:
   explicit FakeTray(FakeHost& host) : host_(host) {}
   void remove() override;
+  void show_paused(bool paused) override;
 
  private:
   FakeHost& host_;
@@ -99,7 +100,8 @@ class FakeHost final : public app::Host {
   ConfigFolder config_folder(const char* identifier) override;
   MaybeError start_clipboard_watcher(EventSink& events) override;
   std::variant<std::unique_ptr<app::Tray>, std::string> create_tray(
-      const app::TrayText& text, std::function<void()> quit) override;
+      const app::TrayText& text, std::function<void()> quit,
+      std::function<void()> toggle_pause) override;
 
   // What the application asked, in order ("create_window Kitbench 开发工具箱", "show_page", …).
   std::vector<std::string> calls;
@@ -116,6 +118,8 @@ class FakeHost final : public app::Host {
   // What the test reaches once the window and tray exist.
   bridge::BridgeRouter* router = nullptr;
   std::function<void()> tray_quit;
+  std::function<void()> tray_toggle_pause;
+  EventSink* watcher_events = nullptr;  // what the clipboard watcher was given to send through
   FakeEventSink page_events;
   FakeMainLoop loop_;
   FakeHotkeyService hotkeys_;

@@ -26,6 +26,7 @@ BUILD = None  # set from the command line
 DEADLINE = 120  # seconds; far beyond what anything here needs on a quiet machine
 TOGGLE_LABEL = "显示 / 隐藏主窗口"
 QUIT_LABEL = "退出 Kitbench"
+PAUSE_LABEL = "暂停记录剪贴板"
 
 
 def wine_environment(display):
@@ -529,15 +530,15 @@ class Tray(AppTest):
         app = self.start()
         self.click_tray_icon(3)
         items = app.ask("menu")
-        self.assertEqual([item["text"] for item in items or []], [TOGGLE_LABEL, QUIT_LABEL],
-                         "the open menu: %r" % items)
+        self.assertEqual([item["text"] for item in items or []],
+                         [TOGGLE_LABEL, PAUSE_LABEL, QUIT_LABEL], "the open menu: %r" % items)
         DESKTOP.x("xdotool", "mousemove", *map(str, items[0]["at"]), "click", "1")
         wait_for(lambda: not app.window()["visible"], DEADLINE, "the menu's toggle to hide")
 
         self.click_tray_icon(3)
         items = app.ask("menu")
-        self.assertEqual(len(items or []), 2, "the menu open again: %r" % items)
-        DESKTOP.x("xdotool", "mousemove", *map(str, items[1]["at"]), "click", "1")
+        self.assertEqual(len(items or []), 3, "the menu open again: %r" % items)
+        DESKTOP.x("xdotool", "mousemove", *map(str, items[2]["at"]), "click", "1")
         self.assertEqual(app.exit_status(), 0)
 
     def test_the_icon_comes_back_when_the_shell_restarts(self):

@@ -17,6 +17,7 @@ class XembedTray final : public TrayIcon {
   XembedTray& operator=(const XembedTray&) = delete;
 
   void remove() override;
+  void show_paused(bool paused) override;
   const char* kind() const override { return "XEmbed"; }
 
  private:
@@ -27,6 +28,9 @@ class XembedTray final : public TrayIcon {
   TrayActions actions_;
   GObject* icon_ = nullptr;  // the GtkStatusIcon
   GtkWidget* menu_ = nullptr;
+  GtkWidget* pause_item_ = nullptr;
+  std::string pause_label_;
+  std::string resume_label_;
 };
 
 }  // namespace kitbench::host
