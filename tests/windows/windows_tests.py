@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -492,6 +493,18 @@ class Clipboard(AppTest):
                  "the app's copy on the X clipboard")
         # The watcher sees the app's own copy like any other.
         self.assertEqual(app.event("clipboard-change"), "从应用复制 ✓")
+
+
+    def test_a_copy_marked_as_secret_never_reaches_the_page(self):
+        app = self.start()
+        app.ask("copy", text="hunter2 秘密", secret=True)
+        # Wine hands the marks on to X11 as targets of their own; the X clipboard shows the text.
+        wait_for(lambda: DESKTOP.clipboard_text() == "hunter2 秘密", DEADLINE,
+                 "the marked copy on the clipboard")
+        time.sleep(2)  # several of the watcher's polls see the marked copy
+        app.ask("copy", text="after the secret")
+        # The next event is the copy after the secret: the secret was never sent.
+        self.assertEqual(app.event("clipboard-change"), "after the secret")
 
 
 class Tray(AppTest):
