@@ -7,12 +7,14 @@ usage: clip_history_test.py BUILD_DIR [NAME_SUBSTRING...]"""
 import contextlib
 import os
 import sqlite3
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
-from harness import PAGE_HELPERS, Desk, copy, expect, wait_for  # noqa: E402
+import harness  # noqa: E402
+from harness import PAGE_HELPERS, Desk, Lines, copy, expect, wait_for  # noqa: E402
 from harness import suite_main  # noqa: E402
 
 KEPT = {"shortcut": "alt+shift+s", "dbPath": None, "toolOrder": None,
@@ -85,6 +87,26 @@ def test_a_kept_history_comes_back_after_a_restart_in_order_with_its_pins():
         ids = [item[2] for item in after]
         expect(len(set(ids)) == 4 and after[1][2] > max(s[2] for s in shown),
                "a new id above those read back: %r" % after)
+
+
+def test_a_secret_copy_is_neither_shown_nor_stored():
+    with Desk(settings=KEPT) as desk:
+        copy(desk.home, b"before the secret")
+        owner = desk.home.spawn([harness.BUILD.secret_owner, "hunter2-秘密-password"],
+                                stdout=subprocess.PIPE, text=True)
+        lines = Lines(owner.stdout)
+        expect(lines.next(30, "the owner to take the clipboard") == "ready", "the owner is ready")
+        served = lines.next(60, "the app to look at the secret mark")
+        expect(served == "served x-kde-passwordManagerHint",
+               "the mark is read first and the text never: %r" % served)
+        copy(desk.home, b"after the secret")
+        wait_for(lambda: ("after the secret", 0) in stored(desk), 60, "the copy after it stored")
+        expect(items(desk, 2) == [["after the secret", False], ["before the secret", False]],
+               "the secret is not in the view")
+        expect(stored(desk) == [("before the secret", 0), ("after the secret", 0)],
+               "nor in the table: %r" % stored(desk))
+        expect(not file_holds(desk, "hunter2-秘密-password"),
+               "and its bytes are nowhere in the database file")
 
 
 def test_a_paused_app_records_nothing():
