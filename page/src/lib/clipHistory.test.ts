@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { countStringWork } from '../testing/stringWork';
 import {
   clipPreview,
   createClipHistory,
+  foldAhead,
   historyInfo,
   matchesSearch,
   MAX_ENTRIES,
@@ -226,5 +227,33 @@ describe('search', () => {
     for (const t of ['select 1', 'plain select', '{"select": 1}']) h.add(t);
     expect(visibleEntries(h.entries, 'sql', 'SELECT').map((e) => e.text)).toEqual(['select 1']);
     expect(visibleEntries(h.entries, 'json', 'select').map((e) => e.text)).toEqual(['{"select": 1}']);
+  });
+});
+
+describe('foldAhead', () => {
+  it('folds every entry a slice at a time, so a search needs no folding of its own', () => {
+    const h = createClipHistory(clock().now);
+    for (let i = 0; i < 50; i++) h.add(`Entry ${i} ÄÖ`);
+    const slices: Array<() => void> = [];
+    const lowered = vi.spyOn(String.prototype, 'toLowerCase');
+    foldAhead(h.entries, (next) => slices.push(next), 0); // every slice folds one entry
+    expect(slices).toHaveLength(1);
+    while (slices.length) slices.shift()!();
+    const folds = lowered.mock.calls.length;
+    expect(folds).toBeGreaterThanOrEqual(50);
+    lowered.mockClear();
+    expect(visibleEntries(h.entries, 'all', 'ENTRY 7 äö').map((e) => e.text)).toEqual(['Entry 7 ÄÖ']);
+    expect(lowered.mock.calls.length).toBeLessThan(10); // the query, not the texts
+    lowered.mockRestore();
+  });
+
+  it('searches texts without folding them when the query has no letter with a case', () => {
+    const h = createClipHistory(clock().now);
+    h.add('查询用户表 ABC');
+    const lowered = vi.spyOn(String.prototype, 'toLowerCase');
+    expect(visibleEntries(h.entries, 'all', '用户').map((e) => e.text)).toEqual(['查询用户表 ABC']);
+    expect(lowered.mock.calls.every((call) => call.length === 0)).toBe(true);
+    expect(lowered.mock.contexts.includes('查询用户表 ABC')).toBe(false);
+    lowered.mockRestore();
   });
 });

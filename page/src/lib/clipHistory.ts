@@ -105,7 +105,9 @@ export function createClipHistory(now: () => number = Date.now): ClipHistory {
   };
 }
 
-// Each entry's text in lower case, made once on its first search: entries never change their text.
+// Each entry's text in lower case, made once: entries never change their text. Folding is slow
+// for long texts with CJK in them, so it is done ahead in the background (foldAhead), and only a
+// query with letters that have a case needs it at all.
 const folded = new WeakMap<ClipboardEntry, string>();
 
 function foldedText(entry: ClipboardEntry): string {
@@ -117,9 +119,42 @@ function foldedText(entry: ClipboardEntry): string {
   return text;
 }
 
-/** Whether the entry's text holds `query`, letter case aside; an empty query matches all. */
+/** Whether `query` holds a character that has a case (so the search must fold case). */
+function hasCase(query: string): boolean {
+  return query.toLowerCase() !== query.toUpperCase();
+}
+
+/** A test of whether an entry's text holds `query`, letter case aside; '' matches all. */
+export function searcher(query: string): (entry: ClipboardEntry) => boolean {
+  if (query === '') return () => true;
+  if (!hasCase(query)) return (entry) => entry.text.includes(query);
+  const needle = query.toLowerCase();
+  return (entry) => foldedText(entry).includes(needle);
+}
+
 export function matchesSearch(entry: ClipboardEntry, query: string): boolean {
-  return query === '' || foldedText(entry).includes(query.toLowerCase());
+  return searcher(query)(entry);
+}
+
+/**
+ * Folds the entries' texts a slice at a time between other work, so that the first search after
+ * a start with thousands of entries finds them ready. `later` schedules the next slice.
+ */
+export function foldAhead(
+  entries: readonly ClipboardEntry[],
+  later: (next: () => void) => void = (next) => setTimeout(next, 0),
+  sliceMs = 8,
+): void {
+  let i = 0;
+  if (entries.length === 0) return;
+  const slice = (): void => {
+    const end = performance.now() + sliceMs;
+    // At least one entry per slice, so the work ends however short the slices are.
+    do foldedText(entries[i++]!);
+    while (i < entries.length && performance.now() < end);
+    if (i < entries.length) later(slice);
+  };
+  later(slice);
 }
 
 /**
@@ -127,11 +162,9 @@ export function matchesSearch(entry: ClipboardEntry, query: string): boolean {
  * history order.
  */
 export function visibleEntries(entries: readonly ClipboardEntry[], filter: ClipFilter, query = ''): ClipboardEntry[] {
-  const needle = query.toLowerCase();
+  const matches = searcher(query);
   const shown = entries.filter(
-    (e) =>
-      (filter === 'all' || e.type.key === filter || (filter === 'text' && e.type.key === 'url')) &&
-      (needle === '' || foldedText(e).includes(needle)),
+    (e) => (filter === 'all' || e.type.key === filter || (filter === 'text' && e.type.key === 'url')) && matches(e),
   );
   return shown.sort((a, b) => Number(b.pinned) - Number(a.pinned) || b.time - a.time);
 }

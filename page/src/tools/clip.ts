@@ -4,7 +4,9 @@ import { icons } from '../icons';
 import {
   clipPreview,
   createClipHistory,
+  foldAhead,
   historyInfo,
+  searcher,
   MAX_ENTRIES,
   MEMORY_ONLY,
   visibleEntries,
@@ -170,6 +172,7 @@ async function loadStored(): Promise<void> {
   const raw = Array.isArray(answer.entries) ? answer.entries : [];
   const stored = raw.map(fromStored).filter((e): e is ClipboardEntry => e !== null);
   clipHistory.load(stored, number(answer.nextId, 1));
+  foldAhead(clipHistory.entries);
   clipKeeping.damaged = number(answer.skipped, 0) + raw.length - stored.length;
   if (typeof answer.storeError === 'string' && keep) {
     clipKeeping.problem = `剪贴板历史无法写入数据库（${answer.storeError}），本次运行的记录只保留在内存中`;
@@ -318,6 +321,12 @@ function mountClip(root: HTMLElement): void {
   let query = '';
   let shown: ClipboardEntry[] = [];
   let drawn = 0;
+  // What the last drawing showed, so that a longer query searches only among those.
+  let last: { entries: readonly ClipboardEntry[]; filter: ClipFilter; query: string } = {
+    entries: clipHistory.entries,
+    filter,
+    query,
+  };
   const el = (id: string): HTMLElement => queryOne(`#${id}`, root) as HTMLElement;
 
   // Items are drawn a chunk at a time: the next chunk once the end of the list comes into view,
@@ -344,7 +353,10 @@ function mountClip(root: HTMLElement): void {
   const draw = (): void => {
     drawState(el);
     const entries = clipHistory.entries;
-    shown = visibleEntries(entries, filter, query);
+    const narrower =
+      last.entries === entries && last.filter === filter && last.query !== '' && query.startsWith(last.query);
+    shown = narrower ? shown.filter(searcher(query)) : visibleEntries(entries, filter, query);
+    last = { entries, filter, query };
     el('cpInfo').textContent = historyInfo(entries.length, filter, shown.length, query !== '');
     const list = el('cpList');
     const focus = focusInList(list);
