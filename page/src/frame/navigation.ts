@@ -55,13 +55,18 @@ export function openTool(id: string, payload: ToolPayload = null): void {
 }
 
 /**
- * Puts the focus where work in a freshly opened tool starts: its search box or first input, else
- * its first button. A tool that has already placed the focus itself (an editor opened by the
- * payload) keeps it.
+ * Puts the focus where work in a freshly opened tool starts: the control it marks with
+ * data-start-focus, else its search box or first input, else its first button. A tool that has
+ * already placed the focus itself (an editor opened by the payload) keeps it.
  */
 function focusFirstField(root: HTMLElement): void {
   if (root.contains(document.activeElement)) return;
   const visible = (el: HTMLElement): boolean => el.getClientRects().length > 0;
+  const marked = queryAll('[data-start-focus]', root).find(visible);
+  if (marked) {
+    marked.focus({ preventScroll: true });
+    return;
+  }
   const fields = queryAll('input:not([type="hidden"]), textarea', root).filter(visible);
   const target = fields[0] ?? queryAll('button, [tabindex="0"]', root).find(visible);
   target?.focus({ preventScroll: true });

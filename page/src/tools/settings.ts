@@ -27,7 +27,7 @@ const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
   '<div class="set-row"><span class="set-label">当前组合</span><span class="set-value set-kbd" id="stSc">—</span></div>' +
   '<div class="set-note" id="stScNote" hidden></div>' +
-  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit">修改快捷键</button></div>' +
+  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>修改快捷键</button></div>' +
   '<div class="set-capture" id="stScCap" hidden>' +
   `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
   '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
