@@ -28,7 +28,8 @@ constexpr std::array kOperations{
     BridgeOperation{"set_shortcut", kCommand, kQuick},
     BridgeOperation{"set_tool_order", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
-    BridgeOperation{"clip_history_load", kCommand, kQuick},
+    // A long kept history is read beside the snippet list at start, never in front of it.
+    BridgeOperation{"clip_history_load", kCommand, kOwn},
     BridgeOperation{"clip_history_store", kCommand, kQuick},
     BridgeOperation{"clip_history_pin", kCommand, kQuick},
     BridgeOperation{"clip_history_delete", kCommand, kQuick},

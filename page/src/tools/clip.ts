@@ -192,12 +192,18 @@ export async function startClipCapture(): Promise<void> {
   let waiting: unknown[] | null = [];
   await onBackendEvent('clipboard-change', (text) => (waiting ? waiting.push(text) : captured(text)));
   await onBackendEvent('clipboard-paused', (paused) => setClipPaused(paused === true));
-  await loadStored();
-  const arrived = waiting;
-  waiting = null;
-  for (const text of arrived) captured(text);
-  changed();
+  // The home view does not wait for a long kept history: it is read meanwhile, and the texts
+  // that arrive before it is in wait for it.
+  clipHistoryReady = loadStored().then(() => {
+    const arrived = waiting ?? [];
+    waiting = null;
+    for (const text of arrived) captured(text);
+    changed();
+  });
 }
+
+/** Settles once the kept history has been read back (at once in browser preview). */
+export let clipHistoryReady: Promise<void> = Promise.resolve();
 
 /**
  * How much of a text the opened item shows. A longer text (a log of many megabytes) would stall

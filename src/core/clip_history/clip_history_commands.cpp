@@ -41,23 +41,26 @@ std::string setting_json(const ClipHistorySetting& setting) {
 
 Reply clip_history_load(AppState& app, DbState& db) {
   const ClipHistorySetting setting = current_setting(app);
-  auto connection = db.connection.lock();
-  SqliteConnection& database = **connection;
   StoredClipHistory stored;
   std::optional<std::string> store_error;
-  try {
-    if (setting.keep) {
-      try {
-        apply_clip_retention(database, retention_of(setting), now_ms());
-      } catch (const DatabaseError& error) {
-        store_error = error.what();  // still read what is there
+  {
+    // Held for the reading only; the answer is written after, so other commands go on.
+    auto connection = db.connection.lock();
+    SqliteConnection& database = **connection;
+    try {
+      if (setting.keep) {
+        try {
+          apply_clip_retention(database, retention_of(setting), now_ms());
+        } catch (const DatabaseError& error) {
+          store_error = error.what();  // still read what is there
+        }
+        stored = load_clip_history(database);
+      } else {
+        stored.next_id = next_clip_id(database);
       }
-      stored = load_clip_history(database);
-    } else {
-      stored.next_id = next_clip_id(database);
+    } catch (const DatabaseError& error) {
+      return Reply::failure(std::string("读取剪贴板历史失败：") + error.what());
     }
-  } catch (const DatabaseError& error) {
-    return Reply::failure(std::string("读取剪贴板历史失败：") + error.what());
   }
   std::string body = setting_json(setting);
   body += app.clipboard_paused ? ",\"paused\":true" : ",\"paused\":false";
