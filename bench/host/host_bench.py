@@ -7,7 +7,9 @@ starts a private one through the desktop tests' harness):
 3. a large command answer (the scan of a 300k-file tree, 33 MB) reaching the page: through the
    bridge (handed over in one piece) against the same answer streamed from the scheme; and in
    the disk view, when the first level and when the whole tree are shown;
-4. `get_settings` answering while a scan of a 1m-file tree runs.
+4. `get_settings` answering while a scan of a 1m-file tree runs;
+5. start to first paint with the clipboard history kept, with none and with 10,000 entries stored
+   (KITBENCH_BENCH_ONLY_CLIPS=1 runs this part alone).
 
 Usage: host_bench.py <build-dir> <page-dist> [runs]
 """
@@ -193,6 +195,48 @@ def compare_start(screen):
               f"(runs: {', '.join(f'{r[0] * 1000:.0f}' for r in rows)} ms)")
     print(f"ratio chromium/kitbench: first paint {summary['chromium'][0] / summary['kitbench'][0]:.2f}x,"
           f" memory {summary['chromium'][1] / summary['kitbench'][1]:.2f}x")
+
+
+KEEP_CLIPS = {"shortcut": "alt+shift+s", "dbPath": None, "toolOrder": None,
+              "clipHistory": {"keep": True, "limit": 10000, "expiryDays": 0}}
+
+
+def store_clips(path, count):
+    """A database holding `count` kept clipboard entries of up to 10 KB each."""
+    import random
+    import sqlite3
+    rng = random.Random(5)
+    words = ["select", "orders", "用户", "订单", "Exception", "status", "查询", "tenant"]
+    db = sqlite3.connect(path)
+    db.execute("CREATE TABLE IF NOT EXISTS clip_history (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+               " time INTEGER NOT NULL, text TEXT NOT NULL, kind TEXT NOT NULL,"
+               " label TEXT NOT NULL, pinned INTEGER NOT NULL DEFAULT 0)")
+    now = int(time.time() * 1000)
+    rows = []
+    for i in range(1, count + 1):
+        size = rng.randint(200, 10 * 1024)
+        text = " ".join(rng.choice(words) for _ in range(size // 5))[:size]
+        rows.append((i, now - (count - i) * 1000, text, "text", "文本", int(i % 500 == 0)))
+    db.executemany("INSERT INTO clip_history VALUES (?, ?, ?, ?, ?, ?)", rows)
+    db.commit()
+    db.close()
+
+
+def compare_clip_start(screen):
+    """Start to first paint with the clipboard history kept: none stored against 10,000 entries."""
+    results = {"none": [], "10,000": []}
+    for run in range(RUNS):
+        for name, count in (("none", 0), ("10,000", 10000)):
+            with Home() as home:
+                home.write_settings(KEEP_CLIPS)
+                if count:
+                    store_clips(home.path("kitbench.db"), count)
+                results[name].append(first_paint([KITBENCH], home.env, screen, settle=0.5)[0])
+    medians = {name: statistics.median(rows) for name, rows in results.items()}
+    for name, rows in results.items():
+        print(f"kept clipboard history, {name:6s} entries: first paint median"
+              f" {medians[name] * 1000:7.0f} ms (runs: {', '.join(f'{r * 1000:.0f}' for r in rows)} ms)")
+    print(f"10,000 kept entries add {(medians['10,000'] - medians['none']) * 1000:.0f} ms to the start")
 
 
 ROUND_TRIPS = """
@@ -414,4 +458,6 @@ if __name__ == "__main__":
     with harness.private_desktop():
         if os.environ.get("KITBENCH_BENCH_SKIP_BRIDGE") != "1":
             bridge_figures()
-        compare_start(Screen())
+        if os.environ.get("KITBENCH_BENCH_ONLY_CLIPS") != "1":
+            compare_start(Screen())
+        compare_clip_start(Screen())

@@ -2,7 +2,8 @@
 // snippets, copying, pinning and deleting one of 5,000 snippets, opening and searching a 100 MB
 // snippet, the first drawn level of a 300,000-file scan answer and entering its folders, the
 // treemap of a folder of 30,000 entries, the redraw of 200 clipboard entries of 1 MB each, and
-// one paste of 50 MB recorded and opened.
+// one paste of 50 MB recorded and opened, and search keystrokes over 10,000 kept clipboard
+// entries of up to 10 KB each.
 // Prints each figure beside its budget.
 //
 // usage: node bench/page-data/run.mjs        (builds page/dist first when it is missing)
@@ -399,6 +400,55 @@ async function benchClipboard(browser, origin) {
   await context.close();
 }
 
+/**
+ * 10,000 kept clipboard entries of up to 10 KB each, read back at start through a stand-in
+ * desktop bridge, then searched keystroke by keystroke (Latin and CJK queries).
+ */
+async function benchClipboardSearch(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  await context.addInitScript(() => {
+    let seed = 11;
+    const r = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const words = ['select', 'orders', '用户', '订单', 'Exception', 'status', 'region', '查询', 'tenant', 'https://example.com/a'];
+    const now = Date.now();
+    const entries = [];
+    for (let i = 10_000; i >= 1; i--) {
+      const size = 200 + Math.floor(r() * 10_000);
+      let text = `entry ${i} `;
+      while (text.length < size) text += words[Math.floor(r() * words.length)] + (r() < 0.1 ? '\n' : ' ');
+      entries.push({ id: i, time: now - (10_001 - i) * 1000, text: text.slice(0, size), kind: 'text', label: '文本', pinned: i % 500 === 0 });
+    }
+    const answer = { keep: true, limit: 10_000, expiryDays: 0, paused: false, nextId: 10_001, entries, skipped: 0, storeError: null };
+    window.__KITBENCH__ = {
+      invoke: (op) => Promise.resolve(op === 'clip_history_load' ? answer : op === 'list_snippets' ? [] : null),
+      listen: () => Promise.resolve(() => {}),
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(origin);
+  await page.click('#toolsGrid [data-id="clip"]');
+  await page.waitForFunction(() => document.querySelectorAll('#cpList .clip-item').length > 0);
+  const type = "const f = document.querySelector('#cpSearch'); f.value = a; f.dispatchEvent(new Event('input'));";
+  const times = [];
+  let cold = 0;
+  for (const round of [0, 1]) {
+    for (const q of ['s', 'se', 'sel', 'sele', 'selec', 'select', 'selecT O', '', '用', '用户', '用户 ', '']) {
+      const ms = await timed(page, type, q);
+      if (round === 1) times.push(ms);
+      else if (q === 's') cold = ms; // the first search makes each entry's lower-case copy
+    }
+  }
+  const first = await timed(page, type, 'zz-no-such-text');
+  report('clipboard: search keystroke, 10,000 entries ≤ 10 KB, median', median(times), 50);
+  report('clipboard: search keystroke, 10,000 entries ≤ 10 KB, slowest', max(times), 50);
+  report('clipboard: a search matching nothing, 10,000 entries', first, 50);
+  console.log(`clipboard: the first keystroke after start (lower-case copies made): ${cold.toFixed(1)} ms`);
+  await timed(page, type, '');
+  const drawn = await page.evaluate(() => document.querySelectorAll('#cpList .clip-item').length);
+  console.log(`clipboard: items drawn for 10,000 entries: ${drawn}`);
+  await context.close();
+}
+
 async function benchHugePaste(browser, origin) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   const page = await context.newPage();
@@ -437,6 +487,7 @@ try {
     ['disk map', benchDiskMap],
     ['clipboard', benchClipboard],
     ['clipboard paste', benchHugePaste],
+    ['clipboard search', benchClipboardSearch],
   ];
   for (const [name, part] of parts) if (name.includes(ONLY)) await part(browser, origin);
 } finally {

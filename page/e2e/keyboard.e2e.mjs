@@ -78,7 +78,7 @@ test('keyboard: tool cards open with Enter and Space, and a tool starts in its s
     assert.equal(await page.textContent('.tool-header h2'), 'SQL Snippet 库');
     await focusLandsOn(page, '#snQ', 'the snippet library opened');
 
-    for (const [id, first] of [['json', '#jsonIn'], ['sqlcheat', '#csQ'], ['clip', '#cpCap'], ['disk', '#duPick']]) {
+    for (const [id, first] of [['json', '#jsonIn'], ['sqlcheat', '#csQ'], ['clip', '#cpSearch'], ['disk', '#duPick']]) {
       await page.keyboard.press('Escape');
       await focusLandsOn(page, '#globalSearch', 'back home');
       await tabTo(page, `#toolsGrid [data-id="${id}"]`);
@@ -205,7 +205,7 @@ test('keyboard: clipboard entries open with Enter; pin and delete keep the focus
   withPage({}, async (page) => {
     await tabTo(page, '#toolsGrid [data-id="clip"]');
     await page.keyboard.press('Enter');
-    await focusLandsOn(page, '#cpCap', 'the clipboard history opened');
+    await focusLandsOn(page, '#cpSearch', 'the clipboard history opened in its search box');
     await page.evaluate(() => {
       for (const text of ['oldest', 'middle', 'newest']) {
         const data = new DataTransfer();

@@ -14,7 +14,14 @@ export type BackendCommand =
   | 'set_shortcut'
   | 'set_tool_order'
   | 'set_close_action'
-  | 'migrate_db';
+  | 'migrate_db'
+  | 'clip_history_load'
+  | 'clip_history_store'
+  | 'clip_history_pin'
+  | 'clip_history_delete'
+  | 'clip_history_clear'
+  | 'set_clip_history'
+  | 'set_clipboard_paused';
 
 /** One of the host's own operations. */
 export type HostOperation =

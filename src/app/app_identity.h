@@ -31,12 +31,16 @@ inline constexpr WindowLook kMainWindow{
 struct TrayText {
   const char* tooltip;
   const char* show_label;
+  const char* pause_label;
+  const char* resume_label;
   const char* quit_label;
 };
 
 inline constexpr TrayText kTrayText{
     .tooltip = "Kitbench 开发工具箱",
     .show_label = "显示 / 隐藏主窗口",
+    .pause_label = "暂停记录剪贴板",
+    .resume_label = "继续记录剪贴板（已暂停）",
     .quit_label = "退出 Kitbench",
 };
 

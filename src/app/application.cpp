@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "bridge/command_worker.h"
 #include "bridge/host_operations.h"
+#include "core/clip_history/clip_history_commands.h"
 #include "core/snippets/snippet_store.h"
 #include "core/state/app_core.h"
 
@@ -25,6 +27,29 @@ void report(const std::string& line) {
 void report_startup_failure(const std::string& reason) {
   report(std::string(kStartupFailurePrefix) + ": " + reason);
 }
+
+// The page's events as the clipboard watcher and the commands send them, with recording paused
+// where the settings say so: while paused no clipboard text reaches the page, whatever watcher
+// sent it. A change of the pause is passed on to `on_pause` as well (for the tray).
+class PausableEvents final : public EventSink {
+ public:
+  PausableEvents(EventSink& page, std::function<void(bool)> on_pause)
+      : page_(page), on_pause_(std::move(on_pause)) {}
+
+  void watch(const std::atomic<bool>& paused) { paused_ = &paused; }
+
+  void emit(std::string_view event, std::string payload_json) override {
+    const std::atomic<bool>* paused = paused_;
+    if (event == "clipboard-change" && paused && *paused) return;
+    if (event == kClipboardPausedEvent) on_pause_(payload_json == "true");
+    page_.emit(event, std::move(payload_json));
+  }
+
+ private:
+  EventSink& page_;
+  std::function<void(bool)> on_pause_;
+  std::atomic<const std::atomic<bool>*> paused_{nullptr};
+};
 
 // One run of the application: the window and the bridge first, then what set-up creates.
 class Application {
@@ -90,19 +115,25 @@ class Application {
   // The set-up sequence, in order.
   void run_setup() {
     config_ = host_.config_folder(kIdentifier);
-    auto started =
-        start_app_core(config_, window_->events(), host_.hotkeys(), report, open_database);
+    events_ = std::make_unique<PausableEvents>(window_->events(), [this](bool paused) {
+      host_.loop().post([this, paused] {
+        if (tray_) tray_->show_paused(paused);
+      });
+    });
+    auto started = start_app_core(config_, *events_, host_.hotkeys(), report, open_database);
     if (auto* fatal = std::get_if<std::string>(&started)) {
       fail_setup(*fatal, true);
       return;
     }
     core_ = std::move(std::get<AppCore>(started));
+    events_->watch(core_.state->clipboard_paused);
 
-    if (auto error = host_.start_clipboard_watcher(window_->events())) {
+    if (auto error = host_.start_clipboard_watcher(*events_)) {
       fail_setup(*error, false);
       return;
     }
-    auto tray = host_.create_tray(kTrayText, [this] { quit_from_tray(); });
+    auto tray = host_.create_tray(
+        kTrayText, [this] { quit_from_tray(); }, [this] { toggle_pause_from_tray(); });
     if (auto* error = std::get_if<std::string>(&tray)) {
       fail_setup("托盘图标创建失败: " + *error, false);
       return;
@@ -113,6 +144,12 @@ class Application {
     scan_worker_.open_gate();
     if (core_.database_notice) window_->show_notice("Kitbench 数据库", *core_.database_notice);
     if (hooks_.on_running) hooks_.on_running(RunningApp{*router_, config_});
+  }
+
+  // The tray's pause item: the same change as the page's button, told to both.
+  void toggle_pause_from_tray() {
+    AppState& state = *core_.state;
+    set_clipboard_paused(state, *events_, !state.clipboard_paused);
   }
 
   // The icon goes first, so it is gone even where quitting ends the process at once.
@@ -154,6 +191,8 @@ class Application {
   std::unique_ptr<bridge::CommandRouter> router_;
   std::unique_ptr<PageWindow> window_;
   ConfigFolder config_;
+  // Outlives the core and the watcher thread, which send through it until the process ends.
+  std::unique_ptr<PausableEvents> events_;
   AppCore core_;
   std::unique_ptr<Tray> tray_;
   int exit_code_ = EXIT_SUCCESS;

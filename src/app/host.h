@@ -51,7 +51,8 @@ class PageWindow {
   virtual void set_close_choice(std::function<bool()> hide_instead) = 0;
 };
 
-// The notification-area icon: a click toggles the window, its menu shows it or quits.
+// The notification-area icon: a click toggles the window, its menu shows it, pauses or resumes
+// the clipboard recording, or quits.
 class Tray {
  public:
   virtual ~Tray() = default;
@@ -59,6 +60,8 @@ class Tray {
   virtual void remove() = 0;
   // Whether a tray shows the icon now (a panel may start later, or never).
   virtual bool shown() const = 0;
+  // Makes the pause item say what it does now: resume while paused, else pause.
+  virtual void show_paused(bool paused) = 0;
 };
 
 // One running copy per user session.
@@ -93,10 +96,10 @@ class Host {
   virtual ConfigFolder config_folder(const char* identifier) = 0;
   // Starts watching the clipboard, reporting to `events`, for as long as the process runs.
   virtual MaybeError start_clipboard_watcher(EventSink& events) = 0;
-  // Puts the tray icon up; its click and first item toggle the window, its quit item runs
-  // `quit` (on a later turn of the loop than the click).
+  // Puts the tray icon up; its click and first item toggle the window, its pause item runs
+  // `toggle_pause`, its quit item runs `quit` (on a later turn of the loop than the click).
   virtual std::variant<std::unique_ptr<Tray>, std::string> create_tray(
-      const TrayText& text, std::function<void()> quit) = 0;
+      const TrayText& text, std::function<void()> quit, std::function<void()> toggle_pause) = 0;
 };
 
 }  // namespace kitbench::app

@@ -29,6 +29,14 @@ constexpr std::array kOperations{
     BridgeOperation{"set_tool_order", kCommand, kQuick},
     BridgeOperation{"set_close_action", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
+    // A long kept history is read beside the snippet list at start, never in front of it.
+    BridgeOperation{"clip_history_load", kCommand, kOwn},
+    BridgeOperation{"clip_history_store", kCommand, kQuick},
+    BridgeOperation{"clip_history_pin", kCommand, kQuick},
+    BridgeOperation{"clip_history_delete", kCommand, kQuick},
+    BridgeOperation{"clip_history_clear", kCommand, kQuick},
+    BridgeOperation{"set_clip_history", kCommand, kQuick},
+    BridgeOperation{"set_clipboard_paused", kCommand, kQuick},
     // The host's own operations.
     BridgeOperation{"window.minimize", kHost, kMain},
     BridgeOperation{"window.toggleMaximize", kHost, kMain},

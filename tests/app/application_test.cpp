@@ -51,7 +51,7 @@ TEST(Application, StartsInOrderAndTheTrayQuitsWithStatusZero) {
                                 "create_window Kitbench 开发工具箱",
                                 "show_page",
                                 "config_folder com.kitbench.app",
-                                "start_clipboard_watcher for the page",
+                                "start_clipboard_watcher",
                                 "create_tray 退出 Kitbench",
                                 "running",
                                 "remove_tray",
@@ -110,6 +110,49 @@ TEST(LaunchArguments, OnlyTheStartHiddenAndVersionArgumentsAreKnown) {
   EXPECT_EQ(std::get<std::string>(parsed({"--hidden", "--hiden"})),
             "kitbench: unknown argument \"--hiden\" (known: --hidden, which starts hidden in the "
             "tray, and --version)");
+}
+
+// The watcher's texts reach the page until the tray pauses recording; the page and the tray's
+// item hear of each change, and the page's own command pauses the same way.
+TEST(Application, APausedAppPassesNoClipboardTextOnWhateverPausedIt) {
+  Started app;
+  std::optional<bridge::BridgeAnswer> answer;
+  AppHooks hooks;
+  hooks.on_running = [&](const RunningApp&) {
+    EventSink& watcher = *app.host.watcher_events;
+    watcher.emit("clipboard-change", R"("one")");
+    app.host.tray_toggle_pause();
+    watcher.emit("clipboard-change", R"("while paused")");
+    app.host.tray_toggle_pause();
+    watcher.emit("clipboard-change", R"("two")");
+    app.host.router->route(bridge::OperationKind::kCommand, "set_clipboard_paused",
+                           R"({"paused":true})",
+                           [&](bridge::BridgeAnswer a) { answer = std::move(a); });
+  };
+  std::function<void()> finish = [&] {
+    if (!answer) {
+      app.host.loop().post(finish);
+      return;
+    }
+    app.host.watcher_events->emit("clipboard-change", R"("after the page paused")");
+    app.host.tray_quit();
+  };
+  auto running = hooks.on_running;
+  hooks.on_running = [&, running](const RunningApp& r) {
+    running(r);
+    app.host.loop().post(finish);
+  };
+  ASSERT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
+  EXPECT_EQ(app.host.page_events.events(),
+            (std::vector<std::string>{"clipboard-change \"one\"", "clipboard-paused true",
+                                      "clipboard-paused false", "clipboard-change \"two\"",
+                                      "clipboard-paused true"}));
+  std::vector<std::string> tray;
+  for (const std::string& call : app.host.calls) {
+    if (call.starts_with("tray shows")) tray.push_back(call);
+  }
+  EXPECT_EQ(tray, (std::vector<std::string>{"tray shows paused", "tray shows recording",
+                                            "tray shows paused"}));
 }
 
 TEST(Application, CallsMadeBeforeSetUpEndsAreAnsweredAfterIt) {
@@ -199,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "error box Kitbench 启动失败: 无法打开数据库 "},
         Failure{"no clipboard watcher",
                 [](FakeHost& host, TempFolder&) { host.watcher_failure = "no thread"; },
-                "Kitbench 启动失败: no thread", "start_clipboard_watcher for the page"},
+                "Kitbench 启动失败: no thread", "start_clipboard_watcher"},
         Failure{"no tray", [](FakeHost& host, TempFolder&) { host.tray_failure = "no panel"; },
                 "Kitbench 启动失败: 托盘图标创建失败: no panel", "create_tray 退出 Kitbench"}));
 

@@ -85,6 +85,10 @@ void FakeTray::remove() {
   host_.calls.push_back("remove_tray");
 }
 
+void FakeTray::show_paused(bool paused) {
+  host_.calls.push_back(paused ? "tray shows paused" : "tray shows recording");
+}
+
 MaybeError FakeHost::initialise() {
   calls.push_back("initialise");
   return initialise_failure;
@@ -108,16 +112,17 @@ ConfigFolder FakeHost::config_folder(const char* identifier) {
 }
 
 MaybeError FakeHost::start_clipboard_watcher(EventSink& events) {
-  calls.push_back(&events == &page_events ? "start_clipboard_watcher for the page"
-                                          : "start_clipboard_watcher elsewhere");
+  calls.push_back("start_clipboard_watcher");
+  watcher_events = &events;
   return watcher_failure;
 }
 
 std::variant<std::unique_ptr<app::Tray>, std::string> FakeHost::create_tray(
-    const app::TrayText& text, std::function<void()> quit) {
+    const app::TrayText& text, std::function<void()> quit, std::function<void()> toggle_pause) {
   calls.push_back(std::string("create_tray ") + text.quit_label);
   if (tray_failure) return *tray_failure;
   tray_quit = std::move(quit);
+  tray_toggle_pause = std::move(toggle_pause);
   return std::make_unique<FakeTray>(*this);
 }
 

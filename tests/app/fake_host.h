@@ -87,6 +87,7 @@ class FakeTray final : public app::Tray {
   explicit FakeTray(FakeHost& host) : host_(host) {}
   void remove() override;
   bool shown() const override;
+  void show_paused(bool paused) override;
 
  private:
   FakeHost& host_;
@@ -103,7 +104,8 @@ class FakeHost final : public app::Host {
   ConfigFolder config_folder(const char* identifier) override;
   MaybeError start_clipboard_watcher(EventSink& events) override;
   std::variant<std::unique_ptr<app::Tray>, std::string> create_tray(
-      const app::TrayText& text, std::function<void()> quit) override;
+      const app::TrayText& text, std::function<void()> quit,
+      std::function<void()> toggle_pause) override;
 
   // What the application asked, in order ("create_window Kitbench 开发工具箱", "show_page", …).
   std::vector<std::string> calls;
@@ -122,6 +124,8 @@ class FakeHost final : public app::Host {
   bridge::BridgeRouter* router = nullptr;
   std::function<void()> tray_quit;
   std::function<bool()> close_choice;  // what the window asks when the user closes it
+  std::function<void()> tray_toggle_pause;
+  EventSink* watcher_events = nullptr;  // what the clipboard watcher was given to send through
   FakeEventSink page_events;
   FakeMainLoop loop_;
   FakeHotkeyService hotkeys_;

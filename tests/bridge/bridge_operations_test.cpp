@@ -78,10 +78,13 @@ TEST(BridgeOperations, TheHostCarriesOutEveryHostOperationOnTheMainThread) {
   }
 }
 
-TEST(BridgeOperations, OnlyTheFolderScanRunsOnAWorkerOfItsOwn) {
+// The long ones: a folder scan, and the read-back of a kept clipboard history at start, which
+// must not hold up the snippet list the home view waits for.
+TEST(BridgeOperations, OnlyTheFolderScanAndTheHistoryReadBackRunBesideTheQuickWorker) {
   for (const BridgeOperation& operation : bridge_operations()) {
-    EXPECT_EQ(operation.runner == Runner::kOwnWorker, operation.name == "scan_directory")
-        << operation.name;
+    const bool long_one =
+        operation.name == "scan_directory" || operation.name == "clip_history_load";
+    EXPECT_EQ(operation.runner == Runner::kOwnWorker, long_one) << operation.name;
   }
 }
 

@@ -62,5 +62,30 @@ TEST(SecretHint, OnlyTheWordSecretMarksASecretLineEndsAndNulsAside) {
   }
 }
 
+TEST(ClipboardMarks, ACopyKeptFromHistoryOrCloudOrMonitorsIsExcluded) {
+  const ClipboardMark absent{};
+  const ClipboardMark zero{true, 0u};
+  const ClipboardMark one{true, 1u};
+  const ClipboardMark unreadable{true, std::nullopt};
+  const struct {
+    ClipboardMarks marks;
+    bool excluded;
+  } cases[] = {
+      {{absent, absent, absent}, false},
+      {{absent, one, one}, false},
+      {{{true, std::nullopt}, absent, absent}, true},  // the exclusion needs no content
+      {{{true, 1u}, one, one}, true},
+      {{absent, zero, absent}, true},
+      {{absent, absent, zero}, true},
+      {{absent, one, zero}, true},
+      {{absent, unreadable, absent}, true},
+      {{absent, absent, unreadable}, true},
+      {{absent, {true, 2u}, absent}, false},  // any value but 0 allows
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(is_excluded_copy(cases[i].marks), cases[i].excluded) << "case " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kitbench

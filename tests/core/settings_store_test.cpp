@@ -61,6 +61,33 @@ TEST(SettingsFormat, WritesAbsentMembersAsNullAndEmptyOrderAsBrackets) {
   EXPECT_NE(serialize_settings(empty_order).find("\"toolOrder\": []\n}"), std::string::npos);
 }
 
+TEST(SettingsFormat, TheClipboardHistoryMemberRoundTripsAndIsReadLeniently) {
+  Settings kept;
+  kept.clip_history = {true, 5000, 30};
+  const std::string bytes = serialize_settings(kept);
+  EXPECT_NE(bytes.find("\"clipHistory\": {\n    \"keep\": true,\n    \"limit\": 5000,\n"
+                       "    \"expiryDays\": 30\n  }"),
+            std::string::npos)
+      << bytes;
+  EXPECT_EQ(parse_settings(bytes), kept);
+  const struct {
+    const char* file;
+    ClipHistorySetting read;
+  } cases[] = {
+      {R"({"clipHistory":{"keep":true,"limit":1,"expiryDays":4000}})", {true, 200, 365}},
+      {R"({"clipHistory":{"keep":"yes","limit":300.5,"expiryDays":-1}})", {false, 200, 0}},
+      {R"({"clipHistory":{"limit":18446744073709551615}})", {false, 10000, 0}},
+      {R"({"clipHistory":null})", {}},
+      {R"({"clipHistory":{"keep":true,"other":{"keep":false}}})", {true, 200, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_settings(c.file);
+    ASSERT_TRUE(parsed) << c.file;
+    EXPECT_EQ(parsed->clip_history, c.read) << c.file;
+  }
+  EXPECT_FALSE(parse_settings(R"({"clipHistory":true})"));
+}
+
 TEST(SettingsFormat, KeepsNonAsciiTextAsUtf8) {
   Settings settings;
   settings.db_path = "/home/用户/kitbench.db";
@@ -558,10 +585,11 @@ TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
   const auto json_text = [](const std::filesystem::path& path) {
     return nlohmann::json(path_to_utf8(path)).dump();
   };
-  EXPECT_EQ(settings_info_json(config, Settings{}, config.db_path(Settings{})),
-            R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
-                R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
-                R"(,"toolOrder":[],"closeAction":"quit"})");
+  EXPECT_EQ(
+      settings_info_json(config, Settings{}, config.db_path(Settings{})),
+      R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
+          R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
+          R"(,"toolOrder":[],"closeAction":"quit","clipHistory":{"keep":false,"limit":200,"expiryDays":0}})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
   EXPECT_NE(
       settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),

@@ -43,6 +43,7 @@ class Build:
         self.kitbench = os.path.join(self.folder, "src", "platform", "linux", "app", "kitbench")
         self.harness = os.path.join(self.folder, "tests", "desktop", "kitbench_desktop_harness")
         self.sni_watcher = os.path.join(self.folder, "tests", "desktop", "kitbench_sni_watcher")
+        self.secret_owner = os.path.join(self.folder, "tests", "desktop", "kitbench_secret_owner")
         self.artifacts = os.path.join(self.folder, "tests", "desktop", "artifacts")
 
 

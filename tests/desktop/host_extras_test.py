@@ -164,7 +164,8 @@ def test_xembed_tray_toggles_and_its_menu_quits():
         open_menu(desk, icon)
         desk.key("Down")
         desk.key("Down")
-        desk.key("Return")  # the second item: quit
+        desk.key("Down")
+        desk.key("Return")  # the third item: quit
         expect(desk.app.wait_exit() == 0, "quitting from the tray exits with code 0")
         wait_for(lambda: not tray_icons(desk), 30, "the icon to go")
         expect(desk.home.x_client().is_free(MOD1 | SHIFT, "s"),
@@ -304,8 +305,23 @@ def test_status_notifier_item_tooltip_menu_activate_and_quit():
         menu = ["--dest", service, "--object-path", "/MenuBar"]
         layout = gdbus(desk, *menu, "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]")
         labels = [part.split("'")[0] for part in layout.split("'label': <'")[1:]]
-        expect(labels == ["显示 / 隐藏主窗口", "退出 Kitbench"], "exactly two items: %r" % labels)
+        expect(labels == ["显示 / 隐藏主窗口", "暂停记录剪贴板", "退出 Kitbench"],
+               "exactly three items: %r" % labels)
         expect("separator" not in layout and "shortcut" not in layout, layout)
+
+        # The pause item pauses the recording, tells the page, and then offers to resume.
+        desk.app.js("window.__paused = []; "
+                    "await window.__KITBENCH__.listen('clipboard-paused', p => window.__paused.push(p)); "
+                    "return true")
+        gdbus(desk, *menu, "--method", "com.canonical.dbusmenu.Event", "3", "clicked", "<0>", "0")
+        wait_for(lambda: desk.app.js("return window.__paused") == [True], 30,
+                 "the page to hear of the pause from the tray")
+        wait_for(lambda: "'继续记录剪贴板（已暂停）'" in gdbus(
+            desk, *menu, "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"),
+            30, "the pause item to offer to resume")
+        gdbus(desk, *menu, "--method", "com.canonical.dbusmenu.Event", "3", "clicked", "<0>", "0")
+        wait_for(lambda: desk.app.js("return window.__paused") == [True, False], 30,
+                 "the page to hear recording resume")
 
         gdbus(desk, *item, "--method", "org.kde.StatusNotifierItem.Activate", "0", "0")
         wait_for(lambda: not desk.visible(), 30, "Activate (a left click) to hide the window")

@@ -37,6 +37,7 @@ run_suite() {
 }
 run_suite 1200 "$here/desktop_tests.py" "$build" "$filter"
 run_suite 1200 "$here/host_extras_test.py" "$build" "$filter"
+run_suite 900 "$here/clip_history_test.py" "$build" "$filter"
 run_suite 1200 "$here/datatools_test.py" "$build" "$filter"
 run_suite 1200 "$here/shortcut_capture_test.py" "$build" "$filter"
 run_suite 1200 "$here/app_shell_test.py" "$build" "$filter"

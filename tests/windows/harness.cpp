@@ -23,6 +23,7 @@
 //   {"cmd":"window"}                       -> {"visible":B,"iconic":B,"foreground":B,
 //                                              "client":[W,H],"min":[W,H]}
 //   {"cmd":"copy","text":T}                puts T on the clipboard, as the page's copy does
+//   {"cmd":"copy","text":T,"secret":true}  the same, marked as a password manager marks it
 //   {"cmd":"tray"}                         -> {"icon":B} (whether the shell knows the icon now)
 //   {"cmd":"tray-forget"}                  takes the icon off the shell behind the app's back
 //   {"cmd":"taskbar-created"}              tells every window the shell restarted
@@ -102,7 +103,19 @@ class StandInView final : public kitbench::host::PageView {
   }
 };
 
-bool set_clipboard_text(const std::string& text) {
+// Adds the formats by which a password manager keeps its copy from history and monitors.
+bool mark_as_secret() {
+  const UINT exclude = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+  const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+  HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 1);
+  HGLOBAL zero = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+  if (!empty || !zero) return false;
+  *static_cast<DWORD*>(GlobalLock(zero)) = 0;
+  GlobalUnlock(zero);
+  return SetClipboardData(exclude, empty) != nullptr && SetClipboardData(history, zero) != nullptr;
+}
+
+bool set_clipboard_text(const std::string& text, bool secret = false) {
   const std::wstring units = wide(text);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(wchar_t));
   if (!memory) return false;
@@ -113,7 +126,8 @@ bool set_clipboard_text(const std::string& text) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();
-      const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      const bool set =
+          SetClipboardData(CF_UNICODETEXT, memory) != nullptr && (!secret || mark_as_secret());
       CloseClipboard();
       if (!set) GlobalFree(memory);
       return set;
@@ -217,7 +231,7 @@ void handle(const Controlled& app, const json& request) {
     const json text = request.value("text", json());
     if (!text.is_string()) {
       answer(id, false, "copy needs a text");
-    } else if (set_clipboard_text(text.get<std::string>())) {
+    } else if (set_clipboard_text(text.get<std::string>(), request.value("secret", false))) {
       answer(id, true, nullptr);
     } else {
       answer(id, false, "the clipboard could not be set");

@@ -6,7 +6,10 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "core/clipboard/secret_hint.h"
 #include "platform/windows/clipboard/clipboard_watcher.h"
 #include "platform/windows/hotkey/session_hotkeys.h"
 #include "platform/windows/system/main_thread.h"
@@ -150,6 +153,35 @@ TEST(ClipboardReader, ReadsUnicodeTextAsUtf8) {
   }
   put_units(L"", false);
   EXPECT_EQ(read_clipboard_text(), std::nullopt) << "a clipboard without text yields no text";
+}
+
+// Puts a text with marking formats on the clipboard: each named format with its DWORD, or with
+// no content at all for nullopt (the exclusion format carries none).
+void put_marked(const std::wstring& text,
+                const std::vector<std::pair<const wchar_t*, std::optional<DWORD>>>& marks) {
+  put_units(text);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  for (const auto& [name, value] : marks) {
+    const UINT format = RegisterClipboardFormatW(name);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, value ? sizeof(DWORD) : 1);
+    if (value) {
+      *static_cast<DWORD*>(GlobalLock(memory)) = *value;
+      GlobalUnlock(memory);
+    }
+    ASSERT_NE(SetClipboardData(format, memory), nullptr);
+  }
+  CloseClipboard();
+}
+
+TEST(ClipboardReader, LeavesOutACopyKeptFromHistoryAndMonitors) {
+  put_marked(L"hunter2", {{kExcludeFromMonitorFormat, std::nullopt}});
+  EXPECT_EQ(read_clipboard_text(), std::nullopt);
+  put_marked(L"hunter2", {{kCanIncludeInHistoryFormat, 0}, {kCanUploadToCloudFormat, 0}});
+  EXPECT_EQ(read_clipboard_text(), std::nullopt);
+  put_marked(L"hunter2", {{kCanUploadToCloudFormat, 0}});
+  EXPECT_EQ(read_clipboard_text(), std::nullopt);
+  put_marked(L"may be kept", {{kCanIncludeInHistoryFormat, 1}, {kCanUploadToCloudFormat, 1}});
+  EXPECT_EQ(read_clipboard_text(), "may be kept");
 }
 
 // Which addresses may be opened is the bridge's rule (tests/bridge/url_policy_test.cpp); here,

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 import unittest
 import zipfile
 
@@ -28,6 +29,7 @@ BUILD = None  # set from the command line
 DEADLINE = 120  # seconds; far beyond what anything here needs on a quiet machine
 TOGGLE_LABEL = "显示 / 隐藏主窗口"
 QUIT_LABEL = "退出 Kitbench"
+PAUSE_LABEL = "暂停记录剪贴板"
 
 
 def wine_environment(display):
@@ -720,6 +722,18 @@ class Clipboard(AppTest):
         self.assertEqual(app.event("clipboard-change"), "从应用复制 ✓")
 
 
+    def test_a_copy_marked_as_secret_never_reaches_the_page(self):
+        app = self.start()
+        app.ask("copy", text="hunter2 秘密", secret=True)
+        # Wine hands the marks on to X11 as targets of their own; the X clipboard shows the text.
+        wait_for(lambda: DESKTOP.clipboard_text() == "hunter2 秘密", DEADLINE,
+                 "the marked copy on the clipboard")
+        time.sleep(2)  # several of the watcher's polls see the marked copy
+        app.ask("copy", text="after the secret")
+        # The next event is the copy after the secret: the secret was never sent.
+        self.assertEqual(app.event("clipboard-change"), "after the secret")
+
+
 class Tray(AppTest):
     def tray_window(self):
         found = DESKTOP.x("xdotool", "search", "--name", "^Wine System Tray$").stdout.split()
@@ -756,15 +770,15 @@ class Tray(AppTest):
         app = self.start()
         self.click_tray_icon(3)
         items = app.ask("menu")
-        self.assertEqual([item["text"] for item in items or []], [TOGGLE_LABEL, QUIT_LABEL],
-                         "the open menu: %r" % items)
+        self.assertEqual([item["text"] for item in items or []],
+                         [TOGGLE_LABEL, PAUSE_LABEL, QUIT_LABEL], "the open menu: %r" % items)
         DESKTOP.x("xdotool", "mousemove", *map(str, items[0]["at"]), "click", "1")
         wait_for(lambda: not app.window()["visible"], DEADLINE, "the menu's toggle to hide")
 
         self.click_tray_icon(3)
         items = app.ask("menu")
-        self.assertEqual(len(items or []), 2, "the menu open again: %r" % items)
-        DESKTOP.x("xdotool", "mousemove", *map(str, items[1]["at"]), "click", "1")
+        self.assertEqual(len(items or []), 3, "the menu open again: %r" % items)
+        DESKTOP.x("xdotool", "mousemove", *map(str, items[2]["at"]), "click", "1")
         self.assertEqual(app.exit_status(), 0)
 
     def test_closing_hides_to_the_tray_when_chosen(self):

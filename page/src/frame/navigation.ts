@@ -55,13 +55,18 @@ export function openTool(id: string, payload: ToolPayload = null): void {
 }
 
 /**
- * Puts the focus where work in a freshly opened tool starts: its search box or first input, else
- * its first button. A tool that has already placed the focus itself (an editor opened by the
- * payload) keeps it.
+ * Puts the focus where work in a freshly opened tool starts: the control it marks with
+ * data-start-focus, else its search box or first input, else its first button. A tool that has
+ * already placed the focus itself (an editor opened by the payload) keeps it.
  */
 function focusFirstField(root: HTMLElement): void {
   if (root.contains(document.activeElement)) return;
   const visible = (el: HTMLElement): boolean => el.getClientRects().length > 0;
+  const marked = queryAll('[data-start-focus]', root).find(visible);
+  if (marked) {
+    marked.focus({ preventScroll: true });
+    return;
+  }
   // Boxes to tick are settings, not where work starts.
   const fields = queryAll(
     'input:not([type="hidden"]):not([type="checkbox"]):not([type="radio"]):not(:disabled), textarea',

@@ -2,6 +2,13 @@ import { DETECT_LIMIT, startsAsJson } from './detectPaste';
 
 export type ClipKind = 'text' | 'sql' | 'json' | 'error' | 'url';
 
+const CLIP_KINDS: readonly string[] = ['text', 'sql', 'json', 'error', 'url'];
+
+/** Whether a stored key is one of the kinds. */
+export function isClipKey(key: string): key is ClipKind {
+  return CLIP_KINDS.includes(key);
+}
+
 export interface ClipType {
   key: ClipKind;
   label: string;

@@ -1,6 +1,18 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { countStringWork } from '../testing/stringWork';
-import { clipPreview, createClipHistory, historyInfo, MAX_ENTRIES, PREVIEW_CHARS, visibleEntries } from './clipHistory';
+import {
+  clipPreview,
+  createClipHistory,
+  foldAhead,
+  historyInfo,
+  matchesSearch,
+  MAX_ENTRIES,
+  MEMORY_ONLY,
+  PREVIEW_CHARS,
+  retainEntries,
+  visibleEntries,
+  type ClipboardEntry,
+} from './clipHistory';
 
 function clock(start = 1000) {
   let t = start;
@@ -139,5 +151,109 @@ describe('historyInfo', () => {
     [3, 'json', 0, '共 3 条 · 筛出 0 条'],
   ] as const)('%d %s %d → %j', (total, filter, shown, text) => {
     expect(historyInfo(total, filter, shown)).toBe(text);
+  });
+});
+
+describe('a history kept on disk', () => {
+  const DAY = 24 * 60 * 60 * 1000;
+  const entry = (id: number, time: number, pinned = false): ClipboardEntry => ({
+    id,
+    time,
+    text: `t${id}`,
+    type: { key: 'text', label: '文本' },
+    pinned,
+  });
+
+  it.each([
+    // [limit, expiry days, ids kept]
+    [2, 0, [5, 4, 2, 1]],
+    [200, 0, [5, 4, 3, 2, 1]],
+    [200, 2, [5, 4, 2, 1]],
+    [1, 2, [5, 2, 1]],
+  ])('limit %i and expiry %i days keep %j, every pin among them', (limit, expiryDays, ids) => {
+    const now = 100 * DAY;
+    const entries = [entry(5, now), entry(4, now - DAY), entry(3, now - 3 * DAY), entry(2, now - 9 * DAY, true), entry(1, 0, true)];
+    expect(retainEntries(entries, { kept: true, limit, expiryDays }, now).map((e) => e.id)).toEqual(ids);
+  });
+
+  it('drops pinned ones too while memory only', () => {
+    const entries = Array.from({ length: MAX_ENTRIES + 1 }, (_, i) => entry(MAX_ENTRIES + 1 - i, 0, true));
+    expect(retainEntries(entries, MEMORY_ONLY, 0)).toHaveLength(MAX_ENTRIES);
+  });
+
+  it('reads back behind what came meanwhile, and counts ids on from the stored ones', () => {
+    const h = createClipHistory(clock(5000).now);
+    h.setRetention({ kept: true, limit: 200, expiryDays: 0 });
+    h.add('during start'); // id 1, taken on disk
+    h.load([entry(3, 10, true), entry(1, 5)], 4);
+    expect(h.entries.map((e) => [e.id, e.text])).toEqual([
+      [4, 'during start'],
+      [3, 't3'],
+      [1, 't1'],
+    ]);
+    expect(h.add('next')?.id).toBe(5);
+    const skipped = createClipHistory();
+    skipped.load([entry(9, 1)], 2); // a row damaged or an id above the counter
+    expect(skipped.add('x')?.id).toBe(10);
+  });
+
+  it('keeps more than 200 unpinned entries up to the limit', () => {
+    const h = createClipHistory();
+    h.setRetention({ kept: true, limit: 300, expiryDays: 0 });
+    for (let i = 0; i < 301; i++) h.add(`n${i}`);
+    expect(h.entries).toHaveLength(300);
+    h.setRetention(MEMORY_ONLY);
+    expect(h.entries).toHaveLength(MAX_ENTRIES);
+  });
+});
+
+describe('search', () => {
+  it.each([
+    ['select', ['SELECT * FROM t', 'x select y']],
+    ['SeLeCt', ['SELECT * FROM t', 'x select y']],
+    ['用户', ['查询用户表']],
+    ['ÄB', ['äbc']],
+    ['', ['SELECT * FROM t', 'x select y', '查询用户表', 'äbc']],
+    ['nothing', []],
+  ])('%j finds %j', (query, texts) => {
+    const h = createClipHistory(clock().now);
+    for (const t of ['äbc', '查询用户表', 'x select y', 'SELECT * FROM t']) h.add(t);
+    expect(visibleEntries(h.entries, 'all', query).map((e) => e.text)).toEqual(texts);
+    expect(h.entries.filter((e) => matchesSearch(e, query)).map((e) => e.text)).toEqual(texts);
+  });
+
+  it('narrows the selected filter only', () => {
+    const h = createClipHistory(clock().now);
+    for (const t of ['select 1', 'plain select', '{"select": 1}']) h.add(t);
+    expect(visibleEntries(h.entries, 'sql', 'SELECT').map((e) => e.text)).toEqual(['select 1']);
+    expect(visibleEntries(h.entries, 'json', 'select').map((e) => e.text)).toEqual(['{"select": 1}']);
+  });
+});
+
+describe('foldAhead', () => {
+  it('folds every entry a slice at a time, so a search needs no folding of its own', () => {
+    const h = createClipHistory(clock().now);
+    for (let i = 0; i < 50; i++) h.add(`Entry ${i} ÄÖ`);
+    const slices: Array<() => void> = [];
+    const lowered = vi.spyOn(String.prototype, 'toLowerCase');
+    foldAhead(h.entries, (next) => slices.push(next), 0); // every slice folds one entry
+    expect(slices).toHaveLength(1);
+    while (slices.length) slices.shift()!();
+    const folds = lowered.mock.calls.length;
+    expect(folds).toBeGreaterThanOrEqual(50);
+    lowered.mockClear();
+    expect(visibleEntries(h.entries, 'all', 'ENTRY 7 äö').map((e) => e.text)).toEqual(['Entry 7 ÄÖ']);
+    expect(lowered.mock.calls.length).toBeLessThan(10); // the query, not the texts
+    lowered.mockRestore();
+  });
+
+  it('searches texts without folding them when the query has no letter with a case', () => {
+    const h = createClipHistory(clock().now);
+    h.add('查询用户表 ABC');
+    const lowered = vi.spyOn(String.prototype, 'toLowerCase');
+    expect(visibleEntries(h.entries, 'all', '用户').map((e) => e.text)).toEqual(['查询用户表 ABC']);
+    expect(lowered.mock.calls.every((call) => call.length === 0)).toBe(true);
+    expect(lowered.mock.contexts.includes('查询用户表 ABC')).toBe(false);
+    lowered.mockRestore();
   });
 });

@@ -1,7 +1,19 @@
 import '../styles/tools-data.css';
-import { isDesktop, onBackendEvent } from '../bridge';
+import { callBackend, isDesktop, onBackendEvent } from '../bridge';
 import { icons } from '../icons';
-import { clipPreview, createClipHistory, historyInfo, visibleEntries, type ClipboardEntry, type ClipFilter } from '../lib/clipHistory';
+import {
+  clipPreview,
+  createClipHistory,
+  foldAhead,
+  historyInfo,
+  searcher,
+  MAX_ENTRIES,
+  MEMORY_ONLY,
+  visibleEntries,
+  type ClipboardEntry,
+  type ClipFilter,
+} from '../lib/clipHistory';
+import { isClipKey } from '../lib/classifyClip';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped } from '../lib/format';
 import { openTool } from '../frame/navigation';
@@ -10,28 +22,188 @@ import { queryAll, queryOne } from '../ui/query';
 import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor } from './types';
 
-/** The page-wide clipboard history: memory only, newest first, at most 200 entries. */
+/** The page-wide clipboard history: newest first; memory only unless the settings keep it. */
 export const clipHistory = createClipHistory();
 
 export const CLIP_CHANGED = 'clip-history-changed';
 
-/** Records a text; null when it is blank or repeats the newest entry. */
+/** Whether the history is kept on this computer, and what the view says about it. */
+export interface ClipKeeping {
+  kept: boolean;
+  limit: number;
+  expiryDays: number;
+  /** Why the history cannot be written: one line in the view; the history goes on in memory. */
+  problem: string;
+  /** Damaged rows left out at start, said once in the view. */
+  damaged: number;
+  /** Recording is paused: nothing is added from any source. */
+  paused: boolean;
+}
+
+export const clipKeeping: ClipKeeping = { kept: false, limit: MAX_ENTRIES, expiryDays: 0, problem: '', damaged: 0, paused: false };
+
+function changed(): void {
+  window.dispatchEvent(new Event(CLIP_CHANGED));
+}
+
+interface StoredEntry {
+  id: number;
+  time: number;
+  text: string;
+  kind: string;
+  label: string;
+  pinned: boolean;
+}
+
+function toStored(entry: ClipboardEntry): StoredEntry {
+  return { id: entry.id, time: entry.time, text: entry.text, kind: entry.type.key, label: entry.type.label, pinned: entry.pinned };
+}
+
+/** An entry as the back end answers it, or null when it is not one. */
+export function fromStored(raw: unknown): ClipboardEntry | null {
+  if (!raw || typeof raw !== 'object') return null;
+  const { id, time, text, kind, label, pinned } = raw as Record<string, unknown>;
+  if (!Number.isSafeInteger(id) || typeof time !== 'number' || typeof text !== 'string') return null;
+  if (typeof kind !== 'string' || !isClipKey(kind) || typeof label !== 'string' || typeof pinned !== 'boolean') return null;
+  return { id: id as number, time, text, type: { key: kind, label }, pinned };
+}
+
+/** Sends a change of the history to the database while it is kept there. */
+async function persist(command: 'clip_history_store' | 'clip_history_pin' | 'clip_history_delete' | 'clip_history_clear', args: Record<string, unknown>): Promise<void> {
+  if (!isDesktop || !clipKeeping.kept) return;
+  try {
+    await callBackend(command, args);
+  } catch (message) {
+    if (clipKeeping.problem) return; // said once
+    clipKeeping.problem = `剪贴板历史无法写入数据库（${String(message)}），本次运行的记录只保留在内存中`;
+    changed();
+  }
+}
+
+/** Records a text; null when it is blank, repeats the newest entry or recording is paused. */
 export function addClipEntry(text: string): ClipboardEntry | null {
-  return clipHistory.add(text);
+  if (clipKeeping.paused) return null;
+  const entry = clipHistory.add(text);
+  if (entry) void persist('clip_history_store', { entries: [toStored(entry)] });
+  return entry;
+}
+
+export function toggleClipPin(id: number): void {
+  clipHistory.togglePin(id);
+  const entry = clipHistory.entries.find((e) => e.id === id);
+  if (entry) void persist('clip_history_pin', { id, pinned: entry.pinned });
+}
+
+export function removeClipEntry(id: number): void {
+  clipHistory.remove(id);
+  void persist('clip_history_delete', { id });
+}
+
+function clearClipHistory(): readonly ClipboardEntry[] {
+  const cleared = clipHistory.clear();
+  void persist('clip_history_clear', {});
+  return cleared;
+}
+
+function restoreClipHistory(cleared: readonly ClipboardEntry[]): void {
+  clipHistory.restore(cleared);
+  const back = new Set(clipHistory.entries.map((e) => e.id));
+  void persist('clip_history_store', { entries: cleared.filter((e) => back.has(e.id)).map(toStored) });
+}
+
+/** The setting as the back end answers it. */
+export interface ClipSetting {
+  keep: boolean;
+  limit: number;
+  expiryDays: number;
+}
+
+/**
+ * Applies a setting just saved: the retention at once, and when keeping starts, what is in
+ * memory now is stored too.
+ */
+export function applyClipSetting(setting: ClipSetting): void {
+  const starts = setting.keep && !clipKeeping.kept;
+  clipKeeping.kept = setting.keep;
+  clipKeeping.limit = setting.limit;
+  clipKeeping.expiryDays = setting.expiryDays;
+  if (!setting.keep) clipKeeping.problem = '';
+  clipHistory.setRetention(setting.keep ? { kept: true, limit: setting.limit, expiryDays: setting.expiryDays } : MEMORY_ONLY);
+  if (starts) void persist('clip_history_store', { entries: clipHistory.entries.map(toStored) });
+  changed();
+}
+
+export function setClipPaused(paused: boolean): void {
+  clipKeeping.paused = paused;
+  changed();
+}
+
+/** Pauses or resumes recording everywhere (tray included); the back end's event confirms it. */
+export async function requestClipPause(paused: boolean): Promise<void> {
+  if (!isDesktop) {
+    setClipPaused(paused);
+    return;
+  }
+  try {
+    setClipPaused((await callBackend('set_clipboard_paused', { paused })) === true);
+  } catch (message) {
+    showToast(`操作失败：${String(message)}`);
+  }
 }
 
 function captured(text: unknown): void {
   if (typeof text === 'string') addClipEntry(text);
-  window.dispatchEvent(new Event(CLIP_CHANGED));
+  changed();
 }
 
-/** Starts recording: the back end's clipboard event, or page pastes in browser preview. */
+/** Reads the kept history back; what fails is said in the view and the page goes on. */
+async function loadStored(): Promise<void> {
+  let answer: Record<string, unknown>;
+  try {
+    answer = ((await callBackend('clip_history_load')) ?? {}) as Record<string, unknown>;
+  } catch (message) {
+    clipKeeping.problem = `读取剪贴板历史失败（${String(message)}），本次运行的记录只保留在内存中`;
+    return;
+  }
+  const number = (v: unknown, fallback: number): number => (Number.isSafeInteger(v) ? (v as number) : fallback);
+  clipKeeping.paused = answer.paused === true;
+  const keep = answer.keep === true;
+  applyClipSetting({ keep, limit: number(answer.limit, MAX_ENTRIES), expiryDays: number(answer.expiryDays, 0) });
+  const raw = Array.isArray(answer.entries) ? answer.entries : [];
+  const stored = raw.map(fromStored).filter((e): e is ClipboardEntry => e !== null);
+  clipHistory.load(stored, number(answer.nextId, 1));
+  foldAhead(clipHistory.entries);
+  clipKeeping.damaged = number(answer.skipped, 0) + raw.length - stored.length;
+  if (typeof answer.storeError === 'string' && keep) {
+    clipKeeping.problem = `剪贴板历史无法写入数据库（${answer.storeError}），本次运行的记录只保留在内存中`;
+  }
+}
+
+/**
+ * Starts recording: the back end's clipboard event, or page pastes in browser preview. On the
+ * desktop the kept history is read first; texts that arrive meanwhile wait and follow it.
+ */
 export async function startClipCapture(): Promise<void> {
   if (!isDesktop) {
     document.addEventListener('paste', (event) => captured(event.clipboardData?.getData('text/plain') ?? ''));
+    await onBackendEvent('clipboard-change', captured);
+    return;
   }
-  await onBackendEvent('clipboard-change', captured);
+  let waiting: unknown[] | null = [];
+  await onBackendEvent('clipboard-change', (text) => (waiting ? waiting.push(text) : captured(text)));
+  await onBackendEvent('clipboard-paused', (paused) => setClipPaused(paused === true));
+  // The home view does not wait for a long kept history: it is read meanwhile, and the texts
+  // that arrive before it is in wait for it.
+  clipHistoryReady = loadStored().then(() => {
+    const arrived = waiting ?? [];
+    waiting = null;
+    for (const text of arrived) captured(text);
+    changed();
+  });
 }
+
+/** Settles once the kept history has been read back (at once in browser preview). */
+export let clipHistoryReady: Promise<void> = Promise.resolve();
 
 /**
  * How much of a text the opened item shows. A longer text (a log of many megabytes) would stall
@@ -47,10 +219,23 @@ const TABS: ReadonlyArray<[ClipFilter, string]> = [
   ['error', '堆栈'],
 ];
 
+const NOTE_MEMORY =
+  '桌面版由原生后端常驻监听系统剪贴板，任何地方复制都会自动收录；数据只存内存，重启清空 —— 值得留的转成 Snippet。';
+const NOTE_KEPT =
+  '桌面版由原生后端常驻监听系统剪贴板，任何地方复制都会自动收录；历史保存在本机的数据库中，重启后仍在（可在「设置 → 剪贴板历史」关闭），点「清空历史」即一并删除已保存的记录 —— 值得留的转成 Snippet。';
+
+/** How many items are drawn at a time; more follow as the list is scrolled to its end. */
+export const DRAW_CHUNK = 50;
+
 const VIEW_MARKUP =
-  '<div class="clip-note">桌面版由原生后端常驻监听系统剪贴板，任何地方复制都会自动收录；数据只存内存，重启清空 —— 值得留的转成 Snippet。</div>' +
+  '<div class="clip-note" id="cpNote"></div>' +
+  '<div class="clip-state" id="cpPaused" hidden>已暂停记录剪贴板 —— 点「继续记录」恢复</div>' +
+  '<div class="clip-state" id="cpProblem" hidden></div>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="cpCap">捕获当前剪贴板</button>' +
-  '<button type="button" class="btn" id="cpClearAll">清空历史</button><span class="info" id="cpInfo"></span></div>' +
+  '<button type="button" class="btn" id="cpClearAll">清空历史</button>' +
+  '<button type="button" class="btn" id="cpPause">暂停记录</button>' +
+  '<input type="search" class="clip-search" id="cpSearch" placeholder="搜索内容…" aria-label="搜索剪贴板历史">' +
+  '<span class="info" id="cpInfo"></span></div>' +
   `<div class="sub-tabs" id="cpTabs">${TABS.map(
     ([value, label]) => `<button type="button" data-filter="${value}"${value === 'all' ? ' class="on"' : ''}>${label}</button>`,
   ).join('')}</div>` +
@@ -123,24 +308,73 @@ function focusInList(list: HTMLElement): ((fallback: HTMLElement) => void) | nul
   };
 }
 
+/** The view's lines about keeping, pausing and problems, from the page-wide state. */
+function drawState(el: (id: string) => HTMLElement): void {
+  el('cpNote').textContent = clipKeeping.kept ? NOTE_KEPT : NOTE_MEMORY;
+  el('cpPaused').hidden = !clipKeeping.paused;
+  el('cpPause').textContent = clipKeeping.paused ? '继续记录' : '暂停记录';
+  el('cpPause').classList.toggle('on', clipKeeping.paused);
+  const lines = [clipKeeping.problem];
+  if (clipKeeping.damaged > 0) lines.push(`已跳过 ${grouped(clipKeeping.damaged)} 条损坏的剪贴板记录`);
+  const problem = lines.filter((l) => l !== '').join('；');
+  el('cpProblem').textContent = problem;
+  el('cpProblem').hidden = problem === '';
+}
+
 function mountClip(root: HTMLElement): void {
   root.innerHTML = VIEW_MARKUP;
   let filter: ClipFilter = 'all';
+  let query = '';
+  let shown: ClipboardEntry[] = [];
+  let drawn = 0;
+  // What the last drawing showed, so that a longer query searches only among those.
+  let last: { entries: readonly ClipboardEntry[]; filter: ClipFilter; query: string } = {
+    entries: clipHistory.entries,
+    filter,
+    query,
+  };
   const el = (id: string): HTMLElement => queryOne(`#${id}`, root) as HTMLElement;
 
+  // Items are drawn a chunk at a time: the next chunk once the end of the list comes into view,
+  // so a history of thousands of entries costs no more to draw than the part on screen.
+  const sentinel = document.createElement('div');
+  sentinel.className = 'clip-sentinel';
+  const drawMore = (): void => {
+    const list = el('cpList');
+    const now = Date.now();
+    const next = shown.slice(drawn, drawn + DRAW_CHUNK);
+    drawn += next.length;
+    sentinel.remove();
+    list.insertAdjacentHTML('beforeend', next.map((e) => itemMarkup(e, now)).join(''));
+    if (drawn < shown.length) list.append(sentinel);
+  };
+  const observer =
+    typeof IntersectionObserver === 'undefined'
+      ? null
+      : new IntersectionObserver((seen) => {
+          if (seen.some((s) => s.isIntersecting) && sentinel.isConnected) drawMore();
+        });
+  observer?.observe(sentinel);
+
   const draw = (): void => {
+    drawState(el);
     const entries = clipHistory.entries;
-    const shown = visibleEntries(entries, filter);
-    el('cpInfo').textContent = historyInfo(entries.length, filter, shown.length);
+    const narrower =
+      last.entries === entries && last.filter === filter && last.query !== '' && query.startsWith(last.query);
+    shown = narrower ? shown.filter(searcher(query)) : visibleEntries(entries, filter, query);
+    last = { entries, filter, query };
+    el('cpInfo').textContent = historyInfo(entries.length, filter, shown.length, query !== '');
     const list = el('cpList');
     const focus = focusInList(list);
+    drawn = 0;
     if (shown.length === 0) {
       list.innerHTML = entries.length
         ? '<div class="clip-empty">当前筛选下没有记录</div>'
         : '<div class="clip-empty">暂无记录 —— 复制任何内容都会自动收录（全局监听）<br>或点上方「捕获当前剪贴板」</div>';
     } else {
-      const now = Date.now();
-      list.innerHTML = shown.map((e) => itemMarkup(e, now)).join('');
+      list.innerHTML = '';
+      drawMore();
+      if (!observer) while (drawn < shown.length) drawMore();
     }
     focus?.(el('cpCap'));
   };
@@ -157,10 +391,10 @@ function mountClip(root: HTMLElement): void {
     if (action === 'copy') copyText(entry.text);
     else if (action === 'snip') openTool('snippet', { sql: entry.text });
     else if (action === 'pin') {
-      clipHistory.togglePin(entry.id);
+      toggleClipPin(entry.id);
       draw();
     } else if (action === 'del') {
-      clipHistory.remove(entry.id);
+      removeClipEntry(entry.id);
       draw();
     } else if (target.closest('.clip-head')) {
       fillBody(item, entry);
@@ -177,26 +411,35 @@ function mountClip(root: HTMLElement): void {
     draw();
   });
 
+  el('cpSearch').addEventListener('input', () => {
+    query = (el('cpSearch') as HTMLInputElement).value;
+    draw();
+  });
+
   el('cpClearAll').addEventListener('click', () => {
-    const cleared = clipHistory.clear();
+    const cleared = clearClipHistory();
     draw();
     if (cleared.length === 0) {
       showToast('已清空');
       return;
     }
     showToastWithAction('已清空', '撤销', () => {
-      clipHistory.restore(cleared);
+      restoreClipHistory(cleared);
       draw();
       showToast('已恢复');
     });
   });
 
   el('cpCap').addEventListener('click', () => void captureNow(draw));
+  el('cpPause').addEventListener('click', () => void requestClipPause(!clipKeeping.paused));
 
   // Redraws while this view is in the page (also behind the home view); a replaced view lets go.
   const onChanged = (): void => {
     if (root.isConnected) draw();
-    else window.removeEventListener(CLIP_CHANGED, onChanged);
+    else {
+      window.removeEventListener(CLIP_CHANGED, onChanged);
+      observer?.disconnect();
+    }
   };
   window.addEventListener(CLIP_CHANGED, onChanged);
   draw();
@@ -217,6 +460,10 @@ async function captureNow(draw: () => void): Promise<void> {
   }
   if (text.trim() === '') {
     showToast('剪贴板为空');
+    return;
+  }
+  if (clipKeeping.paused) {
+    showToast('已暂停记录，未收录');
     return;
   }
   addClipEntry(text);

@@ -11,13 +11,19 @@ import {
   trayShown,
 } from '../bridge';
 import { icons } from '../icons';
+import { fieldNumber } from '../lib/fieldNumber';
 import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
+import { applyClipSetting, type ClipSetting } from './clip';
 import { loadSnippets } from './snippet';
 import type { ToolDescriptor } from './types';
+
+const CLIP_LIMIT_MIN = 200;
+const CLIP_LIMIT_MAX = 10_000;
+const CLIP_EXPIRY_MAX = 365;
 
 const CAPTURE_PROMPT = '按下新的快捷键组合…（Enter 确认，Esc 取消）';
 const NOT_IN_PREVIEW = '浏览器预览无此功能';
@@ -34,7 +40,7 @@ const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
   '<div class="set-row"><span class="set-label">当前组合</span><span class="set-value set-kbd" id="stSc">—</span></div>' +
   '<div class="set-note" id="stScNote" hidden></div>' +
-  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit">修改快捷键</button></div>' +
+  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>修改快捷键</button></div>' +
   '<div class="set-capture" id="stScCap" hidden>' +
   `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
   '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
@@ -60,9 +66,25 @@ const VIEW_MARKUP =
   '<div class="set-note" id="stCloseNote" hidden></div>' +
   '<div class="set-err" id="stCloseErr"></div>' +
   '<div class="set-hint">隐藏到托盘后，托盘图标、全局快捷键与剪贴板历史照常工作；用托盘菜单的“退出”结束程序。</div>' +
+  '</div></div>' +
+  '<div class="panel"><div class="panel-head">剪贴板历史</div><div class="set-body">' +
+  '<label class="set-row set-check"><input type="checkbox" id="stClipKeep"><span>保留剪贴板历史</span></label>' +
+  '<div class="set-row"><label class="set-label" for="stClipLimit">最多保留</label>' +
+  `<input type="number" class="set-number" id="stClipLimit" min="${CLIP_LIMIT_MIN}" max="${CLIP_LIMIT_MAX}" step="100" value="${CLIP_LIMIT_MIN}"><span class="set-unit">条（置顶的不计）</span></div>` +
+  '<div class="set-row"><label class="set-label" for="stClipExpiry">过期天数</label>' +
+  `<input type="number" class="set-number" id="stClipExpiry" min="0" max="${CLIP_EXPIRY_MAX}" step="1" value="0"><span class="set-unit">天（0 表示永不过期；置顶的不过期）</span></div>` +
+  '<div class="set-actions"><button type="button" class="btn" id="stClipSave">保存</button></div>' +
+  '<div class="set-capture" id="stClipAsk" hidden><span>已保存在本机的剪贴板历史要删除吗？</span>' +
+  '<button type="button" class="btn primary" id="stClipDrop">删除已保存的记录</button>' +
+  '<button type="button" class="btn" id="stClipKeepRows">保留在本机</button>' +
+  '<button type="button" class="btn" id="stClipCancel">取消</button></div>' +
+  '<div class="set-err" id="stClipErr"></div>' +
+  '<div class="set-hint">关闭时（默认）历史只存内存，重启清空。打开后每条记录都保存在本机的数据库中，重启后仍在；密码管理器标记的内容从不记录。</div>' +
   '</div></div>';
 
+
 interface SettingsInfo {
+  clipHistory?: unknown;
   shortcut?: unknown;
   dbPath?: unknown;
   dbSize?: unknown;
@@ -71,6 +93,13 @@ interface SettingsInfo {
 }
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+function clipSettingOf(value: unknown): ClipSetting | null {
+  if (!value || typeof value !== 'object') return null;
+  const { keep, limit, expiryDays } = value as Record<string, unknown>;
+  if (typeof keep !== 'boolean' || !Number.isSafeInteger(limit) || !Number.isSafeInteger(expiryDays)) return null;
+  return { keep, limit: limit as number, expiryDays: expiryDays as number };
+}
 
 /** The folder that holds a file, by its path: "/a/b/kitbench.db" → "/a/b". */
 function folderOf(path: string): string {
@@ -112,6 +141,60 @@ class SettingsView {
     this.el('stMigrate').addEventListener('click', () => void this.migrate());
     this.loginBox.addEventListener('change', () => void this.saveStartAtLogin());
     this.closeSelect.addEventListener('change', () => void this.saveCloseAction());
+    this.el('stClipSave').addEventListener('click', () => this.saveClip());
+    this.el('stClipDrop').addEventListener('click', () => void this.sendClip(true));
+    this.el('stClipKeepRows').addEventListener('click', () => void this.sendClip(false));
+    this.el('stClipCancel').addEventListener('click', () => {
+      this.el('stClipAsk').hidden = true;
+    });
+  }
+
+  /** The clipboard setting as last read or saved. */
+  private clip: ClipSetting = { keep: false, limit: CLIP_LIMIT_MIN, expiryDays: 0 };
+
+  private showClip(setting: ClipSetting): void {
+    this.clip = setting;
+    (this.el('stClipKeep') as HTMLInputElement).checked = setting.keep;
+    (this.el('stClipLimit') as HTMLInputElement).value = String(setting.limit);
+    (this.el('stClipExpiry') as HTMLInputElement).value = String(setting.expiryDays);
+  }
+
+  private wantedClip(): ClipSetting {
+    return {
+      keep: (this.el('stClipKeep') as HTMLInputElement).checked,
+      limit: fieldNumber((this.el('stClipLimit') as HTMLInputElement).value, CLIP_LIMIT_MIN, CLIP_LIMIT_MAX, this.clip.limit),
+      expiryDays: fieldNumber((this.el('stClipExpiry') as HTMLInputElement).value, 0, CLIP_EXPIRY_MAX, this.clip.expiryDays),
+    };
+  }
+
+  /** Turning keeping off asks first what becomes of the stored entries. */
+  private saveClip(): void {
+    if (!isDesktop) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    if (this.clip.keep && !this.wantedClip().keep) {
+      this.el('stClipAsk').hidden = false;
+      return;
+    }
+    void this.sendClip(false);
+  }
+
+  private async sendClip(dropStored: boolean): Promise<void> {
+    this.el('stClipAsk').hidden = true;
+    const wanted = this.wantedClip();
+    let saved: unknown;
+    try {
+      saved = await callBackend('set_clip_history', { ...wanted, dropStored });
+    } catch (message) {
+      this.el('stClipErr').textContent = `保存失败：${String(message)}`;
+      return;
+    }
+    this.el('stClipErr').textContent = '';
+    const setting = clipSettingOf(saved) ?? wanted;
+    this.showClip(setting);
+    applyClipSetting(setting);
+    showToast(dropStored ? '已关闭并删除已保存的剪贴板历史' : '剪贴板历史设置已保存');
   }
 
   private get loginBox(): HTMLInputElement {
@@ -151,6 +234,8 @@ class SettingsView {
     this.el('stCfg').textContent = text(info.configPath);
     this.closeSelect.value = info.closeAction === 'tray' ? 'tray' : 'quit';
     this.closeSelect.disabled = false;
+    const clip = clipSettingOf(info.clipHistory);
+    if (clip) this.showClip(clip);
     void this.showFallbackNote(text(info.shortcut));
     void this.readStartAndClose();
   }

@@ -144,6 +144,14 @@ std::int64_t Arguments::integer(const std::string& key) const {
   }
 }
 
+bool Arguments::boolean(const std::string& key) const {
+  try {
+    return as_bool(value(key));
+  } catch (const DecodeError& error) {
+    fail(key, error.what());
+  }
+}
+
 std::string Arguments::string(const std::string& key) const {
   try {
     return as_string(value(key));
@@ -185,6 +193,31 @@ Snippet Arguments::snippet(const std::string& key) const {
     snippet.created = as_integer(required_member(object, "created"));
     snippet.updated = optional_integer_member(object, "updated");
     return snippet;
+  } catch (const DecodeError& error) {
+    fail(key, error.what());
+  }
+}
+
+std::vector<ClipEntry> Arguments::clip_entries(const std::string& key) const {
+  try {
+    const json& list = value(key);
+    if (!list.is_array()) throw DecodeError(unexpected(list, "a sequence"));
+    std::vector<ClipEntry> entries;
+    entries.reserve(list.size());
+    for (const json& object : list) {
+      if (!object.is_object()) throw DecodeError(unexpected(object, "struct ClipEntry"));
+      ClipEntry entry;
+      entry.id = as_integer(required_member(object, "id"));
+      entry.time = as_integer(required_member(object, "time"));
+      entry.text = as_string(required_member(object, "text"));
+      entry.kind = as_string(required_member(object, "kind"));
+      entry.label = as_string(required_member(object, "label"));
+      entry.pinned = as_bool(required_member(object, "pinned"));
+      if (entry.id <= 0) throw DecodeError("invalid value: id " + std::to_string(entry.id));
+      if (!is_clip_kind(entry.kind)) throw DecodeError("unknown kind `" + entry.kind + "`");
+      entries.push_back(std::move(entry));
+    }
+    return entries;
   } catch (const DecodeError& error) {
     fail(key, error.what());
   }

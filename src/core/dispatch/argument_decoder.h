@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clip_history/clip_history_store.h"
 #include "core/snippets/snippet_store.h"
 
 namespace kitbench {
@@ -29,9 +30,12 @@ class Arguments {
   Arguments(std::string_view command, std::string_view json_text);
 
   std::int64_t integer(const std::string& key) const;
+  bool boolean(const std::string& key) const;
   std::string string(const std::string& key) const;
   std::vector<std::string> string_list(const std::string& key) const;
   Snippet snippet(const std::string& key) const;
+  // A list of clipboard entries: id, time, text, kind (one of the five keys), label, pinned.
+  std::vector<ClipEntry> clip_entries(const std::string& key) const;
 
  private:
   const nlohmann::json& value(const std::string& key) const;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "core/clip_history/clip_history_commands.h"
 #include "core/dispatch/argument_decoder.h"
 #include "core/relocation/database_relocation.h"
 #include "core/scanner/directory_scanner.h"
@@ -127,14 +128,55 @@ Reply migrate_db_command(Context& context, const Arguments& args) {
   return migrate_db(context.app, context.db, args.string("newDir"));
 }
 
+Reply clip_history_load_command(Context& context, const Arguments&) {
+  return clip_history_load(context.app, context.db);
+}
+
+Reply clip_history_store_command(Context& context, const Arguments& args) {
+  return clip_history_store(context.app, context.db, args);
+}
+
+Reply clip_history_pin_command(Context& context, const Arguments& args) {
+  return clip_history_pin(context.app, context.db, args);
+}
+
+Reply clip_history_delete_command(Context& context, const Arguments& args) {
+  return clip_history_delete(context.app, context.db, args);
+}
+
+Reply clip_history_clear_command(Context& context, const Arguments&) {
+  return clip_history_clear(context.db);
+}
+
+Reply set_clip_history_command(Context& context, const Arguments& args) {
+  return set_clip_history(context.app, context.db, args);
+}
+
+Reply set_clipboard_paused_command(Context& context, const Arguments& args) {
+  return clipboard_pause_command(context.app, context.events, args);
+}
+
 const std::unordered_map<std::string_view, Command>& command_table() {
   static const std::unordered_map<std::string_view, Command> table = {
-      {"list_snippets", list_snippets_command},     {"save_snippet", save_snippet_command},
-      {"delete_snippet", delete_snippet_command},   {"snippet_used", snippet_used_command},
-      {"restore_snippet", restore_snippet_command}, {kScanCommand, scan_directory_command},
-      {"get_settings", get_settings_command},       {"set_shortcut", set_shortcut_command},
-      {"set_tool_order", set_tool_order_command},   {"set_close_action", set_close_action_command},
-      {"migrate_db", migrate_db_command},           {"stop_scan", stop_scan_command},
+      {"list_snippets", list_snippets_command},
+      {"save_snippet", save_snippet_command},
+      {"delete_snippet", delete_snippet_command},
+      {"snippet_used", snippet_used_command},
+      {"restore_snippet", restore_snippet_command},
+      {kScanCommand, scan_directory_command},
+      {"get_settings", get_settings_command},
+      {"set_shortcut", set_shortcut_command},
+      {"set_tool_order", set_tool_order_command},
+      {"set_close_action", set_close_action_command},
+      {"migrate_db", migrate_db_command},
+      {"stop_scan", stop_scan_command},
+      {"clip_history_load", clip_history_load_command},
+      {"clip_history_store", clip_history_store_command},
+      {"clip_history_pin", clip_history_pin_command},
+      {"clip_history_delete", clip_history_delete_command},
+      {"clip_history_clear", clip_history_clear_command},
+      {"set_clip_history", set_clip_history_command},
+      {"set_clipboard_paused", set_clipboard_paused_command},
   };
   return table;
 }

@@ -1,5 +1,6 @@
 #include "core/settings/settings_store.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -28,9 +29,18 @@ class SettingsReader final : public nlohmann::json_sax<json> {
   Settings settings;
 
   bool null() override { return value(Kind::null); }
-  bool boolean(bool) override { return value(Kind::other); }
-  bool number_integer(number_integer_t) override { return value(Kind::other); }
-  bool number_unsigned(number_unsigned_t) override { return value(Kind::other); }
+  bool boolean(bool flag) override {
+    if (in_clip_history() && clip_key_ == "keep") settings.clip_history.keep = flag;
+    return value(Kind::other);
+  }
+  bool number_integer(number_integer_t n) override {
+    clip_number(n);
+    return value(Kind::other);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    clip_number(n > 1'000'000 ? 1'000'000 : static_cast<std::int64_t>(n));
+    return value(Kind::other);
+  }
   bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
   bool string(string_t& text) override { return value(Kind::string, &text); }
   bool binary(binary_t&) override { return value(Kind::other); }
@@ -45,7 +55,16 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Kind { null, string, array, object, other };
-  enum class Member { other, shortcut, db_path, tool_order, close_action };
+  enum class Member { other, shortcut, db_path, tool_order, close_action, clip_history };
+
+  // The clipboard history's members are read leniently: a value of another type keeps the
+  // default, a number out of range is brought into it.
+  bool in_clip_history() const { return depth_ == 2 && member_ == Member::clip_history; }
+  void clip_number(std::int64_t n) {
+    if (!in_clip_history()) return;
+    if (clip_key_ == "limit") settings.clip_history.limit = n;
+    if (clip_key_ == "expiryDays") settings.clip_history.expiry_days = n;
+  }
 
   bool open(Kind kind) {
     if (!value(kind)) return false;
@@ -61,15 +80,18 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
   std::size_t depth_ = 0;          // containers open around the next value
   Member member_ = Member::other;  // the top-level member being read
+  std::string clip_key_;           // the clipboard history member being read
   std::set<Member> seen_;
 };
 
 bool SettingsReader::key(string_t& name) {
+  if (depth_ == 2 && member_ == Member::clip_history) clip_key_ = name;
   if (depth_ != 1) return true;
   member_ = name == "shortcut"      ? Member::shortcut
             : name == "dbPath"      ? Member::db_path
             : name == "toolOrder"   ? Member::tool_order
             : name == "closeAction" ? Member::close_action
+            : name == "clipHistory" ? Member::clip_history
                                     : Member::other;
   // A known member given twice would otherwise be settled silently by whichever came last.
   return member_ == Member::other || seen_.insert(member_).second;
@@ -102,6 +124,8 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
         settings.close_action = close_action_named(*text).value_or(CloseAction::kQuit);
       }
       return kind == Kind::string;
+    case Member::clip_history:
+      return kind == Kind::object || kind == Kind::null;
     case Member::other:
       break;
   }
@@ -120,6 +144,13 @@ std::optional<CloseAction> close_action_named(std::string_view name) {
   return std::nullopt;
 }
 
+ClipHistorySetting ClipHistorySetting::clamped() const {
+  ClipHistorySetting copy = *this;
+  copy.limit = std::clamp(limit, kMinLimit, kMaxLimit);
+  copy.expiry_days = std::clamp(expiry_days, std::int64_t{0}, kMaxExpiryDays);
+  return copy;
+}
+
 std::filesystem::path ConfigFolder::settings_path() const {
   return folder ? *folder / kSettingsFileName : std::filesystem::path(kSettingsFileName);
 }
@@ -128,6 +159,18 @@ std::filesystem::path ConfigFolder::db_path(const Settings& settings) const {
   if (settings.db_path) return path_from_utf8(*settings.db_path);
   return folder ? *folder / kDatabaseFileName : std::filesystem::path(kDatabaseFileName);
 }
+
+namespace {
+
+ordered_json clip_json(const Settings& settings) {
+  ordered_json clip;
+  clip["keep"] = settings.clip_history.keep;
+  clip["limit"] = settings.clip_history.limit;
+  clip["expiryDays"] = settings.clip_history.expiry_days;
+  return clip;
+}
+
+}  // namespace
 
 std::string serialize_settings(const Settings& settings) {
   ordered_json object;
@@ -139,6 +182,8 @@ std::string serialize_settings(const Settings& settings) {
   if (settings.close_action != CloseAction::kQuit) {
     object["closeAction"] = close_action_name(settings.close_action);
   }
+  // Written only once the user has changed it, so a file of someone who never did stays as it was.
+  if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
   return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -155,6 +200,7 @@ std::optional<Settings> parse_settings(std::string_view bytes) {
   } catch (const json::exception&) {
     return std::nullopt;
   }
+  reader.settings.clip_history = reader.settings.clip_history.clamped();
   return std::move(reader.settings);
 }
 
@@ -184,6 +230,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["configPath"] = path_to_utf8(config.settings_path());
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
   info["closeAction"] = close_action_name(settings.close_action);
+  info["clipHistory"] = clip_json(settings);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 

@@ -23,6 +23,20 @@ enum class CloseAction { kQuit, kHideToTray };
 // The settings file's name of a close action, and back; nullopt for a name it does not have.
 std::string_view close_action_name(CloseAction action);
 std::optional<CloseAction> close_action_named(std::string_view name);
+// Whether the clipboard history is kept in the database, and how much of it.
+struct ClipHistorySetting {
+  static constexpr std::int64_t kMinLimit = 200;
+  static constexpr std::int64_t kMaxLimit = 10000;
+  static constexpr std::int64_t kMaxExpiryDays = 365;
+
+  bool keep = false;
+  std::int64_t limit = kMinLimit;
+  std::int64_t expiry_days = 0;  // 0: entries never expire
+
+  // The same setting with the numbers brought into their ranges.
+  ClipHistorySetting clamped() const;
+  bool operator==(const ClipHistorySetting&) const = default;
+};
 
 // The user's persisted preferences.
 struct Settings {
@@ -30,6 +44,7 @@ struct Settings {
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
   CloseAction close_action = CloseAction::kQuit;
+  ClipHistorySetting clip_history;
 
   bool operator==(const Settings&) const = default;
 };

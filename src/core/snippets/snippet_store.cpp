@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/clip_history/clip_history_store.h"
 #include "core/text/json_text.h"
 
 namespace kitbench {
@@ -68,6 +69,12 @@ std::unique_ptr<SqliteConnection> open_database(const std::filesystem::path& pat
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   auto connection = SqliteConnection::open(path);
   connection->execute_batch(kSchemaBatch);
+  try {
+    prepare_clip_history_table(*connection);
+  } catch (const DatabaseError&) {
+    // An older file that cannot be written still serves its snippets; the clipboard history
+    // reports its own failure when it is used.
+  }
   return connection;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ struct AppState {
 
   const ConfigFolder config;
   Guarded<Settings> settings;
+  // Recording of the clipboard is paused (from the tray or the page) until resumed; not saved.
+  std::atomic<bool> clipboard_paused{false};
   // Set when the configured database could not be opened at start-up and the default one is in
   // use instead; the settings keep naming the configured one. Read and written only while the
   // settings lock is held.

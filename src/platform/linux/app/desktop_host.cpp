@@ -56,6 +56,7 @@ class LastingTray final : public app::Tray {
   explicit LastingTray(TrayIcon* icon) : icon_(icon) {}
   void remove() override { icon_->remove(); }
   bool shown() const override { return icon_->shown(); }
+  void show_paused(bool paused) override { icon_->show_paused(paused); }
 
  private:
   TrayIcon* icon_;
@@ -122,14 +123,15 @@ MaybeError DesktopHost::start_clipboard_watcher(EventSink& events) {
 }
 
 std::variant<std::unique_ptr<app::Tray>, std::string> DesktopHost::create_tray(
-    const app::TrayText& text, std::function<void()> quit) {
+    const app::TrayText& text, std::function<void()> quit, std::function<void()> toggle_pause) {
   std::vector<GdkPixbuf*> icons;
   GList* list = window_ ? gtk_window_get_icon_list(window_->window()) : nullptr;
   for (GList* item = list; item; item = item->next) icons.push_back(GDK_PIXBUF(item->data));
-  TrayLook look{kTrayId,         app::kProductName, text.tooltip,
-                text.show_label, text.quit_label,   std::move(icons)};
+  TrayLook look{kTrayId,          app::kProductName, text.tooltip,    text.show_label,
+                text.pause_label, text.resume_label, text.quit_label, std::move(icons)};
   TrayActions actions{
       [this](guint32 time) { toggle_main_window(window_, time); },
+      std::move(toggle_pause),
       // Out of the click's own handler first: quitting takes the icon down under it.
       [quit = std::move(quit)] {
         auto* later = new std::function<void()>(quit);

@@ -28,7 +28,8 @@ class DesktopHost final : public app::Host {
   ConfigFolder config_folder(const char* identifier) override;
   MaybeError start_clipboard_watcher(EventSink& events) override;
   std::variant<std::unique_ptr<app::Tray>, std::string> create_tray(
-      const app::TrayText& text, std::function<void()> quit) override;
+      const app::TrayText& text, std::function<void()> quit,
+      std::function<void()> toggle_pause) override;
 
   // The window create_window made, while it lives; null before and after.
   MainWindow* main_window() const { return window_; }

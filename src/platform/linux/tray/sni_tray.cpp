@@ -15,9 +15,11 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr int kCallTimeoutMs = 2000;
-// dbusmenu item ids: 0 is the root, then the two entries in menu order.
+// dbusmenu item ids: 0 is the root, then the entries (shown as show, pause, quit).
 constexpr int kShowItem = 1;
 constexpr int kQuitItem = 2;
+constexpr int kPauseItem = 3;
+constexpr int kLastItem = kPauseItem;
 
 constexpr const char* kIntrospection = R"xml(
 <node>
@@ -290,6 +292,16 @@ void SniTray::remove() {
   g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
+void SniTray::show_paused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  ++revision_;
+  if (removed_ || menu_id_ == 0) return;
+  // The panel reads the menu again on this signal, and so shows the item's new label.
+  g_dbus_connection_emit_signal(bus_, nullptr, kMenuPath, "com.canonical.dbusmenu", "LayoutUpdated",
+                                g_variant_new("(ui)", revision_, 0), nullptr);
+}
+
 void SniTray::on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                            const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
                            gpointer self) {
@@ -326,7 +338,10 @@ GVariant* SniTray::item_properties(int id) const {
   if (id == 0) {
     g_variant_builder_add(&builder, "{sv}", "children-display", g_variant_new_string("submenu"));
   } else {
-    const std::string& label = id == kShowItem ? look_.show_label : look_.quit_label;
+    const std::string& label = id == kShowItem   ? look_.show_label
+                               : id == kQuitItem ? look_.quit_label
+                               : paused_         ? look_.resume_label
+                                                 : look_.pause_label;
     g_variant_builder_add(&builder, "{sv}", "type", g_variant_new_string("standard"));
     g_variant_builder_add(&builder, "{sv}", "label", g_variant_new_string(label.c_str()));
     g_variant_builder_add(&builder, "{sv}", "enabled", g_variant_new_boolean(TRUE));
@@ -338,7 +353,7 @@ GVariant* SniTray::item_properties(int id) const {
 GVariant* SniTray::layout() const {
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-  for (int id : {kShowItem, kQuitItem}) {
+  for (int id : {kShowItem, kPauseItem, kQuitItem}) {
     GVariant* item = g_variant_new("(i@a{sv}@av)", id, item_properties(id),
                                    g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0));
     g_variant_builder_add(&children, "v", item);
@@ -349,6 +364,7 @@ GVariant* SniTray::layout() const {
 void SniTray::menu_event(int id, const char* event, guint32 time) {
   if (std::strcmp(event, "clicked") != 0) return;
   if (id == kShowItem && actions_.toggle) actions_.toggle(time);
+  if (id == kPauseItem && actions_.toggle_pause) actions_.toggle_pause();
   if (id == kQuitItem && actions_.quit) actions_.quit();
 }
 
@@ -365,7 +381,8 @@ void SniTray::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const g
                          ? tray->layout()
                          : g_variant_new("(i@a{sv}@av)", parent, tray->item_properties(parent),
                                          g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", 1u, tree));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(u@(ia{sv}av))", tray->revision_, tree));
   } else if (name == "GetGroupProperties") {
     GVariantIter* ids = nullptr;
     g_variant_get(parameters, "(ai^a&s)", &ids, nullptr);
@@ -373,7 +390,7 @@ void SniTray::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const g
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     gint32 id = 0;
     while (g_variant_iter_loop(ids, "i", &id)) {
-      if (id >= 0 && id <= kQuitItem) {
+      if (id >= 0 && id <= kLastItem) {
         g_variant_builder_add(&result, "(i@a{sv})", id, tray->item_properties(id));
       }
     }

@@ -26,6 +26,7 @@ class SniTray final : public TrayIcon {
 
   void remove() override;
   bool shown() const override;
+  void show_paused(bool paused) override;
   const char* kind() const override { return "StatusNotifierItem"; }
 
  private:
@@ -59,6 +60,8 @@ class SniTray final : public TrayIcon {
   guint menu_id_ = 0;
   guint watcher_subscription_ = 0;
   bool removed_ = false;
+  bool paused_ = false;
+  guint32 revision_ = 1;  // the menu layout's, raised when a label changes
 };
 
 }  // namespace kitbench::host

@@ -11,12 +11,15 @@
 
 namespace kitbench::host {
 
-// What the tray icon shows and offers. The menu has exactly two items: show/hide and quit.
+// What the tray icon shows and offers. The menu has three items: show/hide, pause or resume the
+// clipboard recording, and quit.
 struct TrayLook {
   std::string id;
   std::string title;
   std::string tooltip;
   std::string show_label;
+  std::string pause_label;
+  std::string resume_label;
   std::string quit_label;
   // The application icon in its sizes (not owned; may be empty: then the icon has no image).
   std::vector<GdkPixbuf*> icons;
@@ -26,6 +29,7 @@ struct TrayLook {
 // when the host told it, else GDK_CURRENT_TIME.
 struct TrayActions {
   std::function<void(guint32 time)> toggle;
+  std::function<void()> toggle_pause;
   std::function<void()> quit;
 };
 
@@ -37,6 +41,8 @@ class TrayIcon {
   virtual void remove() = 0;
   // Whether a tray shows the icon now: a panel may start later, stop, or never run.
   virtual bool shown() const = 0;
+  // The pause item says "resume" while `paused`, else "pause".
+  virtual void show_paused(bool paused) = 0;
   // "StatusNotifierItem" or "XEmbed", for diagnostics and tests.
   virtual const char* kind() const = 0;
 };

@@ -54,7 +54,10 @@ GtkWidget* menu_item(const std::string& label, GCallback handler, gpointer data)
 
 }  // namespace
 
-XembedTray::XembedTray(const TrayLook& look, TrayActions actions) : actions_(std::move(actions)) {
+XembedTray::XembedTray(const TrayLook& look, TrayActions actions)
+    : actions_(std::move(actions)),
+      pause_label_(look.pause_label),
+      resume_label_(look.resume_label) {
   GdkPixbuf* image = tray_image(look.icons);
   GtkStatusIcon* icon = image ? gtk_status_icon_new_from_pixbuf(image) : gtk_status_icon_new();
   icon_ = G_OBJECT(icon);
@@ -70,6 +73,11 @@ XembedTray::XembedTray(const TrayLook& look, TrayActions actions) : actions_(std
                                       tray->actions_.toggle(gtk_get_current_event_time());
                                   }),
                                   this));
+  pause_item_ = menu_item(look.pause_label, G_CALLBACK(+[](XembedTray* tray) {
+                            if (tray->actions_.toggle_pause) tray->actions_.toggle_pause();
+                          }),
+                          this);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu_), pause_item_);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu_),
                         menu_item(look.quit_label, G_CALLBACK(+[](XembedTray* tray) {
                                     if (tray->actions_.quit) tray->actions_.quit();
@@ -88,6 +96,11 @@ XembedTray::~XembedTray() {
   g_object_unref(icon_);
   gtk_widget_destroy(menu_);
   g_object_unref(menu_);
+}
+
+void XembedTray::show_paused(bool paused) {
+  gtk_menu_item_set_label(GTK_MENU_ITEM(pause_item_),
+                          (paused ? resume_label_ : pause_label_).c_str());
 }
 
 void XembedTray::remove() {

@@ -18,6 +18,7 @@ class XembedTray final : public TrayIcon {
 
   void remove() override;
   bool shown() const override;
+  void show_paused(bool paused) override;
   const char* kind() const override { return "XEmbed"; }
 
  private:
@@ -28,6 +29,9 @@ class XembedTray final : public TrayIcon {
   TrayActions actions_;
   GObject* icon_ = nullptr;  // the GtkStatusIcon
   GtkWidget* menu_ = nullptr;
+  GtkWidget* pause_item_ = nullptr;
+  std::string pause_label_;
+  std::string resume_label_;
 };
 
 }  // namespace kitbench::host

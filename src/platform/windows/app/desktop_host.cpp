@@ -36,6 +36,7 @@ class OwnedTray final : public app::Tray {
   explicit OwnedTray(std::unique_ptr<TrayIcon> icon) : icon_(std::move(icon)) {}
   void remove() override { icon_->remove(); }
   bool shown() const override { return icon_->shown(); }
+  void show_paused(bool paused) override { icon_->show_paused(paused); }
 
  private:
   std::unique_ptr<TrayIcon> icon_;
@@ -102,13 +103,13 @@ MaybeError DesktopHost::start_clipboard_watcher(EventSink& events) {
 }
 
 std::variant<std::unique_ptr<app::Tray>, std::string> DesktopHost::create_tray(
-    const app::TrayText& text, std::function<void()> quit) {
+    const app::TrayText& text, std::function<void()> quit, std::function<void()> toggle_pause) {
   // The application icon at the system's large-icon size; the shell scales it for the tray.
   const int icon_size = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
   auto created = TrayIcon::create(
-      TrayLook{wide(text.tooltip), wide(text.show_label), wide(text.quit_label),
-               load_app_icon(icon_size)},
-      TrayActions{[this] { toggle_main_window(window_); },
+      TrayLook{wide(text.tooltip), wide(text.show_label), wide(text.pause_label),
+               wide(text.resume_label), wide(text.quit_label), load_app_icon(icon_size)},
+      TrayActions{[this] { toggle_main_window(window_); }, std::move(toggle_pause),
                   // Out of the menu's own handler first: quitting takes the icon down under it.
                   [quit = std::move(quit)] { MainThread::post(quit); }});
   if (auto* error = std::get_if<std::string>(&created)) return *error;

@@ -33,7 +33,8 @@ class DesktopHost final : public app::Host {
   ConfigFolder config_folder(const char* identifier) override;
   MaybeError start_clipboard_watcher(EventSink& events) override;
   std::variant<std::unique_ptr<app::Tray>, std::string> create_tray(
-      const app::TrayText& text, std::function<void()> quit) override;
+      const app::TrayText& text, std::function<void()> quit,
+      std::function<void()> toggle_pause) override;
 
   // For a test harness, main thread only: the window while it lives, the shortcut service, and
   // the tray icon's own window once the tray is up (the icon's id there is TrayIcon::kIconId).

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/clipboard/secret_hint.h"
 #include "core/text/json_text.h"
 
 namespace kitbench::host {
@@ -33,8 +34,28 @@ void close_clipboard() {
   if (impersonating) RevertToSelf();
 }
 
+// One of the marking formats on the open clipboard: offered or not, and its DWORD.
+ClipboardMark read_mark(const wchar_t* name) {
+  ClipboardMark mark;
+  const UINT format = RegisterClipboardFormatW(name);
+  if (format == 0 || !IsClipboardFormatAvailable(format)) return mark;
+  mark.offered = true;
+  HANDLE handle = GetClipboardData(format);
+  if (!handle || GlobalSize(handle) < sizeof(DWORD)) return mark;
+  if (const auto* value = static_cast<const DWORD*>(GlobalLock(handle))) {
+    mark.value = *value;
+    GlobalUnlock(handle);
+  }
+  return mark;
+}
+
 std::optional<std::string> read_open_clipboard() {
   if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return std::nullopt;
+  // A copy kept from history and monitors (a password manager's) is never read as text.
+  const ClipboardMarks marks{read_mark(kExcludeFromMonitorFormat),
+                             read_mark(kCanIncludeInHistoryFormat),
+                             read_mark(kCanUploadToCloudFormat)};
+  if (is_excluded_copy(marks)) return std::nullopt;
   HANDLE handle = GetClipboardData(CF_UNICODETEXT);
   if (!handle) return std::nullopt;
   const auto* units = static_cast<const wchar_t*>(GlobalLock(handle));

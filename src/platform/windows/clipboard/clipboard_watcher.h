@@ -11,7 +11,8 @@ namespace kitbench::host {
 
 // One read of the clipboard's Unicode text (CF_UNICODETEXT) as UTF-8, cut at its first zero;
 // nullopt when the clipboard cannot be opened (six attempts, 5 ms apart), holds no Unicode text,
-// or the text is not valid UTF-16. The clipboard is open only for the read.
+// the text is not valid UTF-16, or the copy is marked to be kept from clipboard history, cloud
+// clipboard and monitors (is_excluded_copy). The clipboard is open only for the read.
 std::optional<std::string> read_clipboard_text();
 
 // Watches the clipboard from a thread of its own: one poll at once, then one 600 ms after the

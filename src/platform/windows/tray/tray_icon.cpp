@@ -24,6 +24,7 @@ std::variant<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(TrayLook l
   tray->menu_ = CreatePopupMenu();
   if (!tray->menu_) return "cannot create the tray menu: " + last_error_text();
   if (!AppendMenuW(tray->menu_, MF_STRING, kShowItem, tray->look_.show_label.c_str()) ||
+      !AppendMenuW(tray->menu_, MF_STRING, kPauseItem, tray->look_.pause_label.c_str()) ||
       !AppendMenuW(tray->menu_, MF_STRING, kQuitItem, tray->look_.quit_label.c_str())) {
     return "cannot create the tray menu items: " + last_error_text();
   }
@@ -75,6 +76,11 @@ void TrayIcon::remove() {
   added_ = false;
 }
 
+void TrayIcon::show_paused(bool paused) {
+  const std::wstring& label = paused ? look_.resume_label : look_.pause_label;
+  ModifyMenuW(menu_, kPauseItem, MF_BYCOMMAND | MF_STRING, kPauseItem, label.c_str());
+}
+
 void TrayIcon::show_menu() {
   POINT cursor{};
   GetCursorPos(&cursor);
@@ -85,6 +91,7 @@ void TrayIcon::show_menu() {
                                        cursor.x, cursor.y, 0, window_, nullptr));
   PostMessageW(window_, WM_NULL, 0, 0);
   if (chosen == kShowItem && actions_.toggle) actions_.toggle();
+  if (chosen == kPauseItem && actions_.toggle_pause) actions_.toggle_pause();
   if (chosen == kQuitItem && actions_.quit) actions_.quit();
 }
 

@@ -13,18 +13,21 @@ namespace kitbench::host {
 struct TrayLook {
   std::wstring tooltip;
   std::wstring show_label;
+  std::wstring pause_label;
+  std::wstring resume_label;
   std::wstring quit_label;
   HICON icon = nullptr;
 };
 
 // What its clicks do: a left-button release and the first menu item toggle the window, the
-// second item quits. Both run on the main thread.
+// second pauses or resumes the clipboard recording, the third quits. All run on the main thread.
 struct TrayActions {
   std::function<void()> toggle;
+  std::function<void()> toggle_pause;
   std::function<void()> quit;
 };
 
-// The notification-area icon (Shell_NotifyIconW) with its two-item menu on the right button.
+// The notification-area icon (Shell_NotifyIconW) with its three-item menu on the right button.
 // It lives on a hidden top-level window of its own, which also hears "TaskbarCreated" and then
 // adds the icon again (the shell restarted). Main thread only.
 class TrayIcon {
@@ -40,6 +43,8 @@ class TrayIcon {
   void remove();
   // Whether the notification area shows the icon now.
   bool shown() const { return added_; }
+  // The pause item says "resume" while `paused`, else "pause".
+  void show_paused(bool paused);
   // The hidden window the shell sends the icon's events to, and the icon's id there.
   HWND window() const { return window_; }
   static constexpr UINT kIconId = 1;
@@ -48,6 +53,7 @@ class TrayIcon {
   // The menu items' command ids.
   static constexpr UINT kShowItem = 1;
   static constexpr UINT kQuitItem = 2;
+  static constexpr UINT kPauseItem = 3;
 
  private:
   TrayIcon(TrayLook look, TrayActions actions)
