@@ -9,6 +9,9 @@ import {
   countFolders,
   folderAt,
   largestFiles,
+  leftOutText,
+  removeEntry,
+  replaceFolder,
   shareOf,
   sortedChildren,
   type LargeFile,
@@ -52,7 +55,11 @@ function afterPaint(): Promise<void> {
 
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
-  '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span>' +
+  '<button type="button" class="btn" id="duUp" hidden>返回上级</button>' +
+  (isDesktop
+    ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
+    : '') +
+  '<span class="info" id="duInfo"></span>' +
   // The stop button keeps its place at the end of the bar while no scan runs, so that nothing
   // in the bar moves under the pointer when a scan starts or stops.
   '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button></div>' +
@@ -89,11 +96,53 @@ function looksLikeNode(value: unknown): value is ScanNode {
 const FIRST_ROWS = 400;
 const SLICE_ROWS = 1500;
 
-/** Reveal and copy-full-path buttons, on the desktop where the scanned folder's path is known. */
-const ACTIONS = isDesktop
-  ? '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
-    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button></span>'
-  : '';
+/** Reveal, copy-full-path and trash buttons, on the desktop where the scanned folder's path is known. */
+function actions(isFolder: boolean): string {
+  if (!isDesktop) return '';
+  return (
+    '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
+    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button>' +
+    (isFolder ? '<button type="button" class="du-act" data-act="rescan" title="只重新扫描这个目录">重新扫描</button>' : '') +
+    '<button type="button" class="du-act du-act-trash" data-act="trash" title="移到回收站">移到回收站</button></span>'
+  );
+}
+
+/** The question asked before an item goes to the trash: its name, size and full path. */
+export function trashQuestion(node: ScanNode, path: string): string {
+  const what = node.isFile ? '文件' : `目录（含 ${grouped(node.files)} 个文件）`;
+  return `将${what}“${node.name}”移到回收站？\n大小：${formatSize(node.size)}\n完整路径：${path}`;
+}
+
+/**
+ * Asks in the view itself, over everything else in it; resolves true only for the confirming
+ * button. The texts are set as text, never as markup.
+ */
+function confirmInView(host: HTMLElement, question: string, confirm: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const shade = document.createElement('div');
+    shade.className = 'du-confirm';
+    shade.innerHTML =
+      '<div class="du-confirm-box" role="dialog" aria-modal="true"><p class="du-confirm-text"></p>' +
+      '<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">取消</button>' +
+      '<button type="button" class="btn danger" data-answer="yes"></button></div></div>';
+    (shade.querySelector('.du-confirm-text') as HTMLElement).textContent = question;
+    const yes = shade.querySelector('[data-answer="yes"]') as HTMLButtonElement;
+    yes.textContent = confirm;
+    const done = (answer: boolean): void => {
+      shade.remove();
+      resolve(answer);
+    };
+    shade.addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-answer]');
+      if (button) done(button.dataset.answer === 'yes');
+    });
+    shade.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') done(false);
+    });
+    host.appendChild(shade);
+    (shade.querySelector('[data-answer="no"]') as HTMLElement).focus();
+  });
+}
 
 function rowMarkup(node: ScanNode, index: number, scale: number): string {
   const name = escapeHtml(node.name);
@@ -108,7 +157,7 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
     `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
-    `<span class="du-size">${formatSize(node.size)}</span>${ACTIONS}</div>`
+    `<span class="du-size">${formatSize(node.size)}</span>${actions(!node.isFile)}</div>`
   );
 }
 
@@ -141,12 +190,17 @@ class DiskView {
   private firstLevelOnly = false;
   /** Files the running scan has reported so far; undefined before its first report. */
   private progress: number | undefined;
+  /** Whether the user has set "only this file system" by hand; until then it follows the folder. */
+  private oneFsSet = false;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
     this.el('duStop').addEventListener('click', () => void this.stop());
+    this.host.querySelector('#duOneFs')?.addEventListener('change', () => {
+      this.oneFsSet = true;
+    });
     this.map = new DiskTreemap(this.el('duMap') as HTMLCanvasElement, this.el('duMapTip'), (click) => this.onMapClick(click));
     this.el('duUp').addEventListener('click', () => {
       this.path.pop();
@@ -284,6 +338,9 @@ class DiskView {
     }
     if (chosen === null) return;
     lastPicked = chosen;
+    // A scan of "/" keeps to its own file system unless the user said otherwise.
+    const oneFs = this.host.querySelector<HTMLInputElement>('#duOneFs');
+    if (oneFs && !this.oneFsSet) oneFs.checked = chosen === '/';
     const scan: PendingScan = { path: chosen, stopped: false };
     this.pending.push(scan);
     this.showStop();
@@ -291,7 +348,7 @@ class DiskView {
     let answer: string | null = null;
     let failure: string | null = null;
     try {
-      answer = await callBackendText('scan_directory', { path: chosen });
+      answer = await callBackendText('scan_directory', { path: chosen, oneFileSystem: oneFs?.checked ?? false });
     } catch (message) {
       failure = String(message);
     }
@@ -344,7 +401,11 @@ class DiskView {
   private summary(): string {
     const root = this.root;
     if (!root) return '';
-    return `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
+    const leftOut = leftOutText(root);
+    return (
+      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
+      (leftOut ? ` · ${leftOut}` : '')
+    );
   }
 
   /**
@@ -356,9 +417,76 @@ class DiskView {
       if (action === 'copy' && shownPath !== undefined) copyText(shownPath);
       return;
     }
-    const path = absolutePath(this.rootPath, [...this.path, ...names]);
+    const all = [...this.path, ...names];
+    const path = absolutePath(this.rootPath, all);
     if (action === 'copy') copyText(path);
     if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
+    if (action === 'trash') void this.trash(all, path);
+    if (action === 'rescan') void this.rescan(all, path);
+  }
+
+  /** The entry `names` lead to from the scanned folder, or null. */
+  private nodeAt(names: readonly string[]): ScanNode | null {
+    const root = this.root;
+    if (!root || names.length === 0) return null;
+    const dir = folderAt(root, names.slice(0, -1));
+    return dir?.children?.find((c) => c.name === names[names.length - 1]) ?? null;
+  }
+
+  /**
+   * Moves an entry to the trash once the user confirms; the back end checks it again just before
+   * and the totals drop without a new scan. A refusal or failure changes nothing.
+   */
+  private async trash(names: string[], path: string): Promise<void> {
+    const node = this.nodeAt(names);
+    const rootPath = this.rootPath;
+    if (!node || rootPath === null || this.firstLevelOnly) return;
+    if (!(await confirmInView(this.host, trashQuestion(node, path), '移到回收站'))) return;
+    try {
+      await callBackend('trash_item', { root: rootPath, names });
+    } catch (message) {
+      showToast(`移到回收站失败：${String(message)}`);
+      return;
+    }
+    if (this.root && this.rootPath === rootPath && removeEntry(this.root, names)) {
+      this.folders = countFolders(this.root);
+      this.draw();
+    }
+    showToast(`已移到回收站：${node.name} · ${formatSize(node.size)}`);
+  }
+
+  /** Walks one folder again; its new tree replaces the old one and the totals above it follow. */
+  private async rescan(names: string[], path: string): Promise<void> {
+    const rootPath = this.rootPath;
+    if (rootPath === null || this.firstLevelOnly) return;
+    const scan: PendingScan = { path, stopped: false };
+    this.pending.push(scan);
+    this.showStop();
+    this.showRunning();
+    let answer: unknown = null;
+    let failure: string | null = null;
+    try {
+      answer = JSON.parse(await callBackendText('rescan_folder', { root: rootPath, names })) as unknown;
+    } catch (message) {
+      failure = String(message);
+    }
+    this.pending.splice(this.pending.indexOf(scan), 1);
+    this.progress = undefined;
+    this.showStop();
+    if (scan.stopped || failure === SCAN_STOPPED) {
+      if (!scan.stopped && !this.pending.some((p) => !p.stopped)) this.showStopped(path);
+      if (this.pending[0]?.stopped) void this.askStop();
+      return;
+    }
+    if (failure !== null || !looksLikeNode(answer) || !this.root || this.rootPath !== rootPath) {
+      if (failure !== null) showToast(`重新扫描失败：${failure}`);
+      this.draw();
+      return;
+    }
+    replaceFolder(this.root, names, answer);
+    this.folders = countFolders(this.root);
+    this.draw();
+    showToast(`重新扫描完成：${answer.name} · ${formatSize(answer.size)}`);
   }
 
   private onMapClick(click: MapClick): void {
@@ -492,7 +620,7 @@ class DiskView {
             return (
               `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
-              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : ACTIONS}</div>`
+              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : actions(false)}</div>`
             );
           })
           .join('')

@@ -31,6 +31,8 @@ class Arguments {
   std::int64_t integer(const std::string& key) const;
   std::string string(const std::string& key) const;
   std::vector<std::string> string_list(const std::string& key) const;
+  // A true or false that may be left out, then `absent`.
+  bool optional_boolean(const std::string& key, bool absent) const;
   Snippet snippet(const std::string& key) const;
 
  private:

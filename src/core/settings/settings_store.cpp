@@ -42,7 +42,7 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Kind { null, string, array, object, other };
-  enum class Member { other, shortcut, db_path, tool_order };
+  enum class Member { other, shortcut, db_path, tool_order, excluded_folders };
 
   bool open(Kind kind) {
     if (!value(kind)) return false;
@@ -63,10 +63,11 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
 bool SettingsReader::key(string_t& name) {
   if (depth_ != 1) return true;
-  member_ = name == "shortcut"    ? Member::shortcut
-            : name == "dbPath"    ? Member::db_path
-            : name == "toolOrder" ? Member::tool_order
-                                  : Member::other;
+  member_ = name == "shortcut"          ? Member::shortcut
+            : name == "dbPath"          ? Member::db_path
+            : name == "toolOrder"       ? Member::tool_order
+            : name == "excludedFolders" ? Member::excluded_folders
+                                        : Member::other;
   // A known member given twice would otherwise be settled silently by whichever came last.
   return member_ == Member::other || seen_.insert(member_).second;
 }
@@ -77,6 +78,10 @@ bool SettingsReader::value(Kind kind, std::string* text) {
   if (depth_ == 2 && member_ == Member::tool_order) {
     if (kind != Kind::string) return false;
     settings.tool_order->push_back(std::move(*text));
+  }
+  if (depth_ == 2 && member_ == Member::excluded_folders) {
+    if (kind != Kind::string) return false;
+    settings.excluded_folders.push_back(std::move(*text));
   }
   return true;
 }
@@ -92,6 +97,8 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
     case Member::tool_order:
       if (kind == Kind::array) settings.tool_order.emplace();
       return kind == Kind::array || kind == Kind::null;
+    case Member::excluded_folders:
+      return kind == Kind::array;
     case Member::other:
       break;
   }
@@ -115,6 +122,7 @@ std::string serialize_settings(const Settings& settings) {
   object["dbPath"] = settings.db_path ? ordered_json(*settings.db_path) : ordered_json(nullptr);
   object["toolOrder"] =
       settings.tool_order ? ordered_json(*settings.tool_order) : ordered_json(nullptr);
+  if (!settings.excluded_folders.empty()) object["excludedFolders"] = settings.excluded_folders;
   return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 

@@ -20,6 +20,8 @@ struct Settings {
   std::string shortcut = kDefaultShortcut;
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
+  // Folders (UTF-8 paths) that folder scans leave out; written only when there are any.
+  std::vector<std::string> excluded_folders;
 
   bool operator==(const Settings&) const = default;
 };
