@@ -42,6 +42,7 @@ constexpr std::array kOperations{
     BridgeOperation{"window.startDragging", kHost, kMain},
     BridgeOperation{"window.controls", kHost, kMain},
     BridgeOperation{"dialog.pickFolder", kHost, kMain},
+    BridgeOperation{"dialog.saveFile", kHost, kMain},
     BridgeOperation{"opener.reveal", kHost, kMain},
     BridgeOperation{"opener.openUrl", kHost, kMain},
     BridgeOperation{"app.info", kHost, kMain},

@@ -240,6 +240,22 @@ TEST(TrashScannedItem, RefusesAndChangesNothing) {
 }
 #endif
 
+// The trash moves or refuses; whichever it does, its answer says which, and it never deletes.
+TEST(MoveToTrash, AnswersSuccessOnlyForAnItemMovedAndKeepsItOnFailure) {
+#ifndef _WIN32
+  trash_home();
+#endif
+  TempFolder temp;
+  make_file(temp / "f", 10);
+  const MaybeError error = move_to_trash(path_text(temp / "f"));
+  if (error) {
+    EXPECT_TRUE(fs::exists(temp / "f")) << *error;
+  } else {
+    EXPECT_FALSE(fs::exists(temp / "f"));
+  }
+  EXPECT_TRUE(move_to_trash(path_text(temp / "missing")).has_value());
+}
+
 TEST(RescanScannedFolder, SplicesTheNewSubtreeAndCorrectsTheTotalsAbove) {
   TempFolder temp;
   const fs::path root = temp / "root";
