@@ -638,7 +638,7 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     await page.click('#duPick');
     await toast(page, '扫描完成：801 B · 4 个文件');
     const calls = await page.evaluate(() => window.__hostCalls.map(([op, a]) => [op, a]));
-    assert.deepEqual(calls.find(([op]) => op === 'scan_directory'), ['scan_directory', { path: '/data' }]);
+    assert.deepEqual(calls.find(([op]) => op === 'scan_directory'), ['scan_directory', { path: '/data', oneFileSystem: false }]);
     assert.equal(await page.textContent('#duInfo'), '/data · 总计 801 B · 4 个文件 · 6 个目录');
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data']);
     const rows = await page.$$eval('#duRows .du-row', (rs) =>

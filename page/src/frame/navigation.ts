@@ -55,14 +55,14 @@ export function openTool(id: string, payload: ToolPayload = null): void {
 }
 
 /**
- * Puts the focus where work in a freshly opened tool starts: its search box or first input, else
- * its first button. A tool that has already placed the focus itself (an editor opened by the
+ * Puts the focus where work in a freshly opened tool starts: its search box or first input (a
+ * check box is a setting, not where work starts), else its first button. A tool that has already placed the focus itself (an editor opened by the
  * payload) keeps it.
  */
 function focusFirstField(root: HTMLElement): void {
   if (root.contains(document.activeElement)) return;
   const visible = (el: HTMLElement): boolean => el.getClientRects().length > 0;
-  const fields = queryAll('input:not([type="hidden"]), textarea', root).filter(visible);
+  const fields = queryAll('input:not([type="hidden"]):not([type="checkbox"]), textarea', root).filter(visible);
   const target = fields[0] ?? queryAll('button, [tabindex="0"]', root).find(visible);
   target?.focus({ preventScroll: true });
 }

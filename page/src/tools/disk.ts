@@ -1,5 +1,5 @@
 import '../styles/tools-data.css';
-import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder } from '../bridge';
+import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder, saveFile } from '../bridge';
 import { SHARED_TEXTS } from '../bridgeOperations';
 import { icons } from '../icons';
 import {
@@ -19,6 +19,8 @@ import {
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatDate, formatSize, grouped } from '../lib/format';
+import { exportFileName, trashQuestion } from '../lib/diskActions';
+import { findQuickWins, type QuickWin } from '../lib/quickWins';
 import { readFirstLevel } from '../lib/scanAnswer';
 import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
@@ -56,13 +58,21 @@ function afterPaint(): Promise<void> {
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
   '<button type="button" class="btn" id="duUp" hidden>返回上级</button>' +
+  '<span class="info" id="duInfo"></span>' +
+  // The stop button keeps its place in the bar while no scan runs, so that nothing in the bar
+  // moves under the pointer when a scan starts or stops.
+  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button>' +
+  // After the stop button, so that Tab from the scan button reaches the stop first.
   (isDesktop
     ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
     : '') +
-  '<span class="info" id="duInfo"></span>' +
-  // The stop button keeps its place at the end of the bar while no scan runs, so that nothing
-  // in the bar moves under the pointer when a scan starts or stops.
-  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button></div>' +
+  (isDesktop
+    ? '<span class="du-export" id="duExport" hidden><select id="duExportScope" title="导出范围">' +
+      '<option value="shown">当前目录</option><option value="all">整个扫描结果</option></select>' +
+      '<button type="button" class="btn" data-format="csv">导出 CSV</button>' +
+      '<button type="button" class="btn" data-format="json">导出 JSON</button></span>'
+    : '') +
+  '</div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
   `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
@@ -70,7 +80,13 @@ const VIEW_MARKUP =
   '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
   '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
   '<span class="du-top-note">点击行复制路径</span></div>' +
-  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>';
+  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>' +
+  '<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">可清理的构建与缓存目录</span>' +
+  '<span class="sp"></span><span class="du-top-note">对应工具可以重新生成这些目录</span></div>' +
+  '<div class="du-list" id="duWins"></div></div>';
+
+/** Build and cache folders listed at most; the total counts them all. */
+const WINS_SHOWN = 100;
 
 /**
  * The two icons as masks painted in the text colour: a folder of many thousand entries then
@@ -105,12 +121,6 @@ function actions(isFolder: boolean): string {
     (isFolder ? '<button type="button" class="du-act" data-act="rescan" title="只重新扫描这个目录">重新扫描</button>' : '') +
     '<button type="button" class="du-act du-act-trash" data-act="trash" title="移到回收站">移到回收站</button></span>'
   );
-}
-
-/** The question asked before an item goes to the trash: its name, size and full path. */
-export function trashQuestion(node: ScanNode, path: string): string {
-  const what = node.isFile ? '文件' : `目录（含 ${grouped(node.files)} 个文件）`;
-  return `将${what}“${node.name}”移到回收站？\n大小：${formatSize(node.size)}\n完整路径：${path}`;
 }
 
 /**
@@ -190,6 +200,8 @@ class DiskView {
   private firstLevelOnly = false;
   /** Files the running scan has reported so far; undefined before its first report. */
   private progress: number | undefined;
+  /** The build and cache folders of the tree shown; null until worked out for it. */
+  private wins: QuickWin[] | null = null;
   /** Whether the user has set "only this file system" by hand; until then it follows the folder. */
   private oneFsSet = false;
 
@@ -198,6 +210,10 @@ class DiskView {
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
     this.el('duStop').addEventListener('click', () => void this.stop());
+    this.host.querySelector('#duExport')?.addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-format]');
+      if (button) void this.exportResult(button.dataset.format === 'json' ? 'json' : 'csv');
+    });
     this.host.querySelector('#duOneFs')?.addEventListener('change', () => {
       this.oneFsSet = true;
     });
@@ -224,6 +240,14 @@ class DiskView {
       const act = (event.target as Element).closest<HTMLElement>('.du-act');
       // The row copies what its copy button does: the full path, where the scanned folder's is known.
       this.act(act ? act.dataset.act : 'copy', file.parts, file.path);
+    });
+    this.el('duWins').addEventListener('click', (event) => {
+      const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
+      const win = row ? this.wins?.[Number(row.dataset.i)] : undefined;
+      if (!win) return;
+      const act = (event.target as Element).closest<HTMLElement>('.du-act');
+      // Its names lead from the scanned folder, not from the folder shown.
+      this.actFromRoot(act ? act.dataset.act : 'copy', win.names);
     });
     void this.listenProgress();
   }
@@ -318,6 +342,7 @@ class DiskView {
     this.root = root;
     this.rootPath = rootPath;
     this.path = [];
+    this.wins = null;
     this.folders = countFolders(root);
     this.draw();
     showToast(`扫描完成：${formatSize(root.size)} · ${grouped(root.files)} 个文件`);
@@ -417,7 +442,12 @@ class DiskView {
       if (action === 'copy' && shownPath !== undefined) copyText(shownPath);
       return;
     }
-    const all = [...this.path, ...names];
+    this.actFromRoot(action, [...this.path, ...names]);
+  }
+
+  /** As act, for an entry named from the scanned folder down. */
+  private actFromRoot(action: string | undefined, all: string[]): void {
+    if (this.rootPath === null) return;
     const path = absolutePath(this.rootPath, all);
     if (action === 'copy') copyText(path);
     if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
@@ -449,10 +479,36 @@ class DiskView {
       return;
     }
     if (this.root && this.rootPath === rootPath && removeEntry(this.root, names)) {
+      this.wins = null;
       this.folders = countFolders(this.root);
       this.draw();
     }
     showToast(`已移到回收站：${node.name} · ${formatSize(node.size)}`);
+  }
+
+  /** Writes the folder shown, or the whole result, to a file the user picks. */
+  private async exportResult(format: 'csv' | 'json'): Promise<void> {
+    const root = this.root;
+    const rootPath = this.rootPath;
+    if (!root || rootPath === null || this.firstLevelOnly) return;
+    const scope = this.host.querySelector<HTMLSelectElement>('#duExportScope');
+    const names = scope?.value === 'all' ? [] : [...this.path];
+    const base = names.length ? (names[names.length - 1] as string) : root.name;
+    let target: string | null;
+    try {
+      target = await saveFile(exportFileName(base, format));
+    } catch (message) {
+      showToast(`导出失败：${String(message)}`);
+      return;
+    }
+    if (target === null) return;
+    try {
+      await callBackend('export_scan', { root: rootPath, names, format, target });
+    } catch (message) {
+      showToast(`导出失败：${String(message)}`);
+      return;
+    }
+    showToast(`已导出：${target}`);
   }
 
   /** Walks one folder again; its new tree replaces the old one and the totals above it follow. */
@@ -484,6 +540,7 @@ class DiskView {
       return;
     }
     replaceFolder(this.root, names, answer);
+    this.wins = null;
     this.folders = countFolders(this.root);
     this.draw();
     showToast(`重新扫描完成：${answer.name} · ${formatSize(answer.size)}`);
@@ -564,10 +621,14 @@ class DiskView {
     if (this.firstLevelOnly) {
       this.top = [];
       this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';
+      this.el('duWinsPanel').hidden = true;
     } else {
       this.drawLargest(dir, root);
+      this.drawQuickWins(root);
     }
     this.el('duMapPanel').hidden = false;
+    const exporting = this.host.querySelector<HTMLElement>('#duExport');
+    if (exporting) exporting.hidden = this.rootPath === null || this.firstLevelOnly;
     this.map.show(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
       const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
@@ -606,6 +667,34 @@ class DiskView {
       setTimeout(() => more(to), 0);
     };
     setTimeout(() => more(first), 0);
+  }
+
+  /** The build and cache folders of the whole scan, largest first, with their total. */
+  private drawQuickWins(root: ScanNode): void {
+    if (this.wins === null) {
+      const found = findQuickWins(root);
+      this.wins = found.wins;
+    }
+    const wins = this.wins;
+    const total = wins.reduce((sum, w) => sum + w.size, 0);
+    this.el('duWinsPanel').hidden = false;
+    this.el('duWinsTitle').textContent = wins.length
+      ? `可清理的构建与缓存目录 · ${grouped(wins.length)} 个 · 共 ${formatSize(total)}`
+      : '可清理的构建与缓存目录';
+    const desktop = this.rootPath !== null;
+    this.el('duWins').innerHTML = wins.length
+      ? wins
+          .slice(0, WINS_SHOWN)
+          .map((w, i) => {
+            const path = escapeHtml(w.names.join('/'));
+            return (
+              `<div class="du-top-row du-win-row" role="button" tabindex="0" title="${escapeHtml(w.reason)}" data-i="${i}">` +
+              `<span class="du-top-path">${path}</span><span class="du-win-reason">${escapeHtml(w.reason)}</span>` +
+              `<span class="du-top-size">${formatSize(w.size)}</span>${desktop ? actions(false) : ''}</div>`
+            );
+          })
+          .join('')
+      : '<div class="clip-empty">未发现常见工具的构建或缓存目录</div>';
   }
 
   private drawLargest(dir: ScanNode, root: ScanNode): void {

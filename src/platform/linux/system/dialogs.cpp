@@ -99,8 +99,8 @@ void pick_folder(GtkWindow* parent, const std::string& start_folder,
 
 void save_file(GtkWindow* parent, const std::string& suggested_name,
                std::function<void(std::optional<std::string>)> done) {
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new("导出扫描结果", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消");
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      "导出扫描结果", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消");
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());

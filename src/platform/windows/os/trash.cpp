@@ -99,8 +99,7 @@ std::string failure_text(HRESULT result) {
 
 MaybeError recycle(const std::wstring& path) {
   Held<IShellItem> item;
-  HRESULT result =
-      ::SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, item.out());
+  HRESULT result = ::SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, item.out());
   if (FAILED(result)) return failure_text(result);
   Held<IFileOperation> operation;
   result = ::CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_IFileOperation,
