@@ -28,6 +28,7 @@ export type HostOperation =
   | 'window.startDragging'
   | 'window.controls'
   | 'dialog.pickFolder'
+  | 'dialog.saveFile'
   | 'opener.reveal'
   | 'opener.openUrl'
   | 'app.info'

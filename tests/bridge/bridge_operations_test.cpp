@@ -50,6 +50,9 @@ class AgreeingHost final : public HostActions {
   void pick_folder(const std::string&, std::function<void(FolderChoice)> done) override {
     done(FolderChoice{});
   }
+  void save_file(const std::string&, std::function<void(FileChoice)> done) override {
+    done(FileChoice{});
+  }
   void reveal_item(const std::string&, Done done) override { done(std::nullopt); }
   void open_url(const std::string&, Done done) override { done(std::nullopt); }
   std::vector<std::string> registered_shortcuts() const override { return {}; }
@@ -75,10 +78,12 @@ TEST(BridgeOperations, TheHostCarriesOutEveryHostOperationOnTheMainThread) {
   }
 }
 
-TEST(BridgeOperations, OnlyTheFolderScanRunsOnAWorkerOfItsOwn) {
+// The long ones: walking folders and writing a whole result out.
+TEST(BridgeOperations, OnlyFolderWalksAndExportsRunOnTheScansOwnWorker) {
   for (const BridgeOperation& operation : bridge_operations()) {
-    EXPECT_EQ(operation.runner == Runner::kOwnWorker, operation.name == "scan_directory")
-        << operation.name;
+    const bool long_running = operation.name == "scan_directory" ||
+                              operation.name == "rescan_folder" || operation.name == "export_scan";
+    EXPECT_EQ(operation.runner == Runner::kOwnWorker, long_running) << operation.name;
   }
 }
 

@@ -1,6 +1,7 @@
 import '../styles/tools-data.css';
 import { callBackend, holdKeyboard, isDesktop, pickDirectory, registeredShortcuts, revealInFolder } from '../bridge';
 import { icons } from '../icons';
+import { escapeHtml } from '../lib/escapeHtml';
 import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
@@ -36,6 +37,11 @@ const VIEW_MARKUP =
   '<button type="button" class="btn" id="stMigrate">更改存储位置…</button></div>' +
   '<div class="set-row set-row-gap"><span class="set-label">配置文件</span><span class="set-value mono" id="stCfg">—</span></div>' +
   '<div class="set-hint">选择新目录后：数据库复制过去并<b>立即切换</b>（无需重启），原库文件保留，确认无误后可手动删除。所有配置（快捷键 / 存储位置）均在本页直接修改，持久化到 settings.json。</div>' +
+  '</div></div>' +
+  '<div class="panel"><div class="panel-head">磁盘扫描排除目录</div><div class="set-body">' +
+  '<div class="st-excluded" id="stExcluded"><div class="set-note">—</div></div>' +
+  '<div class="set-actions"><button type="button" class="btn" id="stExcludeAdd">添加目录…</button></div>' +
+  '<div class="set-hint">磁盘空间分析不进入这些目录（及其下的一切），扫描摘要会说明跳过了几个。</div>' +
   '</div></div>';
 
 interface SettingsInfo {
@@ -56,6 +62,8 @@ function folderOf(path: string): string {
 class SettingsView {
   /** The database path from the last settings read or move. */
   private dbPath = '';
+  /** The folders disk scans leave out, as last read or saved. */
+  private excluded: string[] = [];
   /** The captured notation; empty while none has been captured. */
   private candidate = '';
   private readonly recorder = new ShortcutRecorder();
@@ -85,6 +93,61 @@ class SettingsView {
     });
     this.el('stOpenDir').addEventListener('click', () => void this.openDir());
     this.el('stMigrate').addEventListener('click', () => void this.migrate());
+    this.el('stExcludeAdd').addEventListener('click', () => void this.addExcluded());
+    this.el('stExcluded').addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-remove]');
+      const folder = button ? this.excluded[Number(button.dataset.remove)] : undefined;
+      if (folder !== undefined) void this.saveExcluded(this.excluded.filter((f) => f !== folder));
+    });
+  }
+
+  private drawExcluded(): void {
+    this.el('stExcluded').innerHTML = this.excluded.length
+      ? this.excluded
+          .map(
+            (folder, i) =>
+              `<div class="set-row"><span class="set-value mono">${escapeHtml(folder)}</span>` +
+              `<button type="button" class="btn" data-remove="${i}">移除</button></div>`,
+          )
+          .join('')
+      : '<div class="set-note">未排除任何目录</div>';
+  }
+
+  private async readExcluded(): Promise<void> {
+    try {
+      const folders = await callBackend('get_excluded_folders');
+      this.excluded = Array.isArray(folders) ? folders.filter((f): f is string => typeof f === 'string') : [];
+    } catch (message) {
+      showToast(`读取排除目录失败：${String(message)}`);
+      return;
+    }
+    this.drawExcluded();
+  }
+
+  private async addExcluded(): Promise<void> {
+    if (!isDesktop) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    let folder: string | null;
+    try {
+      folder = await pickDirectory(this.excluded[this.excluded.length - 1]);
+    } catch (message) {
+      showToast(`添加失败：${String(message)}`);
+      return;
+    }
+    if (folder !== null) await this.saveExcluded([...this.excluded, folder]);
+  }
+
+  private async saveExcluded(folders: string[]): Promise<void> {
+    try {
+      const saved = await callBackend('set_excluded_folders', { folders });
+      this.excluded = Array.isArray(saved) ? saved.filter((f): f is string => typeof f === 'string') : folders;
+    } catch (message) {
+      showToast(`保存排除目录失败：${String(message)}`);
+      return;
+    }
+    this.drawExcluded();
   }
 
   private el(id: string): HTMLElement {
@@ -99,8 +162,10 @@ class SettingsView {
     if (!isDesktop) {
       this.el('stSc').textContent = '浏览器预览不可用';
       this.el('stDb').textContent = '浏览器预览不可用';
+      this.el('stExcluded').innerHTML = `<div class="set-note">${NOT_IN_PREVIEW}</div>`;
       return;
     }
+    void this.readExcluded();
     let info: SettingsInfo | null;
     try {
       info = (await callBackend('get_settings')) as SettingsInfo | null;
@@ -251,7 +316,7 @@ export const tool: ToolDescriptor = {
   name: '应用设置',
   color: '#5c6579',
   icon: icons.gear,
-  desc: '全局快捷键、数据存储位置',
+  desc: '全局快捷键、数据存储位置、磁盘扫描排除目录',
   kw: ['设置', 'settings', '快捷键', 'hotkey', '存储', '配置'],
   hidden: true,
   mount(root) {
