@@ -212,6 +212,34 @@ def test_trash_is_refused_where_the_file_system_has_no_trash():
         expect(os.path.getsize(os.path.join(tree, "f")) == 10, "the file is where it was")
 
 
+def test_excluded_folders_are_left_out_and_one_folder_is_walked_again():
+    with Desk() as desk:
+        tree = os.path.join(desk.home.root, "proj")
+        write_bytes(os.path.join(tree, "src", "main.c"), 100)
+        write_bytes(os.path.join(tree, "cache", "blob"), 5000)
+        saved = desk.app.ok("set_excluded_folders", {"folders": [os.path.join(tree, "cache"), ""]})
+        expect(saved == [os.path.join(tree, "cache")], "the list is kept without blanks: %r" % saved)
+        expect(desk.home.read_settings().get("excludedFolders") == saved,
+               "the list is in the settings file")
+
+        page(desk, "await open('disk'); click('#duPick'); return true")
+        pick_folder(desk, tree)
+        summary = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
+            return $('#duInfo').textContent;""")
+        expect(summary == "proj · 总计 100 B · 1 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+               "the summary says what was left out: %r" % summary)
+
+        # A file added after the scan shows once its folder alone is walked again.
+        write_bytes(os.path.join(tree, "src", "extra.c"), 50)
+        summary = page(desk, """
+            click('#duRows .du-row[data-name="src"] [data-act="rescan"]');
+            await until(() => $('#duInfo').textContent.includes('总计 150 B'), 'the new total');
+            return $('#duInfo').textContent;""")
+        expect(summary == "proj · 总计 150 B · 2 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+               "the totals above the folder follow: %r" % summary)
+
+
 def main():
     return suite_main(globals(), "disk view desktop")
 
