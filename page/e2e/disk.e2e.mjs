@@ -303,7 +303,27 @@ test('disk: build folders listed, a move to the trash asked first and reflected,
       'py/__pycache__',
     ]);
 
-    // A refused move changes nothing and says why.
+    // The map's context menu on a tile leads to the same question; a cancel asks nothing.
+    const map = await page.$eval('#duMap', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.click(map.x + 6, map.y + 6, { button: 'right' });
+    assert.deepEqual(await page.$$eval('.du-menu button', (b) => b.map((e) => e.textContent)), [
+      '在文件管理器中显示',
+      '复制完整路径',
+      '移到回收站…',
+    ]);
+    await page.click('.du-menu [data-act="trash"]');
+    assert.equal(
+      await page.textContent('.du-confirm-text'),
+      '将目录（含 2 个文件）“web”移到回收站？\n大小：4.0 KiB\n完整路径：/home/u/code/web',
+    );
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('.du-confirm'), false, 'Escape answers no');
+    assert.equal(await page.isVisible('#duMap'), true, 'and leaves the view open');
+
+        // A refused move changes nothing and says why.
     await page.evaluate(() => Object.assign(window, { __refusal: '此项在扫描后已被改动或移走，请重新扫描后再试' }));
     await page.hover('#duWins .du-top-row >> nth=0');
     await page.click('#duWins .du-top-row >> nth=0 >> .du-act[data-act="trash"]');

@@ -26,7 +26,7 @@ import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
-import { DiskTreemap, type MapClick } from './diskTreemap';
+import { DiskTreemap, type MapClick, type Pointer } from './diskTreemap';
 import type { ToolDescriptor } from './types';
 
 const START_TEXT = isDesktop
@@ -147,7 +147,10 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
       if (button) done(button.dataset.answer === 'yes');
     });
     shade.addEventListener('keydown', (event) => {
-      if (event.key === 'Escape') done(false);
+      if (event.key !== 'Escape') return;
+      // Answers the question only, not closing the view as Escape elsewhere does.
+      event.stopPropagation();
+      done(false);
     });
     host.appendChild(shade);
     (shade.querySelector('[data-answer="no"]') as HTMLElement).focus();
@@ -217,7 +220,12 @@ class DiskView {
     this.host.querySelector('#duOneFs')?.addEventListener('change', () => {
       this.oneFsSet = true;
     });
-    this.map = new DiskTreemap(this.el('duMap') as HTMLCanvasElement, this.el('duMapTip'), (click) => this.onMapClick(click));
+    this.map = new DiskTreemap(
+      this.el('duMap') as HTMLCanvasElement,
+      this.el('duMapTip'),
+      (click) => this.onMapClick(click),
+      isDesktop ? (names, at) => this.showTileMenu(names, at) : undefined,
+    );
     this.el('duUp').addEventListener('click', () => {
       this.path.pop();
       this.draw();
@@ -554,6 +562,48 @@ class DiskView {
     if (this.firstLevelOnly) return;
     this.path.push(...click.names);
     this.draw();
+  }
+
+  /**
+   * The map's context menu for a tile: reveal, copy the full path, move to the trash. It goes
+   * with the next click or key press anywhere.
+   */
+  private showTileMenu(names: string[], at: Pointer): void {
+    if (this.rootPath === null || this.firstLevelOnly) return;
+    this.host.querySelector('.du-menu')?.remove();
+    const menu = document.createElement('div');
+    menu.className = 'du-menu';
+    menu.setAttribute('role', 'menu');
+    menu.innerHTML =
+      '<button type="button" role="menuitem" data-act="reveal">在文件管理器中显示</button>' +
+      '<button type="button" role="menuitem" data-act="copy">复制完整路径</button>' +
+      '<button type="button" role="menuitem" data-act="trash">移到回收站…</button>';
+    menu.style.left = `${at.clientX}px`;
+    menu.style.top = `${at.clientY}px`;
+    const close = (): void => {
+      menu.remove();
+      document.removeEventListener('mousedown', outside, true);
+      document.removeEventListener('keydown', onKey, true);
+    };
+    const outside = (event: Event): void => {
+      if (!menu.contains(event.target as Node)) close();
+    };
+    const onKey = (event: KeyboardEvent): void => {
+      if (event.key !== 'Escape') return;
+      // Closes the menu only, not the view as Escape elsewhere does.
+      event.stopPropagation();
+      close();
+    };
+    menu.addEventListener('click', (event) => {
+      const item = (event.target as Element).closest<HTMLElement>('[data-act]');
+      if (!item) return;
+      close();
+      this.act(item.dataset.act, names);
+    });
+    document.addEventListener('mousedown', outside, true);
+    document.addEventListener('keydown', onKey, true);
+    this.host.appendChild(menu);
+    (menu.querySelector('button') as HTMLElement).focus();
   }
 
   /** Browser preview: the folder-upload picker; the tree is built from the chosen files. */

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 // After windows.h.
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <string>
