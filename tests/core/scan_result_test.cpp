@@ -327,6 +327,18 @@ TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
       << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
+#ifndef _WIN32
+  // A name that is not UTF-8 is written as the JSON answer writes it.
+  make_file(root / "bad\xFFname", 3);
+  scan_answer(root);
+  ASSERT_TRUE(export_scanned_folder(path_text(root), {}, "csv", path_text(target)).ok);
+  EXPECT_NE(testing::read_file(target).find(path_text(root) + "/bad\xEF\xBF\xBDname,3,,,"),
+            std::string::npos)
+      << testing::read_file(target);
+  fs::remove(root / "bad\xFFname");
+  scan_answer(root);
+#endif
+
   // The whole tree as JSON is the scan answer itself; an unknown format is refused.
   EXPECT_EQ(kept_tree(root, temp), scan_answer(root));
   EXPECT_FALSE(export_scanned_folder(path_text(root), {}, "xml", path_text(target)).ok);

@@ -249,6 +249,27 @@ std::string json_string(std::string_view bytes) {
   return text;
 }
 
+void append_valid_utf8(std::string& out, std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = i;
+    while (run < n && s[run] < 0x80) ++run;
+    out.append(bytes.data() + i, run - i);
+    i = run;
+    if (i == n) break;
+    const int length = utf8_sequence(s + i, n - i);
+    if (length > 0) {
+      out.append(bytes.data() + i, static_cast<std::size_t>(length));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+}
+
 std::uint64_t file_json_size(const Entry& file) {
   Measure measure;
   put_file(measure, file);

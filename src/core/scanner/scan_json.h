@@ -14,6 +14,10 @@ namespace kitbench::scan {
 // characters are escaped the way the rest of the back end writes them.
 std::string json_string(std::string_view bytes);
 
+// Appends `bytes` to `out` as valid UTF-8: what is not becomes U+FFFD, one per maximal
+// ill-formed sequence, as json_string does.
+void append_valid_utf8(std::string& out, std::string_view bytes);
+
 // Bytes of the JSON object of one file entry. The walker adds them up per folder as it lists.
 std::uint64_t file_json_size(const Entry& file);
 

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -157,12 +156,11 @@ std::string iso_time(std::uint64_t ms) {
   return text;
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line break, a quote doubled. Bytes
-// that are not UTF-8 become U+FFFD, as in the JSON answer.
-void put_csv_text(std::string& out, std::string_view bytes) {
-  std::string text = nlohmann::json::parse(scan::json_string(bytes)).get<std::string>();
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
+// A CSV field of text already made valid UTF-8: quoted when it holds a comma, a quote or a line
+// break, a quote doubled.
+void put_csv_text(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
     return;
   }
   out += '"';
@@ -316,7 +314,10 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
   }
 
   std::string out = "path,size,files,folders,modified\n";
-  auto folder_row = [&](const scan::Folder& f, const std::string& at) {
+  // The path of the row being written, its names made valid UTF-8 once each.
+  std::string at;
+  scan::append_valid_utf8(at, path);
+  auto folder_row = [&](const scan::Folder& f) {
     put_csv_text(out, at);
     out += ',';
     put_number(out, f.size);
@@ -326,13 +327,18 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     put_number(out, folder_counts[&f]);
     out += ",\n";
   };
+  // Appends a name below the path so far.
+  auto enter = [&](std::string_view name) {
+    if (at.empty() || (at.back() != '/' && at.back() != kSeparator)) at += kSeparator;
+    scan::append_valid_utf8(at, name);
+  };
   struct Open {
     const scan::Folder* folder;
-    std::string path;
+    std::size_t path_size;  // of the folder's own path
     std::size_t next;
   };
-  folder_row(folder, path);
-  std::vector<Open> stack{{&folder, path, 0}};
+  folder_row(folder);
+  std::vector<Open> stack{{&folder, at.size(), 0}};
   while (!stack.empty()) {
     Open& top = stack.back();
     if (top.next == top.folder->entry_count) {
@@ -341,10 +347,11 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     }
     const scan::Entry& entry = tree.entry(*top.folder, top.next++);
     if (!scan::is_present(entry)) continue;
-    std::string at = join(top.path, entry.name_view());
+    at.resize(top.path_size);
+    enter(entry.name_view());
     if (entry.is_folder) {
-      folder_row(*entry.folder, at);
-      stack.push_back({entry.folder, std::move(at), 0});  // invalidates `top`
+      folder_row(*entry.folder);
+      stack.push_back({entry.folder, at.size(), 0});  // invalidates `top`
       continue;
     }
     put_csv_text(out, at);
