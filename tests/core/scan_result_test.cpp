@@ -306,8 +306,15 @@ TEST(RescanScannedFolder, AStopLeavesTheOldSubtreeInPlace) {
 TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   TempFolder temp;
   const fs::path root = temp / "root";
+#ifdef _WIN32
+  const std::string odd = "c,omma";  // Windows names hold no quote
+  const std::string odd_in_csv = odd;
+#else
+  const std::string odd = "q\"uote";
+  const std::string odd_in_csv = "q\"\"uote";
+#endif
   fs::create_directories(root / "d,1");
-  make_file(root / "d,1" / "q\"uote", 10);
+  make_file(root / "d,1" / odd, 10);
   make_file(root / "d,1" / "plain", 5);
   testing::set_modification_time(root / "d,1" / "plain", 1709294400, 250'000'000);
   scan_answer(root);
@@ -319,7 +326,7 @@ TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   const std::string folder = path_text(root / "d,1");
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "path,size,files,folders,modified\n");
   EXPECT_NE(text.find("\"" + folder + "\",15,2,0,\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"" + path_text(root / "d,1" / "q\"\"uote") + "\",10,,,"), std::string::npos)
+  EXPECT_NE(text.find("\"" + path_text(root / "d,1" / odd_in_csv) + "\",10,,,"), std::string::npos)
       << text;
   EXPECT_NE(
       text.find("\"" + path_text(root / "d,1" / "plain") + "\",5,,,2024-03-01T12:00:00.250Z\n"),
