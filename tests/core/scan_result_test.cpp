@@ -203,6 +203,35 @@ TEST(TrashScannedItem, MovesToTheTrashAndDropsTheTotalsUpToTheRoot) {
   EXPECT_EQ(kept_tree(root, out)["size"], 7100);
 }
 
+TEST(TrashScannedItem, AFailedMoveAnswersTheSystemsWordsAndChangesNothing) {
+  trash_home();
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "locked");
+  make_file(root / "locked" / "f", 10);
+  make_file(root / "c", 7);
+  scan_answer(root);
+  // The folder holding the item cannot be changed by an ordinary user, and permissions do not
+  // stop root, so the move is asked for as an unprivileged user.
+  fs::permissions(temp.path(), fs::perms::all);
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  const int status = testing::run_without_root([&] {
+    const Reply reply = trash_scanned_item(path_text(root), {"locked", "f"});
+    const bool refused_by_system = !reply.ok && !reply.body.empty() &&
+                                   reply.body != kChangedSinceScan && reply.body != kNotInScan;
+    TempFolder out;
+    const bool unchanged = fs::exists(root / "locked" / "f") && kept_tree(root, out)["size"] == 17;
+    if (refused_by_system && unchanged) return 0;
+    std::fprintf(stderr, "answer %d: %s\n", reply.ok, reply.body.c_str());
+    return 1;
+  });
+  fs::permissions(root / "locked", fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
+}
+
 TEST(TrashScannedItem, RefusesAndChangesNothing) {
   TempFolder temp;
   const fs::path root = temp / "root";
