@@ -131,4 +131,17 @@ EOF
 
   echo "   peak memory: kitbench $((scan_kb / 1024)) MB, gdu $((gdu_kb / 1024)) MB," \
     "ratio $(python3 -c "print(f'{$scan_kb / $gdu_kb:.2f}')") (target < 0.25)"
+
+  # The export of the whole result, as the disk view's export writes it (the scan before it is
+  # not counted); the median of three runs per format.
+  echo "== $n files: export of the whole result"
+  for format in csv json; do
+    times=()
+    for _ in 1 2 3; do times+=("$("$scan" --export "$format" "$work/export-$n.$format" "$tree")"); done
+    bytes=$(stat -c %s "$work/export-$n.$format")
+    python3 -c "import statistics, sys; t = statistics.median(map(float, sys.argv[2:])); \
+print(f'   {sys.argv[1]}: median {t:.2f} s for {$n:,} files, {$bytes / 1e6:.1f} MB (target < 3 s at 1,000,000)')" \
+      "$format" "${times[@]}"
+    rm -f "$work/export-$n.$format"
+  done
 done

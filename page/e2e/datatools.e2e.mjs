@@ -638,7 +638,7 @@ test('disk on the desktop: rows, bars, crumbs, summary, largest files, progress 
     await page.click('#duPick');
     await toast(page, '扫描完成：801 B · 4 个文件');
     const calls = await page.evaluate(() => window.__hostCalls.map(([op, a]) => [op, a]));
-    assert.deepEqual(calls.find(([op]) => op === 'scan_directory'), ['scan_directory', { path: '/data' }]);
+    assert.deepEqual(calls.find(([op]) => op === 'scan_directory'), ['scan_directory', { path: '/data', oneFileSystem: false }]);
     assert.equal(await page.textContent('#duInfo'), '/data · 总计 801 B · 4 个文件 · 6 个目录');
     assert.deepEqual(await texts(page, '#duCrumbs > *'), ['/data']);
     const rows = await page.$$eval('#duRows .du-row', (rs) =>
@@ -688,8 +688,8 @@ test('disk on the desktop: file and folder counts read 1,234 under a locale that
       await page.evaluate(() => window.__hostListeners['scan-progress'].forEach((h) => h(300000)));
       assert.equal(await page.textContent('#duInfo'), '扫描中… 已处理 300,000 个文件');
       await page.click('#duPick');
-      await toast(page, '扫描完成：1.2 KB · 1,234 个文件');
-      assert.equal(await page.textContent('#duInfo'), '/wide · 总计 1.2 KB · 1,234 个文件 · 1,234 个目录');
+      await toast(page, '扫描完成：1.2 KiB · 1,234 个文件');
+      assert.equal(await page.textContent('#duInfo'), '/wide · 总计 1.2 KiB · 1,234 个文件 · 1,234 个目录');
     },
   );
 });
@@ -801,7 +801,7 @@ test('settings on the desktop: fields, saving a shortcut, reveal and moving the 
       await page.click('#settingsBtn');
       await page.waitForFunction(() => document.getElementById('stDb')?.textContent.endsWith('kitbench.db'));
       assert.deepEqual(await texts(page, '#stSc, #stDb, #stDbSize, #stCfg'), [
-        'Alt + Shift + Space', SETTINGS.dbPath, '24.0 KB', SETTINGS.configPath,
+        'Alt + Shift + Space', SETTINGS.dbPath, '24.0 KiB', SETTINGS.configPath,
       ]);
       await page.click('#stScEdit');
       await page.keyboard.press('Control+Alt+K');

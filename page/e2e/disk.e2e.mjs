@@ -34,6 +34,10 @@ function pendingScanHost({ picks }) {
       if (op === 'dialog.pickFolder') return Promise.resolve(picks[Math.min(picked++, picks.length - 1)]);
       if (op === 'scan_directory') return new Promise((resolve, reject) => scans.push({ resolve, reject }));
       if (op === 'stop_scan') return Promise.resolve(true);
+      // The save dialog answers window.__saveAs; a move to the trash fails with window.__refusal.
+      if (op === 'dialog.saveFile') return Promise.resolve(/** @type {any} */ (window).__saveAs ?? null);
+      const refusal = /** @type {any} */ (window).__refusal;
+      if (op === 'trash_item' && refusal) return Promise.reject(refusal);
       return Promise.resolve(null);
     },
     /** @param {string} event @param {(payload: unknown) => void} handler */
@@ -273,6 +277,97 @@ test('disk: rows and largest files reveal the item and copy its full path', () =
     await page.click('#duTop .du-top-row >> nth=1 >> .du-act[data-act="copy"]');
     await nextToast(page, '已复制到剪贴板');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '/home/u/data/big/deep/b.bin');
+  }));
+
+const PROJECTS = dir('code', [
+  dir('web', [file('package.json', 1), dir('node_modules', [file('dep.js', 4096)])]),
+  dir('notes', [dir('node_modules', [file('n', 2048)]), file('todo.txt', 10)]),
+  dir('py', [dir('__pycache__', [file('m.pyc', 100)])]),
+]);
+
+test('disk: build folders listed, a move to the trash asked first and reflected, an export sent with its choices', () =>
+  withDiskView({ picks: ['/home/u/code'] }, async (page) => {
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.__hostCalls.find(([op]) => op === 'scan_directory')), [
+      'scan_directory',
+      { path: '/home/u/code', oneFileSystem: false },
+    ]);
+    await settleScan(page, { tree: PROJECTS });
+    await nextToast(page, '扫描完成：6.1 KiB · 5 个文件');
+
+    // Only folders whose tool is known by a file beside them or by their name alone.
+    assert.equal(await page.textContent('#duWinsTitle'), '可清理的构建与缓存目录 · 2 个 · 共 4.1 KiB');
+    assert.deepEqual(await page.$$eval('#duWins .du-top-path', (r) => r.map((e) => e.textContent)), [
+      'web/node_modules',
+      'py/__pycache__',
+    ]);
+
+    // The map's context menu on a tile leads to the same question; a cancel asks nothing.
+    const map = await page.$eval('#duMap', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.click(map.x + 6, map.y + 6, { button: 'right' });
+    assert.deepEqual(await page.$$eval('.du-menu button', (b) => b.map((e) => e.textContent)), [
+      '在文件管理器中显示',
+      '复制完整路径',
+      '移到回收站…',
+    ]);
+    await page.click('.du-menu [data-act="trash"]');
+    assert.equal(
+      await page.textContent('.du-confirm-text'),
+      '将目录（含 2 个文件）“web”移到回收站？\n大小：4.0 KiB\n完整路径：/home/u/code/web',
+    );
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('.du-confirm'), false, 'Escape answers no');
+    assert.equal(await page.isVisible('#duMap'), true, 'and leaves the view open');
+
+        // A refused move changes nothing and says why.
+    await page.evaluate(() => Object.assign(window, { __refusal: '此项在扫描后已被改动或移走，请重新扫描后再试' }));
+    await page.hover('#duWins .du-top-row >> nth=0');
+    await page.click('#duWins .du-top-row >> nth=0 >> .du-act[data-act="trash"]');
+    assert.equal(
+      await page.textContent('.du-confirm-text'),
+      '将目录（含 1 个文件）“node_modules”移到回收站？\n大小：4.0 KiB\n完整路径：/home/u/code/web/node_modules',
+    );
+    await page.click('.du-confirm [data-answer="yes"]');
+    await nextToast(page, '移到回收站失败：此项在扫描后已被改动或移走，请重新扫描后再试');
+    assert.equal(await page.textContent('#duInfo'), 'code · 总计 6.1 KiB · 5 个文件 · 6 个目录');
+
+    // A cancelled question asks the back end nothing.
+    await page.hover('#duWins .du-top-row >> nth=0');
+    await page.click('#duWins .du-top-row >> nth=0 >> .du-act[data-act="trash"]');
+    await page.click('.du-confirm [data-answer="no"]');
+    assert.equal(await page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'trash_item').length), 1);
+
+    await page.evaluate(() => Object.assign(window, { __refusal: null }));
+    await page.hover('#duWins .du-top-row >> nth=0');
+    await page.click('#duWins .du-top-row >> nth=0 >> .du-act[data-act="trash"]');
+    await page.click('.du-confirm [data-answer="yes"]');
+    await nextToast(page, '已移到回收站：node_modules · 4.0 KiB');
+    assert.deepEqual(await page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'trash_item').pop()), [
+      'trash_item',
+      { root: '/home/u/code', names: ['web', 'node_modules'] },
+    ]);
+    assert.equal(await page.textContent('#duInfo'), 'code · 总计 2.1 KiB · 4 个文件 · 5 个目录');
+    assert.deepEqual(await page.$$eval('#duWins .du-top-path', (r) => r.map((e) => e.textContent)), ['py/__pycache__']);
+
+    // Export: the folder shown by default, the whole result when chosen; a cancelled dialog writes nothing.
+    await page.click('#duRows [data-name="notes"]');
+    await page.click('#duExport [data-format="csv"]');
+    await page.waitForFunction(() => window.__hostCalls.some(([op]) => op === 'dialog.saveFile'));
+    assert.deepEqual(await page.evaluate(() => window.__hostCalls.find(([op]) => op === 'dialog.saveFile')), [
+      'dialog.saveFile',
+      { suggestedName: 'notes-磁盘占用.csv' },
+    ]);
+    await page.evaluate(() => Object.assign(window, { __saveAs: '/home/u/out.json' }));
+    await page.selectOption('#duExportScope', 'all');
+    await page.click('#duExport [data-format="json"]');
+    await nextToast(page, '已导出：/home/u/out.json');
+    assert.deepEqual(await page.evaluate(() => window.__hostCalls.filter(([op]) => op === 'export_scan')), [
+      ['export_scan', { root: '/home/u/code', names: [], format: 'json', target: '/home/u/out.json' }],
+    ]);
   }));
 
 /** A folder holding a chain of `depth` folders, each with one file beside the next folder. */

@@ -53,6 +53,8 @@ export interface Bridge {
   /** The native folder picker, opened in `startFolder` when that is an existing folder. */
   pickDirectory(startFolder?: string): Promise<string | null>;
   revealInFolder(path: string): Promise<void>;
+  /** The native save dialog offering `suggestedName`; the chosen path, or null when cancelled. */
+  saveFile(suggestedName: string): Promise<string | null>;
   windowOperation(op: WindowOperation): Promise<void>;
   /**
    * Which title-bar controls the desktop carries out (a tiling compositor ignores minimise and
@@ -96,6 +98,7 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       onBackendEvent: () => Promise.resolve(noop),
       pickDirectory: () => Promise.resolve(null),
       revealInFolder: () => Promise.resolve(),
+      saveFile: () => Promise.resolve(null),
       windowOperation: () => Promise.resolve(),
       windowControls: () => Promise.resolve(ALL_CONTROLS),
       registeredShortcuts: () => Promise.resolve(null),
@@ -121,6 +124,10 @@ export function createBridge(host: HostBridge | undefined): Bridge {
     },
     async revealInFolder(path) {
       await viaHost(host.invoke('opener.reveal', { path }));
+    },
+    async saveFile(suggestedName) {
+      const chosen = await viaHost(host.invoke('dialog.saveFile', { suggestedName }));
+      return typeof chosen === 'string' ? chosen : null;
     },
     async windowOperation(op) {
       await viaHost(host.invoke(op));
@@ -160,6 +167,7 @@ export const callBackendText = bridge.callBackendText;
 export const onBackendEvent = bridge.onBackendEvent;
 export const pickDirectory = bridge.pickDirectory;
 export const revealInFolder = bridge.revealInFolder;
+export const saveFile = bridge.saveFile;
 export const windowOperation = bridge.windowOperation;
 export const registeredShortcuts = bridge.registeredShortcuts;
 export const windowControls = bridge.windowControls;

@@ -24,6 +24,13 @@ constexpr std::array kOperations{
     BridgeOperation{"scan_directory", kCommand, kOwn, kScanTexts},
     // Beside the scan it stops, never behind it.
     BridgeOperation{"stop_scan", kCommand, kQuick},
+    // Walks like a scan (and fails with its stop text), so it waits behind one and a stop
+    // reaches it.
+    BridgeOperation{"rescan_folder", kCommand, kOwn},
+    BridgeOperation{"trash_item", kCommand, kQuick},
+    BridgeOperation{"export_scan", kCommand, kOwn},
+    BridgeOperation{"get_excluded_folders", kCommand, kQuick},
+    BridgeOperation{"set_excluded_folders", kCommand, kQuick},
     BridgeOperation{"get_settings", kCommand, kQuick},
     BridgeOperation{"set_shortcut", kCommand, kQuick},
     BridgeOperation{"set_tool_order", kCommand, kQuick},
@@ -44,6 +51,7 @@ constexpr std::array kOperations{
     BridgeOperation{"window.startDragging", kHost, kMain},
     BridgeOperation{"window.controls", kHost, kMain},
     BridgeOperation{"dialog.pickFolder", kHost, kMain},
+    BridgeOperation{"dialog.saveFile", kHost, kMain},
     BridgeOperation{"opener.reveal", kHost, kMain},
     BridgeOperation{"opener.openUrl", kHost, kMain},
     BridgeOperation{"app.info", kHost, kMain},

@@ -58,6 +58,15 @@ void HostOperations::run(const std::string& operation, const std::string& args_j
           if (choice.error) return done(BridgeAnswer{500, *choice.error});
           done(BridgeAnswer{200, choice.folder ? nlohmann::json(*choice.folder).dump() : "null"});
         });
+  } else if (operation == "dialog.saveFile") {
+    host_.save_file(
+        optional_string(args_json, "suggestedName"), [done = std::move(done)](FileChoice choice) {
+          if (choice.error) return done(BridgeAnswer{500, *choice.error});
+          done(BridgeAnswer{
+              200, choice.path ? nlohmann::json(*choice.path)
+                                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                               : "null"});
+        });
   } else if (operation == "opener.reveal" || operation == "opener.openUrl") {
     const bool reveal = operation == "opener.reveal";
     auto value = string_argument(operation, args_json, reveal ? "path" : "url");

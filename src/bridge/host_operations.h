@@ -38,6 +38,13 @@ struct FolderChoice {
   MaybeError error;
 };
 
+// The save dialog's outcome: the chosen file's path as UTF-8, nullopt when cancelled; or the
+// reason it could not be shown.
+struct FileChoice {
+  std::optional<std::string> path;
+  MaybeError error;
+};
+
 // What a host does for its own operations; called on the main thread.
 class HostActions {
  public:
@@ -52,6 +59,12 @@ class HostActions {
   // Opens the native picker in `start_folder` when that is an existing folder.
   virtual void pick_folder(const std::string& start_folder,
                            std::function<void(FolderChoice)> done) = 0;
+  // Opens the native save dialog offering `suggested_name` (a file name, UTF-8); replacing an
+  // existing file is confirmed in the dialog. Hosts without one answer that they have none.
+  virtual void save_file(const std::string& suggested_name, std::function<void(FileChoice)> done) {
+    (void)suggested_name;
+    done(FileChoice{std::nullopt, std::string("no save dialog here")});
+  }
   virtual void reveal_item(const std::string& path, Done done) = 0;
   // Opens an http, https, mailto or tel address with the user's handler; refuses others.
   virtual void open_url(const std::string& url, Done done) = 0;

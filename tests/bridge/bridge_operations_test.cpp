@@ -50,6 +50,9 @@ class AgreeingHost final : public HostActions {
   void pick_folder(const std::string&, std::function<void(FolderChoice)> done) override {
     done(FolderChoice{});
   }
+  void save_file(const std::string&, std::function<void(FileChoice)> done) override {
+    done(FileChoice{});
+  }
   void reveal_item(const std::string&, Done done) override { done(std::nullopt); }
   void open_url(const std::string&, Done done) override { done(std::nullopt); }
   std::vector<std::string> registered_shortcuts() const override { return {}; }
@@ -78,13 +81,14 @@ TEST(BridgeOperations, TheHostCarriesOutEveryHostOperationOnTheMainThread) {
   }
 }
 
-// The long ones: a folder scan, and the read-back of a kept clipboard history at start, which
-// must not hold up the snippet list the home view waits for.
-TEST(BridgeOperations, OnlyTheFolderScanAndTheHistoryReadBackRunBesideTheQuickWorker) {
+// The long ones: walking folders, writing a whole result out, and the read-back of a kept
+// clipboard history at start, which must not hold up the snippet list the home view waits for.
+TEST(BridgeOperations, OnlyFolderWalksExportsAndTheHistoryReadBackRunOnTheScansOwnWorker) {
   for (const BridgeOperation& operation : bridge_operations()) {
-    const bool long_one =
-        operation.name == "scan_directory" || operation.name == "clip_history_load";
-    EXPECT_EQ(operation.runner == Runner::kOwnWorker, long_one) << operation.name;
+    const bool long_running =
+        operation.name == "scan_directory" || operation.name == "rescan_folder" ||
+        operation.name == "export_scan" || operation.name == "clip_history_load";
+    EXPECT_EQ(operation.runner == Runner::kOwnWorker, long_running) << operation.name;
   }
 }
 

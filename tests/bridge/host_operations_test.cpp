@@ -14,6 +14,7 @@ class FakeHost final : public HostActions {
  public:
   std::vector<std::string> calls;
   FolderChoice folder_choice;
+  FileChoice file_choice;
   MaybeError open_error;
   MaybeError hold_error;
 
@@ -25,6 +26,10 @@ class FakeHost final : public HostActions {
                    std::function<void(FolderChoice)> done) override {
     calls.push_back("pick_folder " + start_folder);
     done(folder_choice);
+  }
+  void save_file(const std::string& suggested_name, std::function<void(FileChoice)> done) override {
+    calls.push_back("save_file " + suggested_name);
+    done(file_choice);
   }
   void reveal_item(const std::string& path, Done done) override {
     calls.push_back("reveal_item " + path);
@@ -167,6 +172,23 @@ TEST_F(HostOperationsTest, PickFolderStartsWhereAskedAndAnswersTheChoice) {
   EXPECT_EQ(failed.body, "no dialog");
   EXPECT_EQ(host.calls,
             (std::vector<std::string>{"pick_folder /home/u", "pick_folder ", "pick_folder "}));
+}
+
+TEST_F(HostOperationsTest, SaveFileOffersTheNameAndAnswersTheChoice) {
+  host.file_choice = FileChoice{"/home/u/导出 \"1\".csv", std::nullopt};
+  const BridgeAnswer chosen = run("dialog.saveFile", R"({"suggestedName":"data-磁盘占用.csv"})");
+  EXPECT_EQ(chosen.status, 200);
+  EXPECT_EQ(chosen.body, R"("/home/u/导出 \"1\".csv")");
+
+  host.file_choice = FileChoice{};
+  EXPECT_EQ(run("dialog.saveFile").body, "null");
+
+  host.file_choice = FileChoice{std::nullopt, "no dialog"};
+  const BridgeAnswer failed = run("dialog.saveFile");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body, "no dialog");
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"save_file data-磁盘占用.csv", "save_file ", "save_file "}));
 }
 
 TEST_F(HostOperationsTest, HostFailuresAreTheAnswer) {

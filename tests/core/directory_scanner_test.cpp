@@ -670,7 +670,7 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
   EXPECT_EQ(parsed["files"], 10 + 4 * 10 + 16 * 10);
   // Many more walkers than folders at a level (as the default uses to keep a cold disk busy),
   // with and without descriptors to spare, answer the same as one.
-  for (const scan::WalkOptions options :
+  for (const scan::WalkOptions& options :
        {scan::WalkOptions{4, SIZE_MAX}, scan::WalkOptions{2, 0}, scan::WalkOptions{3, 1},
         scan::WalkOptions{0, SIZE_MAX}, scan::WalkOptions{16, SIZE_MAX},
         scan::WalkOptions{16, 2}}) {

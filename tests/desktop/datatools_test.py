@@ -149,9 +149,9 @@ def make_tree(root):
 
 
 def size_text(n):
-    """The page's size notation, for totals above 100 KB and below 1 MB."""
+    """The page's size notation, for totals above 100 KiB and below 1 MiB."""
     assert 100 * 1024 <= n < 1024 * 1024
-    return "%d KB" % int(n / 1024 + 0.5)
+    return "%d KiB" % int(n / 1024 + 0.5)
 
 
 def test_disk_scan_of_a_real_tree_matches_the_arithmetic():

@@ -138,6 +138,108 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
                "nothing but the stopped line after the stop: %r" % after["lines"][-5:])
 
 
+NO_TRASH = "此位置所在的文件系统没有回收站，未做任何改动"
+
+
+def write_bytes(path, size):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(b"k" * size)
+
+
+def trash_row(desk, name):
+    """Presses a row's trash button and answers its question; the question's text."""
+    return page(desk, """
+        click(%s);
+        await until(() => $('.du-confirm'), 'the question before the move');
+        const question = $('.du-confirm-text').textContent;
+        click('.du-confirm [data-answer="yes"]');
+        await until(() => !$('.du-confirm'), 'the question to close');
+        return question;""" % json.dumps(
+        '#duRows .du-row[data-name="%s"] [data-act="trash"]' % name))
+
+
+def test_trash_moves_a_file_and_a_folder_into_the_desktop_trash():
+    with Desk() as desk:
+        tree = os.path.join(desk.home.root, "tidy")
+        write_bytes(os.path.join(tree, "big.bin"), 3072)
+        write_bytes(os.path.join(tree, "old", "a.txt"), 100)
+        write_bytes(os.path.join(tree, "keep"), 7)
+        page(desk, "await open('disk'); click('#duPick'); return true")
+        pick_folder(desk, tree)
+        page(desk, "await until(() => $('#duInfo').textContent.includes('总计'), 'the summary'); "
+                   "return true")
+
+        question = trash_row(desk, "big.bin")
+        expect(question == "将文件“big.bin”移到回收站？\n大小：3.0 KiB\n完整路径：%s"
+               % os.path.join(tree, "big.bin"), "the question names the item: %r" % question)
+        summary = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计 107 B'), 'the lower total');
+            return $('#duInfo').textContent;""")
+        expect(summary == "tidy · 总计 107 B · 2 个文件 · 1 个目录", "summary %r" % summary)
+        question = trash_row(desk, "old")
+        expect(question.startswith("将目录（含 1 个文件）“old”移到回收站？"), "question %r" % question)
+        rows = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计 7 B'), 'the lowest total');
+            return $$('#duRows .du-row').map(r => r.dataset.name);""")
+        expect(rows == ["keep"], "only the kept file is left: %r" % rows)
+
+        trash = os.path.join(desk.home.root, "data", "Trash")
+        for name, path in (("big.bin", os.path.join(tree, "big.bin")),
+                           ("old", os.path.join(tree, "old"))):
+            expect(not os.path.exists(path), "%s left its folder" % name)
+            expect(os.path.exists(os.path.join(trash, "files", name)), "%s is in the trash" % name)
+            with open(os.path.join(trash, "info", name + ".trashinfo"), encoding="utf-8") as info:
+                text = info.read()
+            expect("Path=%s" % path in text, "the trash knows where %s came from: %r" % (name, text))
+        expect(os.path.getsize(os.path.join(trash, "files", "old", "a.txt")) == 100,
+               "the folder went whole")
+
+
+def test_trash_is_refused_where_the_file_system_has_no_trash():
+    shm = "/dev/shm"
+    if not os.path.ismount(shm):
+        print("SKIP: no file system mounted on /dev/shm")
+        return
+    import tempfile
+    with Desk() as desk, tempfile.TemporaryDirectory(dir=shm) as tree:
+        write_bytes(os.path.join(tree, "f"), 10)
+        outcome = page(desk, """
+            await window.__KITBENCH__.invoke('scan_directory', {path: %s});
+            return await window.__KITBENCH__.invoke('trash_item', {root: %s, names: ['f']})
+              .then(v => ({answer: v}), e => ({error: e}));""" % (json.dumps(tree), json.dumps(tree)))
+        expect(outcome.get("error", "").startswith(NO_TRASH), "the move is refused: %r" % outcome)
+        expect(os.path.getsize(os.path.join(tree, "f")) == 10, "the file is where it was")
+
+
+def test_excluded_folders_are_left_out_and_one_folder_is_walked_again():
+    with Desk() as desk:
+        tree = os.path.join(desk.home.root, "proj")
+        write_bytes(os.path.join(tree, "src", "main.c"), 100)
+        write_bytes(os.path.join(tree, "cache", "blob"), 5000)
+        saved = desk.app.ok("set_excluded_folders", {"folders": [os.path.join(tree, "cache"), ""]})
+        expect(saved == [os.path.join(tree, "cache")], "the list is kept without blanks: %r" % saved)
+        expect(desk.home.read_settings().get("excludedFolders") == saved,
+               "the list is in the settings file")
+
+        page(desk, "await open('disk'); click('#duPick'); return true")
+        pick_folder(desk, tree)
+        summary = page(desk, """
+            await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
+            return $('#duInfo').textContent;""")
+        expect(summary == "proj · 总计 100 B · 1 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+               "the summary says what was left out: %r" % summary)
+
+        # A file added after the scan shows once its folder alone is walked again.
+        write_bytes(os.path.join(tree, "src", "extra.c"), 50)
+        summary = page(desk, """
+            click('#duRows .du-row[data-name="src"] [data-act="rescan"]');
+            await until(() => $('#duInfo').textContent.includes('总计 150 B'), 'the new total');
+            return $('#duInfo').textContent;""")
+        expect(summary == "proj · 总计 150 B · 2 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+               "the totals above the folder follow: %r" % summary)
+
+
 def main():
     return suite_main(globals(), "disk view desktop")
 

@@ -291,7 +291,7 @@ def test_under_a_chinese_locale_the_picker_speaks_chinese_and_the_page_works():
         expect(state["accept"] == "打开(_O)" and state["cancel"] == "取消(_C)",
                "the picker's buttons: %r" % state)
         pick_folder(desk, tree)
-        expect(summary(desk) == "目录 · 总计 2.0 KB · 1 个文件 · 0 个目录",
+        expect(summary(desk) == "目录 · 总计 2.0 KiB · 1 个文件 · 0 个目录",
                "the scan under zh_CN: %r" % summary(desk))
         open_settings(desk)
         expect(current(desk) == "Alt + Shift + S", "the settings view reads its settings")

@@ -6,6 +6,9 @@ import {
   folderAt,
   largestFiles,
   absolutePath,
+  leftOutText,
+  removeEntry,
+  replaceFolder,
   shareOf,
   sortedChildren,
   type ScanNode,
@@ -122,5 +125,46 @@ describe('absolutePath', () => {
   it('comes with each largest file as its names below the folder shown', () => {
     const tree = dir('r', [dir('s', [dir('t', [file('deep.bin', 9)])]), file('top.bin', 3)]);
     expect(largestFiles(tree).map((f) => f.parts)).toEqual([['s', 't', 'deep.bin'], ['top.bin']]);
+  });
+});
+
+describe('changing a scanned tree', () => {
+  const sample = (): ScanNode => dir('root', [dir('a', [file('x', 100), dir('b', [file('y', 20), file('z', 3)])]), file('c', 7000)]);
+
+  it('takes an entry out and its size and files off every folder above it', () => {
+    const root = sample();
+    expect(removeEntry(root, ['a', 'b', 'y'])?.size).toBe(20);
+    expect([root.size, root.files]).toEqual([7103, 3]);
+    const a = folderAt(root, ['a']) as ScanNode;
+    expect([a.size, a.files]).toEqual([103, 2]);
+    expect(removeEntry(root, ['a'])?.files).toBe(2);
+    expect([root.size, root.files, root.children?.map((c) => c.name)]).toEqual([7000, 1, ['c']]);
+  });
+
+  it('changes nothing for the root, a lost path or a path through a file', () => {
+    for (const names of [[], ['nothing'], ['c', 'inside'], ['a', 'q', 'x']]) {
+      const root = sample();
+      expect(removeEntry(root, names)).toBeNull();
+      expect(root).toEqual(sample());
+    }
+  });
+
+  it('puts a folder walked again in place of the old one and corrects the totals above', () => {
+    const root = sample();
+    const fresh = dir('b', [file('z', 3), file('new', 5000)]);
+    expect(replaceFolder(root, ['a', 'b'], fresh)).toBe(true);
+    expect(folderAt(root, ['a', 'b'])).toBe(fresh);
+    expect([root.size, root.files]).toEqual([7000 + 100 + 5003, 4]);
+    expect((folderAt(root, ['a']) as ScanNode).size).toBe(5103);
+    expect(replaceFolder(root, ['c'], fresh)).toBe(false);
+    expect(replaceFolder(root, ['gone'], fresh)).toBe(false);
+  });
+
+  it('says what a scan left out, and nothing when it left nothing out', () => {
+    expect(leftOutText(sample())).toBe('');
+    expect(leftOutText({ ...sample(), leftOut: { excludedFolders: 0, otherFileSystems: 0 } })).toBe('');
+    expect(leftOutText({ ...sample(), leftOut: { excludedFolders: 2, otherFileSystems: 1 } })).toBe(
+      '未扫描 2 个排除的目录、1 个其他文件系统的挂载点',
+    );
   });
 });

@@ -9,6 +9,8 @@ export interface ScanNode {
   /** Files: last modification, milliseconds since the epoch; may be missing. */
   mtime?: number;
   children?: ScanNode[];
+  /** The scanned folder only: what the scan did not walk, when it left anything out. */
+  leftOut?: { excludedFolders: number; otherFileSystems: number };
 }
 
 /** What the folder-upload picker gives for one file. */
@@ -165,4 +167,65 @@ export function absolutePath(rootPath: string, names: readonly string[]): string
 /** A file's share of the folder shown, one decimal and "%". */
 export function shareOf(size: number, total: number): string {
   return `${((size / Math.max(total, 1)) * 100).toFixed(1)}%`;
+}
+
+/** The folders from the root down to the entry `names` leads to, and the entry; null when lost. */
+function chainTo(root: ScanNode, names: readonly string[]): { chain: ScanNode[]; index: number } | null {
+  if (names.length === 0) return null;
+  const chain: ScanNode[] = [root];
+  let dir = root;
+  for (let i = 0; i < names.length - 1; i++) {
+    const next = dir.children?.find((c) => !c.isFile && c.name === names[i]);
+    if (!next) return null;
+    chain.push(next);
+    dir = next;
+  }
+  const index = (dir.children ?? []).findIndex((c) => c.name === names[names.length - 1]);
+  return index < 0 ? null : { chain, index };
+}
+
+/**
+ * Takes the entry `names` leads to out of the tree, its size and files taken off every folder
+ * above it. Answers the entry taken, or null when there is none (the root itself included).
+ */
+export function removeEntry(root: ScanNode, names: readonly string[]): ScanNode | null {
+  const found = chainTo(root, names);
+  if (!found) return null;
+  const parent = found.chain[found.chain.length - 1] as ScanNode;
+  const [taken] = (parent.children as ScanNode[]).splice(found.index, 1);
+  const node = taken as ScanNode;
+  const files = node.isFile ? 1 : node.files;
+  for (const dir of found.chain) {
+    dir.size -= node.size;
+    dir.files -= files;
+  }
+  return node;
+}
+
+/**
+ * Puts `folder` in place of the folder `names` leads to, the folders above it corrected by the
+ * difference. False when there is no such folder.
+ */
+export function replaceFolder(root: ScanNode, names: readonly string[], folder: ScanNode): boolean {
+  const found = chainTo(root, names);
+  if (!found) return false;
+  const parent = found.chain[found.chain.length - 1] as ScanNode;
+  const old = (parent.children as ScanNode[])[found.index] as ScanNode;
+  if (old.isFile) return false;
+  (parent.children as ScanNode[])[found.index] = folder;
+  for (const dir of found.chain) {
+    dir.size += folder.size - old.size;
+    dir.files += folder.files - old.files;
+  }
+  return true;
+}
+
+/** What a scan left out, as the summary says it; empty when nothing was. */
+export function leftOutText(root: ScanNode): string {
+  const leftOut = root.leftOut;
+  if (!leftOut) return '';
+  const parts: string[] = [];
+  if (leftOut.excludedFolders > 0) parts.push(`${leftOut.excludedFolders} 个排除的目录`);
+  if (leftOut.otherFileSystems > 0) parts.push(`${leftOut.otherFileSystems} 个其他文件系统的挂载点`);
+  return parts.length ? `未扫描 ${parts.join('、')}` : '';
 }

@@ -1,6 +1,6 @@
-const SIZE_UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
+const SIZE_UNITS = ['KiB', 'MiB', 'GiB', 'TiB'] as const;
 
-/** Byte count as text: "0 B", "1.5 KB", "100 KB"; TB is the last unit. */
+/** Byte count as text in 1024-based units named so: "0 B", "1.5 KiB", "100 KiB"; TiB is the last. */
 export function formatSize(bytes: number): string {
   const n = Math.floor(bytes + 0.5); // halves round upwards, also for fractions below 1024
   if (n < 1024) return `${n} B`;

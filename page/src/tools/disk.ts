@@ -1,5 +1,5 @@
 import '../styles/tools-data.css';
-import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder } from '../bridge';
+import { callBackend, callBackendText, isDesktop, onBackendEvent, pickDirectory, revealInFolder, saveFile } from '../bridge';
 import { SHARED_TEXTS } from '../bridgeOperations';
 import { icons } from '../icons';
 import {
@@ -9,6 +9,9 @@ import {
   countFolders,
   folderAt,
   largestFiles,
+  leftOutText,
+  removeEntry,
+  replaceFolder,
   shareOf,
   sortedChildren,
   type LargeFile,
@@ -16,12 +19,14 @@ import {
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatDate, formatSize, grouped } from '../lib/format';
+import { exportFileName, trashQuestion } from '../lib/diskActions';
+import { findQuickWins, type QuickWin } from '../lib/quickWins';
 import { readFirstLevel } from '../lib/scanAnswer';
 import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
-import { DiskTreemap, type MapClick } from './diskTreemap';
+import { DiskTreemap, type MapClick, type Pointer } from './diskTreemap';
 import type { ToolDescriptor } from './types';
 
 const START_TEXT = isDesktop
@@ -52,10 +57,22 @@ function afterPaint(): Promise<void> {
 
 const VIEW_MARKUP =
   '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
-  '<button type="button" class="btn" id="duUp" hidden>返回上级</button><span class="info" id="duInfo"></span>' +
-  // The stop button keeps its place at the end of the bar while no scan runs, so that nothing
-  // in the bar moves under the pointer when a scan starts or stops.
-  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button></div>' +
+  '<button type="button" class="btn" id="duUp" hidden>返回上级</button>' +
+  '<span class="info" id="duInfo"></span>' +
+  // The stop button keeps its place in the bar while no scan runs, so that nothing in the bar
+  // moves under the pointer when a scan starts or stops.
+  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button>' +
+  // After the stop button, so that Tab from the scan button reaches the stop first.
+  (isDesktop
+    ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
+    : '') +
+  (isDesktop
+    ? '<span class="du-export" id="duExport" hidden><select id="duExportScope" title="导出范围">' +
+      '<option value="shown">当前目录</option><option value="all">整个扫描结果</option></select>' +
+      '<button type="button" class="btn" data-format="csv">导出 CSV</button>' +
+      '<button type="button" class="btn" data-format="json">导出 JSON</button></span>'
+    : '') +
+  '</div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
   `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
@@ -63,7 +80,13 @@ const VIEW_MARKUP =
   '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
   '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
   '<span class="du-top-note">点击行复制路径</span></div>' +
-  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>';
+  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>' +
+  '<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">可清理的构建与缓存目录</span>' +
+  '<span class="sp"></span><span class="du-top-note">对应工具可以重新生成这些目录</span></div>' +
+  '<div class="du-list" id="duWins"></div></div>';
+
+/** Build and cache folders listed at most; the total counts them all. */
+const WINS_SHOWN = 100;
 
 /**
  * The two icons as masks painted in the text colour: a folder of many thousand entries then
@@ -89,11 +112,50 @@ function looksLikeNode(value: unknown): value is ScanNode {
 const FIRST_ROWS = 400;
 const SLICE_ROWS = 1500;
 
-/** Reveal and copy-full-path buttons, on the desktop where the scanned folder's path is known. */
-const ACTIONS = isDesktop
-  ? '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
-    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button></span>'
-  : '';
+/** Reveal, copy-full-path and trash buttons, on the desktop where the scanned folder's path is known. */
+function actions(isFolder: boolean): string {
+  if (!isDesktop) return '';
+  return (
+    '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
+    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button>' +
+    (isFolder ? '<button type="button" class="du-act" data-act="rescan" title="只重新扫描这个目录">重新扫描</button>' : '') +
+    '<button type="button" class="du-act du-act-trash" data-act="trash" title="移到回收站">移到回收站</button></span>'
+  );
+}
+
+/**
+ * Asks in the view itself, over everything else in it; resolves true only for the confirming
+ * button. The texts are set as text, never as markup.
+ */
+function confirmInView(host: HTMLElement, question: string, confirm: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const shade = document.createElement('div');
+    shade.className = 'du-confirm';
+    shade.innerHTML =
+      '<div class="du-confirm-box" role="dialog" aria-modal="true"><p class="du-confirm-text"></p>' +
+      '<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">取消</button>' +
+      '<button type="button" class="btn danger" data-answer="yes"></button></div></div>';
+    (shade.querySelector('.du-confirm-text') as HTMLElement).textContent = question;
+    const yes = shade.querySelector('[data-answer="yes"]') as HTMLButtonElement;
+    yes.textContent = confirm;
+    const done = (answer: boolean): void => {
+      shade.remove();
+      resolve(answer);
+    };
+    shade.addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-answer]');
+      if (button) done(button.dataset.answer === 'yes');
+    });
+    shade.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      // Answers the question only, not closing the view as Escape elsewhere does.
+      event.stopPropagation();
+      done(false);
+    });
+    host.appendChild(shade);
+    (shade.querySelector('[data-answer="no"]') as HTMLElement).focus();
+  });
+}
 
 function rowMarkup(node: ScanNode, index: number, scale: number): string {
   const name = escapeHtml(node.name);
@@ -108,7 +170,7 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
     `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
-    `<span class="du-size">${formatSize(node.size)}</span>${ACTIONS}</div>`
+    `<span class="du-size">${formatSize(node.size)}</span>${actions(!node.isFile)}</div>`
   );
 }
 
@@ -141,13 +203,29 @@ class DiskView {
   private firstLevelOnly = false;
   /** Files the running scan has reported so far; undefined before its first report. */
   private progress: number | undefined;
+  /** The build and cache folders of the tree shown; null until worked out for it. */
+  private wins: QuickWin[] | null = null;
+  /** Whether the user has set "only this file system" by hand; until then it follows the folder. */
+  private oneFsSet = false;
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
     this.el('duStop').addEventListener('click', () => void this.stop());
-    this.map = new DiskTreemap(this.el('duMap') as HTMLCanvasElement, this.el('duMapTip'), (click) => this.onMapClick(click));
+    this.host.querySelector('#duExport')?.addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-format]');
+      if (button) void this.exportResult(button.dataset.format === 'json' ? 'json' : 'csv');
+    });
+    this.host.querySelector('#duOneFs')?.addEventListener('change', () => {
+      this.oneFsSet = true;
+    });
+    this.map = new DiskTreemap(
+      this.el('duMap') as HTMLCanvasElement,
+      this.el('duMapTip'),
+      (click) => this.onMapClick(click),
+      isDesktop ? (names, at) => this.showTileMenu(names, at) : undefined,
+    );
     this.el('duUp').addEventListener('click', () => {
       this.path.pop();
       this.draw();
@@ -170,6 +248,14 @@ class DiskView {
       const act = (event.target as Element).closest<HTMLElement>('.du-act');
       // The row copies what its copy button does: the full path, where the scanned folder's is known.
       this.act(act ? act.dataset.act : 'copy', file.parts, file.path);
+    });
+    this.el('duWins').addEventListener('click', (event) => {
+      const row = (event.target as Element).closest<HTMLElement>('.du-top-row');
+      const win = row ? this.wins?.[Number(row.dataset.i)] : undefined;
+      if (!win) return;
+      const act = (event.target as Element).closest<HTMLElement>('.du-act');
+      // Its names lead from the scanned folder, not from the folder shown.
+      this.actFromRoot(act ? act.dataset.act : 'copy', win.names);
     });
     void this.listenProgress();
   }
@@ -264,6 +350,7 @@ class DiskView {
     this.root = root;
     this.rootPath = rootPath;
     this.path = [];
+    this.wins = null;
     this.folders = countFolders(root);
     this.draw();
     showToast(`扫描完成：${formatSize(root.size)} · ${grouped(root.files)} 个文件`);
@@ -284,6 +371,9 @@ class DiskView {
     }
     if (chosen === null) return;
     lastPicked = chosen;
+    // A scan of "/" keeps to its own file system unless the user said otherwise.
+    const oneFs = this.host.querySelector<HTMLInputElement>('#duOneFs');
+    if (oneFs && !this.oneFsSet) oneFs.checked = chosen === '/';
     const scan: PendingScan = { path: chosen, stopped: false };
     this.pending.push(scan);
     this.showStop();
@@ -291,7 +381,7 @@ class DiskView {
     let answer: string | null = null;
     let failure: string | null = null;
     try {
-      answer = await callBackendText('scan_directory', { path: chosen });
+      answer = await callBackendText('scan_directory', { path: chosen, oneFileSystem: oneFs?.checked ?? false });
     } catch (message) {
       failure = String(message);
     }
@@ -344,7 +434,11 @@ class DiskView {
   private summary(): string {
     const root = this.root;
     if (!root) return '';
-    return `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录`;
+    const leftOut = leftOutText(root);
+    return (
+      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
+      (leftOut ? ` · ${leftOut}` : '')
+    );
   }
 
   /**
@@ -356,9 +450,108 @@ class DiskView {
       if (action === 'copy' && shownPath !== undefined) copyText(shownPath);
       return;
     }
-    const path = absolutePath(this.rootPath, [...this.path, ...names]);
+    this.actFromRoot(action, [...this.path, ...names]);
+  }
+
+  /** As act, for an entry named from the scanned folder down. */
+  private actFromRoot(action: string | undefined, all: string[]): void {
+    if (this.rootPath === null) return;
+    const path = absolutePath(this.rootPath, all);
     if (action === 'copy') copyText(path);
     if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
+    if (action === 'trash') void this.trash(all, path);
+    if (action === 'rescan') void this.rescan(all, path);
+  }
+
+  /** The entry `names` lead to from the scanned folder, or null. */
+  private nodeAt(names: readonly string[]): ScanNode | null {
+    const root = this.root;
+    if (!root || names.length === 0) return null;
+    const dir = folderAt(root, names.slice(0, -1));
+    return dir?.children?.find((c) => c.name === names[names.length - 1]) ?? null;
+  }
+
+  /**
+   * Moves an entry to the trash once the user confirms; the back end checks it again just before
+   * and the totals drop without a new scan. A refusal or failure changes nothing.
+   */
+  private async trash(names: string[], path: string): Promise<void> {
+    const node = this.nodeAt(names);
+    const rootPath = this.rootPath;
+    if (!node || rootPath === null || this.firstLevelOnly) return;
+    if (!(await confirmInView(this.host, trashQuestion(node, path), '移到回收站'))) return;
+    try {
+      await callBackend('trash_item', { root: rootPath, names });
+    } catch (message) {
+      showToast(`移到回收站失败：${String(message)}`);
+      return;
+    }
+    if (this.root && this.rootPath === rootPath && removeEntry(this.root, names)) {
+      this.wins = null;
+      this.folders = countFolders(this.root);
+      this.draw();
+    }
+    showToast(`已移到回收站：${node.name} · ${formatSize(node.size)}`);
+  }
+
+  /** Writes the folder shown, or the whole result, to a file the user picks. */
+  private async exportResult(format: 'csv' | 'json'): Promise<void> {
+    const root = this.root;
+    const rootPath = this.rootPath;
+    if (!root || rootPath === null || this.firstLevelOnly) return;
+    const scope = this.host.querySelector<HTMLSelectElement>('#duExportScope');
+    const names = scope?.value === 'all' ? [] : [...this.path];
+    const base = names.length ? (names[names.length - 1] as string) : root.name;
+    let target: string | null;
+    try {
+      target = await saveFile(exportFileName(base, format));
+    } catch (message) {
+      showToast(`导出失败：${String(message)}`);
+      return;
+    }
+    if (target === null) return;
+    try {
+      await callBackend('export_scan', { root: rootPath, names, format, target });
+    } catch (message) {
+      showToast(`导出失败：${String(message)}`);
+      return;
+    }
+    showToast(`已导出：${target}`);
+  }
+
+  /** Walks one folder again; its new tree replaces the old one and the totals above it follow. */
+  private async rescan(names: string[], path: string): Promise<void> {
+    const rootPath = this.rootPath;
+    if (rootPath === null || this.firstLevelOnly) return;
+    const scan: PendingScan = { path, stopped: false };
+    this.pending.push(scan);
+    this.showStop();
+    this.showRunning();
+    let answer: unknown = null;
+    let failure: string | null = null;
+    try {
+      answer = JSON.parse(await callBackendText('rescan_folder', { root: rootPath, names })) as unknown;
+    } catch (message) {
+      failure = String(message);
+    }
+    this.pending.splice(this.pending.indexOf(scan), 1);
+    this.progress = undefined;
+    this.showStop();
+    if (scan.stopped || failure === SCAN_STOPPED) {
+      if (!scan.stopped && !this.pending.some((p) => !p.stopped)) this.showStopped(path);
+      if (this.pending[0]?.stopped) void this.askStop();
+      return;
+    }
+    if (failure !== null || !looksLikeNode(answer) || !this.root || this.rootPath !== rootPath) {
+      if (failure !== null) showToast(`重新扫描失败：${failure}`);
+      this.draw();
+      return;
+    }
+    replaceFolder(this.root, names, answer);
+    this.wins = null;
+    this.folders = countFolders(this.root);
+    this.draw();
+    showToast(`重新扫描完成：${answer.name} · ${formatSize(answer.size)}`);
   }
 
   private onMapClick(click: MapClick): void {
@@ -369,6 +562,48 @@ class DiskView {
     if (this.firstLevelOnly) return;
     this.path.push(...click.names);
     this.draw();
+  }
+
+  /**
+   * The map's context menu for a tile: reveal, copy the full path, move to the trash. It goes
+   * with the next click or key press anywhere.
+   */
+  private showTileMenu(names: string[], at: Pointer): void {
+    if (this.rootPath === null || this.firstLevelOnly) return;
+    this.host.querySelector('.du-menu')?.remove();
+    const menu = document.createElement('div');
+    menu.className = 'du-menu';
+    menu.setAttribute('role', 'menu');
+    menu.innerHTML =
+      '<button type="button" role="menuitem" data-act="reveal">在文件管理器中显示</button>' +
+      '<button type="button" role="menuitem" data-act="copy">复制完整路径</button>' +
+      '<button type="button" role="menuitem" data-act="trash">移到回收站…</button>';
+    menu.style.left = `${at.clientX}px`;
+    menu.style.top = `${at.clientY}px`;
+    const close = (): void => {
+      menu.remove();
+      document.removeEventListener('mousedown', outside, true);
+      document.removeEventListener('keydown', onKey, true);
+    };
+    const outside = (event: Event): void => {
+      if (!menu.contains(event.target as Node)) close();
+    };
+    const onKey = (event: KeyboardEvent): void => {
+      if (event.key !== 'Escape') return;
+      // Closes the menu only, not the view as Escape elsewhere does.
+      event.stopPropagation();
+      close();
+    };
+    menu.addEventListener('click', (event) => {
+      const item = (event.target as Element).closest<HTMLElement>('[data-act]');
+      if (!item) return;
+      close();
+      this.act(item.dataset.act, names);
+    });
+    document.addEventListener('mousedown', outside, true);
+    document.addEventListener('keydown', onKey, true);
+    this.host.appendChild(menu);
+    (menu.querySelector('button') as HTMLElement).focus();
   }
 
   /** Browser preview: the folder-upload picker; the tree is built from the chosen files. */
@@ -436,10 +671,14 @@ class DiskView {
     if (this.firstLevelOnly) {
       this.top = [];
       this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';
+      this.el('duWinsPanel').hidden = true;
     } else {
       this.drawLargest(dir, root);
+      this.drawQuickWins(root);
     }
     this.el('duMapPanel').hidden = false;
+    const exporting = this.host.querySelector<HTMLElement>('#duExport');
+    if (exporting) exporting.hidden = this.rootPath === null || this.firstLevelOnly;
     this.map.show(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
       const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
@@ -480,6 +719,34 @@ class DiskView {
     setTimeout(() => more(first), 0);
   }
 
+  /** The build and cache folders of the whole scan, largest first, with their total. */
+  private drawQuickWins(root: ScanNode): void {
+    if (this.wins === null) {
+      const found = findQuickWins(root);
+      this.wins = found.wins;
+    }
+    const wins = this.wins;
+    const total = wins.reduce((sum, w) => sum + w.size, 0);
+    this.el('duWinsPanel').hidden = false;
+    this.el('duWinsTitle').textContent = wins.length
+      ? `可清理的构建与缓存目录 · ${grouped(wins.length)} 个 · 共 ${formatSize(total)}`
+      : '可清理的构建与缓存目录';
+    const desktop = this.rootPath !== null;
+    this.el('duWins').innerHTML = wins.length
+      ? wins
+          .slice(0, WINS_SHOWN)
+          .map((w, i) => {
+            const path = escapeHtml(w.names.join('/'));
+            return (
+              `<div class="du-top-row du-win-row" role="button" tabindex="0" title="${escapeHtml(w.reason)}" data-i="${i}">` +
+              `<span class="du-top-path">${path}</span><span class="du-win-reason">${escapeHtml(w.reason)}</span>` +
+              `<span class="du-top-size">${formatSize(w.size)}</span>${desktop ? actions(false) : ''}</div>`
+            );
+          })
+          .join('')
+      : '<div class="clip-empty">未发现常见工具的构建或缓存目录</div>';
+  }
+
   private drawLargest(dir: ScanNode, root: ScanNode): void {
     const here = this.path.length ? (this.path[this.path.length - 1] as string) : root.name;
     this.el('duTopTitle').textContent = `最大的 10 个文件 · ${here}`;
@@ -492,7 +759,7 @@ class DiskView {
             return (
               `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
-              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : ACTIONS}</div>`
+              `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : actions(false)}</div>`
             );
           })
           .join('')

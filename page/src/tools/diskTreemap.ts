@@ -27,7 +27,7 @@ function fitted(ctx: CanvasRenderingContext2D, text: string, width: number): str
  * The canvas map of the folder shown beside the list. Names are painted as canvas text, never
  * as markup; the hover line is set as plain text.
  */
-interface Pointer {
+export interface Pointer {
   clientX: number;
   clientY: number;
 }
@@ -43,6 +43,8 @@ export class DiskTreemap {
     private readonly canvas: HTMLCanvasElement,
     private readonly tip: HTMLElement,
     onClick: (click: MapClick) => void,
+    /** The context action on a tile: its names below the folder shown, and where it was asked. */
+    onContext?: (names: string[], at: Pointer) => void,
   ) {
     canvas.addEventListener('mousemove', (event) => {
       this.pointer = { clientX: event.clientX, clientY: event.clientY };
@@ -62,6 +64,13 @@ export class DiskTreemap {
       }
       // Inside a folder's tile: into that folder, and on into the inner one when it is a folder.
       onClick({ kind: 'enter', names: tile.node.isFile ? [parent.node.name] : [parent.node.name, tile.node.name] });
+    });
+    canvas.addEventListener('contextmenu', (event) => {
+      const target = onContext && this.tileUnder(event);
+      if (!target) return;
+      event.preventDefault();
+      const { tile, parent } = target;
+      onContext(parent ? [parent.node.name, tile.node.name] : [tile.node.name], { clientX: event.clientX, clientY: event.clientY });
     });
     if (typeof ResizeObserver !== 'undefined') {
       let width = 0;

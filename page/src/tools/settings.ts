@@ -12,6 +12,7 @@ import {
 } from '../bridge';
 import { icons } from '../icons';
 import { fieldNumber } from '../lib/fieldNumber';
+import { escapeHtml } from '../lib/escapeHtml';
 import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
@@ -80,6 +81,11 @@ const VIEW_MARKUP =
   '<button type="button" class="btn" id="stClipCancel">取消</button></div>' +
   '<div class="set-err" id="stClipErr"></div>' +
   '<div class="set-hint">关闭时（默认）历史只存内存，重启清空。打开后每条记录都保存在本机的数据库中，重启后仍在；密码管理器标记的内容从不记录。</div>' +
+  '</div></div>' +
+  '<div class="panel"><div class="panel-head">磁盘扫描排除目录</div><div class="set-body">' +
+  '<div class="st-excluded" id="stExcluded"><div class="set-note">—</div></div>' +
+  '<div class="set-actions"><button type="button" class="btn" id="stExcludeAdd">添加目录…</button></div>' +
+  '<div class="set-hint">磁盘空间分析不进入这些目录（及其下的一切），扫描摘要会说明跳过了几个。</div>' +
   '</div></div>';
 
 
@@ -110,6 +116,8 @@ function folderOf(path: string): string {
 class SettingsView {
   /** The database path from the last settings read or move. */
   private dbPath = '';
+  /** The folders disk scans leave out, as last read or saved. */
+  private excluded: string[] = [];
   /** The captured notation; empty while none has been captured. */
   private candidate = '';
   private readonly recorder = new ShortcutRecorder();
@@ -147,6 +155,35 @@ class SettingsView {
     this.el('stClipCancel').addEventListener('click', () => {
       this.el('stClipAsk').hidden = true;
     });
+    this.el('stExcludeAdd').addEventListener('click', () => void this.addExcluded());
+    this.el('stExcluded').addEventListener('click', (event) => {
+      const button = (event.target as Element).closest<HTMLElement>('[data-remove]');
+      const folder = button ? this.excluded[Number(button.dataset.remove)] : undefined;
+      if (folder !== undefined) void this.saveExcluded(this.excluded.filter((f) => f !== folder));
+    });
+  }
+
+  private drawExcluded(): void {
+    this.el('stExcluded').innerHTML = this.excluded.length
+      ? this.excluded
+          .map(
+            (folder, i) =>
+              `<div class="set-row"><span class="set-value mono">${escapeHtml(folder)}</span>` +
+              `<button type="button" class="btn" data-remove="${i}">移除</button></div>`,
+          )
+          .join('')
+      : '<div class="set-note">未排除任何目录</div>';
+  }
+
+  private async readExcluded(): Promise<void> {
+    try {
+      const folders = await callBackend('get_excluded_folders');
+      this.excluded = Array.isArray(folders) ? folders.filter((f): f is string => typeof f === 'string') : [];
+    } catch (message) {
+      showToast(`读取排除目录失败：${String(message)}`);
+      return;
+    }
+    this.drawExcluded();
   }
 
   /** The clipboard setting as last read or saved. */
@@ -205,6 +242,32 @@ class SettingsView {
     return this.el('stClose') as HTMLSelectElement;
   }
 
+  private async addExcluded(): Promise<void> {
+    if (!isDesktop) {
+      showToast(NOT_IN_PREVIEW);
+      return;
+    }
+    let folder: string | null;
+    try {
+      folder = await pickDirectory(this.excluded[this.excluded.length - 1]);
+    } catch (message) {
+      showToast(`添加失败：${String(message)}`);
+      return;
+    }
+    if (folder !== null) await this.saveExcluded([...this.excluded, folder]);
+  }
+
+  private async saveExcluded(folders: string[]): Promise<void> {
+    try {
+      const saved = await callBackend('set_excluded_folders', { folders });
+      this.excluded = Array.isArray(saved) ? saved.filter((f): f is string => typeof f === 'string') : folders;
+    } catch (message) {
+      showToast(`保存排除目录失败：${String(message)}`);
+      return;
+    }
+    this.drawExcluded();
+  }
+
   private el(id: string): HTMLElement {
     return queryOne(`#${id}`, this.root) as HTMLElement;
   }
@@ -217,8 +280,10 @@ class SettingsView {
     if (!isDesktop) {
       this.el('stSc').textContent = '浏览器预览不可用';
       this.el('stDb').textContent = '浏览器预览不可用';
+      this.el('stExcluded').innerHTML = `<div class="set-note">${NOT_IN_PREVIEW}</div>`;
       return;
     }
+    void this.readExcluded();
     let info: SettingsInfo | null;
     try {
       info = (await callBackend('get_settings')) as SettingsInfo | null;
@@ -415,7 +480,7 @@ export const tool: ToolDescriptor = {
   name: '应用设置',
   color: '#5c6579',
   icon: icons.gear,
-  desc: '全局快捷键、数据存储位置',
+  desc: '全局快捷键、数据存储位置、磁盘扫描排除目录',
   kw: ['设置', 'settings', '快捷键', 'hotkey', '存储', '配置'],
   hidden: true,
   mount(root) {

@@ -173,6 +173,15 @@ std::vector<std::string> Arguments::string_list(const std::string& key) const {
   }
 }
 
+bool Arguments::optional_boolean(const std::string& key, bool absent) const {
+  if (!parse_error_ && !object_.contains(key)) return absent;
+  try {
+    return as_bool(value(key));
+  } catch (const DecodeError& error) {
+    fail(key, error.what());
+  }
+}
+
 Snippet Arguments::snippet(const std::string& key) const {
   try {
     const json& object = value(key);

@@ -33,6 +33,8 @@ class Arguments {
   bool boolean(const std::string& key) const;
   std::string string(const std::string& key) const;
   std::vector<std::string> string_list(const std::string& key) const;
+  // A true or false that may be left out, then `absent`.
+  bool optional_boolean(const std::string& key, bool absent) const;
   Snippet snippet(const std::string& key) const;
   // A list of clipboard entries: id, time, text, kind (one of the five keys), label, pinned.
   std::vector<ClipEntry> clip_entries(const std::string& key) const;

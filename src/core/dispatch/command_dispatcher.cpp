@@ -1,12 +1,15 @@
 #include "core/dispatch/command_dispatcher.h"
 
+#include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "core/clip_history/clip_history_commands.h"
 #include "core/dispatch/argument_decoder.h"
 #include "core/relocation/database_relocation.h"
 #include "core/scanner/directory_scanner.h"
+#include "core/scanner/scan_result.h"
 #include "core/shortcut/shortcut_setting.h"
 
 namespace kitbench {
@@ -14,6 +17,12 @@ namespace kitbench {
 namespace {
 
 constexpr std::string_view kScanCommand = "scan_directory";
+constexpr std::string_view kRescanCommand = "rescan_folder";
+
+// Commands that walk folders: numbered in order so that a stop reaches them however early.
+bool is_scan_command(std::string_view command) {
+  return command == kScanCommand || command == kRescanCommand;
+}
 
 struct Context {
   AppState& app;
@@ -82,7 +91,50 @@ Reply snippet_used_command(Context& context, const Arguments& args) {
 }
 
 Reply scan_directory_command(Context& context, const Arguments& args) {
-  return scan_directory(args.string("path"), context.events, context.scan_request);
+  const std::string path = args.string("path");
+  ScanExclusions exclusions;
+  exclusions.one_file_system = args.optional_boolean("oneFileSystem", false);
+  exclusions.folders = context.app.settings.lock()->excluded_folders;
+  return scan_directory(path, context.events, context.scan_request, 0, exclusions);
+}
+
+Reply rescan_folder_command(Context& context, const Arguments& args) {
+  return rescan_folder(args.string("root"), args.string_list("names"), context.events,
+                       context.scan_request);
+}
+
+Reply trash_item_command(Context&, const Arguments& args) {
+  return trash_scanned_item(args.string("root"), args.string_list("names"));
+}
+
+Reply export_scan_command(Context&, const Arguments& args) {
+  return export_scanned_folder(args.string("root"), args.string_list("names"),
+                               args.string("format"), args.string("target"));
+}
+
+Reply get_excluded_folders_command(Context& context, const Arguments&) {
+  return Reply::success(nlohmann::json(context.app.settings.lock()->excluded_folders)
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Keeps the list without blanks or repeats, in the order given.
+Reply set_excluded_folders_command(Context& context, const Arguments& args) {
+  std::vector<std::string> folders;
+  for (std::string& folder : args.string_list("folders")) {
+    if (folder.empty() || std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+      continue;
+    }
+    folders.push_back(std::move(folder));
+  }
+  Settings copy;
+  {
+    auto settings = context.app.settings.lock();
+    settings->excluded_folders = folders;
+    copy = *settings;
+  }
+  if (MaybeError error = save_settings(context.app.config, copy)) return Reply::failure(*error);
+  return Reply::success(
+      nlohmann::json(folders).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 Reply stop_scan_command(Context&, const Arguments&) {
@@ -177,6 +229,11 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"clip_history_clear", clip_history_clear_command},
       {"set_clip_history", set_clip_history_command},
       {"set_clipboard_paused", set_clipboard_paused_command},
+      {kRescanCommand, rescan_folder_command},
+      {"trash_item", trash_item_command},
+      {"export_scan", export_scan_command},
+      {"get_excluded_folders", get_excluded_folders_command},
+      {"set_excluded_folders", set_excluded_folders_command},
   };
   return table;
 }
@@ -190,7 +247,7 @@ std::vector<std::string_view> CommandDispatcher::command_names() {
 }
 
 void note_queued_command(std::string_view command) {
-  if (command == kScanCommand) note_scan_queued();
+  if (is_scan_command(command)) note_scan_queued();
 }
 
 std::optional<Reply> CommandDispatcher::dispatch(std::string_view command,
@@ -200,7 +257,7 @@ std::optional<Reply> CommandDispatcher::dispatch(std::string_view command,
   if (found == table.end()) return std::nullopt;
   Context context{app_, db_, events_, hotkeys_};
   // Numbered before its arguments are read, so that every queued scan is counted as begun.
-  if (command == kScanCommand) context.scan_request = begin_scan_request();
+  if (is_scan_command(command)) context.scan_request = begin_scan_request();
   try {
     const Arguments args(command, args_json);
     return found->second(context, args);

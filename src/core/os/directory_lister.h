@@ -100,6 +100,9 @@ class DirectoryLister {
   static std::size_t handle_budget(std::size_t requested);
   // Closes a handle that open answered.
   static void close(FolderHandle handle);
+  // The file system an open folder lies on, to tell mount points apart; nullopt where the
+  // system cannot say (or need not: on Windows no walk reaches another volume).
+  static std::optional<std::uint64_t> file_system_of(FolderHandle handle);
   // Has the calling thread give way to the app's other threads (the window, the page, the other
   // commands) whenever they want the processor: a scan is background work.
   static void lower_thread_priority();

@@ -7,6 +7,7 @@
 
 #include "core/os/existing_folder.h"
 #include "core/scanner/scan_json.h"
+#include "core/scanner/scan_result.h"
 #include "core/scanner/tree_walker.h"
 
 namespace kitbench {
@@ -106,7 +107,7 @@ std::uint64_t begin_scan_request() {
 }
 
 Reply scan_directory(const std::string& path, EventSink& events, std::uint64_t request,
-                     unsigned walker_threads) {
+                     unsigned walker_threads, const ScanExclusions& exclusions) {
   if (request == 0) request = begin_scan_request();
   RunningScan scan;
   const RunningEntry running(scan, request);
@@ -118,12 +119,29 @@ Reply scan_directory(const std::string& path, EventSink& events, std::uint64_t r
   scan::WalkOptions options;
   options.threads = walker_threads;
   options.stop = &scan.stop;
-  const scan::ScanTree tree = scan::walk_tree(path, reporter, options);
+  options.one_file_system = exclusions.one_file_system;
+  options.excluded = exclusions.folders;
+  scan::ScanTree tree = scan::walk_tree(path, reporter, options);
   if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
   std::string json = scan::write_scan_json(tree, scan::default_threads());
   // A stop that came while the answer was written still wins: the page has stopped waiting.
   if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  keep_scan(path, std::move(tree), options);
   return Reply::success(std::move(json));
+}
+
+Reply rescan_folder(const std::string& root, const std::vector<std::string>& names,
+                    EventSink& events, std::uint64_t request) {
+  if (request == 0) request = begin_scan_request();
+  RunningScan scan;
+  const RunningEntry running(scan, request);
+  if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  g_scanned_files.store(0, std::memory_order_relaxed);
+  emit_unless_stopped(events, scan, 0);
+  ProgressReporter reporter(events, scan);
+  Reply reply = rescan_scanned_folder(root, names, reporter, scan.stop);
+  if (scan.stop.load(std::memory_order_relaxed)) return Reply::failure(std::string(kScanStopped));
+  return reply;
 }
 
 Reply stop_scan() {

@@ -4,11 +4,19 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dispatch/reply.h"
 #include "core/ports/host_ports.h"
 
 namespace kitbench {
+
+// What a scan leaves out: folders on other file systems than the scanned folder's, and the
+// folders listed (UTF-8 paths).
+struct ScanExclusions {
+  bool one_file_system = false;
+  std::vector<std::string> folders;
+};
 
 // The scan_directory command: checks that `path` is a folder (following links), walks the tree
 // and answers the root node as compact JSON, or "不是有效目录：" + path. Emits "scan-progress"
@@ -16,8 +24,14 @@ namespace kitbench {
 // kScanStopped and sends no event after the stop.
 // `request` is the number begin_scan_request gave this scan's request, or 0 to take one now.
 // `walker_threads`, when not 0, sets how many threads list folders (for measurements).
+// The tree is kept afterwards for the page to act on (scan_result.h).
 Reply scan_directory(const std::string& path, EventSink& events, std::uint64_t request = 0,
-                     unsigned walker_threads = 0);
+                     unsigned walker_threads = 0, const ScanExclusions& exclusions = {});
+
+// The rescan_folder command: walks one folder of the kept scan again, as scan_directory walks,
+// with its progress and its stop, and splices it in (rescan_scanned_folder).
+Reply rescan_folder(const std::string& root, const std::vector<std::string>& names,
+                    EventSink& events, std::uint64_t request = 0);
 
 // Scan requests wait in a queue for their worker, and a stop may come first. Each request is
 // noted when it is queued, in the order the page sent it, and numbered when its worker begins

@@ -157,15 +157,38 @@ void put_file(Out& out, const Entry& file) {
   put_literal(out, ",\"children\":[]}");
 }
 
+// The root of a walk that left something out says how much, before its children.
 template <typename Out>
-void put_folder_head(Out& out, std::string_view name, const Folder& folder) {
+void put_folder_head(Out& out, std::string_view name, const Folder& folder,
+                     const LeftOut* left_out = nullptr) {
   put_literal(out, "{\"name\":");
   put_string(out, name);
   put_literal(out, ",\"isFile\":false,\"size\":");
   put_number(out, folder.size);
   put_literal(out, ",\"files\":");
   put_number(out, folder.files);
+  if (left_out != nullptr && *left_out != LeftOut{}) {
+    put_literal(out, ",\"leftOut\":{\"excludedFolders\":");
+    put_number(out, left_out->excluded_folders);
+    put_literal(out, ",\"otherFileSystems\":");
+    put_number(out, left_out->other_file_systems);
+    put_literal(out, "}");
+  }
   put_literal(out, ",\"children\":[");
+}
+
+const LeftOut* left_out_of(const ScanTree& tree, const Folder& folder) {
+  return folder.parent == nullptr ? &tree.left_out : nullptr;
+}
+
+std::uint64_t head_size(const ScanTree& tree, std::string_view name, const Folder& folder) {
+  Measure head;
+  put_folder_head(head, name, folder, left_out_of(tree, folder));
+  return head.size();
+}
+
+std::string_view name_of(const ScanTree& tree, const Folder& folder) {
+  return folder.parent == nullptr ? std::string_view(tree.root_name) : folder.name_view();
 }
 
 // A sub-folder left as a gap of its exact size, to be written by another thread.
@@ -183,10 +206,11 @@ void put_subtree(Fill& out, const ScanTree& tree, const Folder& folder, std::str
   struct Open {
     const Folder* folder;
     std::size_t next;
+    bool written;  // an entry has been written, so the next one needs a comma
   };
   std::vector<Open> stack;
-  put_folder_head(out, name, folder);
-  stack.push_back({&folder, 0});
+  put_folder_head(out, name, folder, left_out_of(tree, folder));
+  stack.push_back({&folder, 0, false});
   while (!stack.empty()) {
     Open& top = stack.back();
     if (top.next == top.folder->entry_count) {
@@ -194,8 +218,10 @@ void put_subtree(Fill& out, const ScanTree& tree, const Folder& folder, std::str
       stack.pop_back();
       continue;
     }
-    if (top.next > 0) out.put(',');
     const Entry& entry = tree.entry(*top.folder, top.next++);
+    if (!is_present(entry)) continue;
+    if (top.written) out.put(',');
+    top.written = true;
     if (!entry.is_folder) {
       put_file(out, entry);
     } else if (jobs != nullptr && entry.folder->json_bytes <= split) {
@@ -203,7 +229,7 @@ void put_subtree(Fill& out, const ScanTree& tree, const Folder& folder, std::str
       out.skip(entry.folder->json_bytes);
     } else {
       put_folder_head(out, entry.name_view(), *entry.folder);
-      stack.push_back({entry.folder, 0});  // invalidates `top`
+      stack.push_back({entry.folder, 0, false});  // invalidates `top`
     }
   }
 }
@@ -223,6 +249,27 @@ std::string json_string(std::string_view bytes) {
   return text;
 }
 
+void append_valid_utf8(std::string& out, std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = i;
+    while (run < n && s[run] < 0x80) ++run;
+    out.append(bytes.data() + i, run - i);
+    i = run;
+    if (i == n) break;
+    const int length = utf8_sequence(s + i, n - i);
+    if (length > 0) {
+      out.append(bytes.data() + i, static_cast<std::size_t>(length));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+}
+
 std::uint64_t file_json_size(const Entry& file) {
   Measure measure;
   put_file(measure, file);
@@ -234,12 +281,93 @@ void measure_folders(ScanTree& tree) {
   // it is added to its parent's.
   for (std::size_t i = tree.folders.size(); i-- > 0;) {
     Folder& folder = tree.folders[i];
-    Measure head;
-    put_folder_head(head, i == 0 ? std::string_view(tree.root_name) : folder.name_view(), folder);
-    const std::size_t commas = folder.entry_count > 0 ? folder.entry_count - 1 : 0;
-    folder.json_bytes += head.size() + commas + 2;
-    if (folder.parent != nullptr) folder.parent->json_bytes += folder.json_bytes;
+    std::size_t present = folder.entry_count;
+    // Folders left out during the walk are known only now; files are all present.
+    for (std::size_t e = 0; e < folder.entry_count; ++e) {
+      if (!is_present(tree.entry(folder, e))) --present;
+    }
+    const std::size_t commas = present > 0 ? present - 1 : 0;
+    folder.json_bytes += head_size(tree, name_of(tree, folder), folder) + commas + 2;
+    if (folder.parent != nullptr && folder.left_out == Skipped::kNo) {
+      folder.parent->json_bytes += folder.json_bytes;
+    }
   }
+}
+
+void recount(ScanTree& tree, Folder& folder) {
+  const std::uint64_t old_size = folder.size;
+  const std::uint64_t old_files = folder.files;
+  const std::uint64_t old_json = folder.json_bytes;
+
+  // Depth first with an explicit stack; a folder is finished once all its sub-folders are.
+  struct Open {
+    Folder* folder;
+    std::size_t next;
+    std::size_t present;
+  };
+  std::vector<Open> stack;
+  auto open = [&](Folder& f) {
+    f.size = 0;
+    f.files = 0;
+    f.json_bytes = 0;
+    stack.push_back({&f, 0, 0});
+  };
+  open(folder);
+  while (!stack.empty()) {
+    Open& top = stack.back();
+    Folder& f = *top.folder;
+    if (top.next == f.entry_count) {
+      const std::size_t commas = top.present > 0 ? top.present - 1 : 0;
+      f.json_bytes += head_size(tree, name_of(tree, f), f) + commas + 2;
+      stack.pop_back();
+      if (!stack.empty()) {
+        Folder& parent = *stack.back().folder;
+        parent.size += f.size;
+        parent.files += f.files;
+        parent.json_bytes += f.json_bytes;
+      }
+      continue;
+    }
+    const Entry& entry = tree.entry(f, top.next++);
+    if (!is_present(entry)) continue;
+    ++top.present;
+    if (entry.is_folder) {
+      open(*entry.folder);  // invalidates `top`
+    } else {
+      f.size += entry.size;
+      f.files += 1;
+      f.json_bytes += file_json_size(entry);
+    }
+  }
+
+  // Every folder above changes by the same amounts, and its head by its new figures' digits.
+  // Unsigned arithmetic wraps, so a total that shrank is corrected by adding the difference.
+  const std::uint64_t size_change = folder.size - old_size;
+  const std::uint64_t files_change = folder.files - old_files;
+  std::uint64_t json_change = folder.json_bytes - old_json;
+  for (Folder* above = folder.parent; above != nullptr; above = above->parent) {
+    const std::uint64_t old_head = head_size(tree, name_of(tree, *above), *above);
+    above->size += size_change;
+    above->files += files_change;
+    const std::uint64_t new_head = head_size(tree, name_of(tree, *above), *above);
+    json_change += new_head - old_head;
+    above->json_bytes += json_change;
+  }
+}
+
+void set_left_out(ScanTree& tree, const LeftOut& left_out) {
+  Folder& root = tree.root();
+  const std::uint64_t old_head = head_size(tree, tree.root_name, root);
+  tree.left_out = left_out;
+  root.json_bytes += head_size(tree, tree.root_name, root) - old_head;
+}
+
+std::string write_folder_json(const ScanTree& tree, const Folder& folder) {
+  std::string text(folder.json_bytes, '\0');
+  Fill out(text.data());
+  put_subtree(out, tree, folder, name_of(tree, folder), 0, nullptr);
+  check_end(out, text.data() + text.size());
+  return text;
 }
 
 std::string write_scan_json(const ScanTree& tree, unsigned threads, std::size_t parallel_from) {

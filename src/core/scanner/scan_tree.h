@@ -44,6 +44,10 @@ class NamePool {
 };
 
 struct Folder;
+struct ExclusionNode;
+
+// Why a folder was not walked.
+enum class Skipped : std::uint8_t { kNo, kExcluded, kOtherFileSystem };
 
 // A folder held open by the directory lister: a descriptor, or whatever the system lists by.
 using FolderHandle = std::intptr_t;
@@ -56,6 +60,8 @@ struct Entry {
   std::uint32_t name_size = 0;
   bool is_folder = false;
   bool has_mtime = false;
+  // Moved away (to the trash) after the scan; left out of answers and totals.
+  bool removed = false;
   union {
     std::uint64_t size = 0;  // files
     Folder* folder;          // folders
@@ -85,6 +91,12 @@ struct Folder {
   std::uint64_t files = 0;
   // Bytes of JSON: of its own files' objects during the walk, of its whole object once measured.
   std::uint64_t json_bytes = 0;
+  // Not walked: an excluded folder, or one on another file system. Its entry is left out of
+  // answers and totals, as if the parent did not hold it.
+  Skipped left_out = Skipped::kNo;
+  // Where this folder stands among the excluded folders during the walk: nullptr when none of
+  // them lies below it.
+  const ExclusionNode* exclusions = nullptr;
 
   // Walk bookkeeping: the folder's open handle, kept while sub-folders still have to be opened
   // relative to it (where the system opens folders that way), and how many of them have not
@@ -95,12 +107,28 @@ struct Folder {
   std::string_view name_view() const { return {name, name_size}; }
 };
 
+// Whether an entry still counts: neither moved away nor a folder that was left out.
+inline bool is_present(const Entry& entry) {
+  return !entry.removed && !(entry.is_folder && entry.folder->left_out != Skipped::kNo);
+}
+
+// What a walk did not look into, for the summary.
+struct LeftOut {
+  std::uint64_t excluded_folders = 0;    // on the list of excluded folders
+  std::uint64_t other_file_systems = 0;  // mount points of other file systems
+
+  bool operator==(const LeftOut&) const = default;
+};
+
 // A scanned folder tree held flat: every folder in the order it was found (a folder always
-// comes after its parent), the entries in per-thread arenas.
+// comes after its parent), the entries in per-thread arenas. Sub-trees walked again later are
+// spliced in: their folders are kept in `grafts`, their arenas join `arenas`.
 struct ScanTree {
   std::string root_name;
   ChunkedArray<Folder> folders;
   std::vector<std::unique_ptr<Arena>> arenas;
+  std::vector<std::unique_ptr<ChunkedArray<Folder>>> grafts;
+  LeftOut left_out;
 
   Folder& root() { return folders[0]; }
   const Folder& root() const { return folders[0]; }

@@ -7,11 +7,13 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/files/utf8_path.h"
 #include "core/scanner/scan_json.h"
 
 namespace kitbench::scan {
@@ -27,6 +29,10 @@ class OwnedHandle {
     if (handle_ != kNoFolderHandle) DirectoryLister::close(handle_);
   }
   FolderHandle get() const { return handle_; }
+  void reset() {
+    if (handle_ != kNoFolderHandle) DirectoryLister::close(handle_);
+    handle_ = kNoFolderHandle;
+  }
   FolderHandle release() { return std::exchange(handle_, kNoFolderHandle); }
 
  private:
@@ -48,8 +54,13 @@ namespace {
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
 struct Walk {
   Walk(ScanTree& t, const std::string& path, FileCounter& c, std::size_t budget,
-       const std::atomic<bool>* s)
-      : tree(t), root_path(path), counter(c), handle_budget(budget), stop(s) {}
+       const std::atomic<bool>* s, bool one_fs)
+      : tree(t),
+        root_path(path),
+        counter(c),
+        handle_budget(budget),
+        stop(s),
+        one_file_system(one_fs) {}
 
   bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
@@ -58,13 +69,18 @@ struct Walk {
   FileCounter& counter;
   std::size_t handle_budget;
   const std::atomic<bool>* stop;
+  bool one_file_system;
+  // The root's file system, set while the root is listed, before any other folder is queued.
+  std::optional<std::uint64_t> root_file_system;
   std::atomic<std::size_t> handles_held{0};
+  std::atomic<std::uint64_t> other_file_systems{0};
 
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<Folder*> waiting;  // last in, first out: depth first, few handles held
   std::size_t unfinished = 0;    // folders waiting or being listed
   bool abandoned = false;        // a thread failed or the walk was stopped; the others end
+  std::uint64_t excluded_folders = 0;
 };
 
 // One listing thread. Takes a folder, lists it whole into its own arena, then hands its
@@ -84,6 +100,11 @@ class Walker {
       folder->arena = arena_index_;
       folder->first_entry = arena_.entries.size();
       sink_.start(*folder);
+      if (handle.get() != kNoFolderHandle && on_other_file_system(*folder, handle.get())) {
+        folder->left_out = Skipped::kOtherFileSystem;
+        walk_.other_file_systems.fetch_add(1, std::memory_order_relaxed);
+        handle.reset();
+      }
       if (handle.get() != kNoFolderHandle) lister_.list(handle.get(), sink_);
       folder->entry_count = arena_.entries.size() - folder->first_entry;
       finish(*folder, handle);
@@ -107,6 +128,19 @@ class Walker {
     return folder;
   }
 
+  // Notes the root's file system; for any other folder, whether it lies on another one (a mount
+  // point) and the walk keeps to one.
+  bool on_other_file_system(const Folder& folder, FolderHandle handle) {
+    if (!walk_.one_file_system) return false;
+    if (folder.parent == nullptr) {
+      walk_.root_file_system = DirectoryLister::file_system_of(handle);
+      return false;
+    }
+    if (!walk_.root_file_system) return false;
+    const std::optional<std::uint64_t> here = DirectoryLister::file_system_of(handle);
+    return here && *here != *walk_.root_file_system;
+  }
+
   FolderHandle open_folder(const Folder& folder) {
     if (folder.parent == nullptr || folder.parent->handle == kNoFolderHandle) {
       return lister_.open(folder, kNoFolderHandle);
@@ -126,7 +160,19 @@ class Walker {
   void finish(Folder& folder, OwnedHandle& handle) {
     sink_.report_files();
     const std::vector<std::size_t>& subfolders = sink_.subfolders();
-    const std::size_t count = subfolders.size();
+    // Excluded sub-folders are kept as entries, marked left out, and never opened.
+    std::size_t count = subfolders.size();
+    excluded_.assign(subfolders.size(), false);
+    if (folder.exclusions != nullptr) {
+      for (std::size_t i = 0; i < subfolders.size(); ++i) {
+        const ExclusionNode* node =
+            folder.exclusions->find(arena_.entries[subfolders[i]].name_view());
+        if (node != nullptr && node->excluded) {
+          excluded_[i] = true;
+          --count;
+        }
+      }
+    }
     if (count > 0 && handle.get() != kNoFolderHandle) {
       if (walk_.handles_held.fetch_add(1, std::memory_order_relaxed) < walk_.handle_budget) {
         folder.unopened_children.store(static_cast<std::uint32_t>(count),
@@ -139,17 +185,23 @@ class Walker {
     bool done;
     {
       std::lock_guard lock(walk_.mutex);
-      for (const std::size_t index : subfolders) {
-        Entry& entry = arena_.entries[index];
+      for (std::size_t i = 0; i < subfolders.size(); ++i) {
+        Entry& entry = arena_.entries[subfolders[i]];
         Folder& child = walk_.tree.folders.emplace_back();
         child.parent = &folder;
         child.name = entry.name;
         child.name_size = entry.name_size;
+        if (folder.exclusions != nullptr)
+          child.exclusions = folder.exclusions->find(entry.name_view());
+        if (excluded_[i]) {
+          child.left_out = Skipped::kExcluded;
+          ++walk_.excluded_folders;
+        }
         entry.folder = &child;
       }
       // Reversed, so that the first sub-folder is the next one taken.
-      for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-        walk_.waiting.push_back(arena_.entries[*it].folder);
+      for (std::size_t i = subfolders.size(); i-- > 0;) {
+        if (!excluded_[i]) walk_.waiting.push_back(arena_.entries[subfolders[i]].folder);
       }
       walk_.unfinished = walk_.unfinished + count - 1;
       done = walk_.unfinished == 0;
@@ -162,6 +214,7 @@ class Walker {
   std::uint32_t arena_index_;
   DirectoryLister lister_;
   ListingSink sink_;
+  std::vector<bool> excluded_;  // per sub-folder of the folder being finished
 };
 
 void abandon(Walk& walk) {
@@ -185,7 +238,55 @@ bool is_drive(std::string_view part) {
          ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
 }
 
+// A path's components after "." and ".." are resolved as text, without the root part.
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> parts;
+  const std::filesystem::path normal = path_from_utf8(path).lexically_normal();
+  for (const std::filesystem::path& part : normal.relative_path()) {
+    std::string text = path_to_utf8(part);
+    if (!text.empty()) parts.push_back(std::move(text));
+  }
+  return parts;
+}
+
+bool same_component(std::string_view a, std::string_view b) {
+  if (!kWindowsPaths) return a == b;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string root_part(const std::string& path) {
+  return path_to_utf8(path_from_utf8(path).lexically_normal().root_path());
+}
+
 }  // namespace
+
+const ExclusionNode* ExclusionNode::find(std::string_view name) const {
+  if (const auto it = below.find(name); it != below.end()) return &it->second;
+  if (!kWindowsPaths) return nullptr;
+  for (const auto& [key, node] : below) {
+    if (same_component(key, name)) return &node;
+  }
+  return nullptr;
+}
+
+ExclusionNode exclusions_below(const std::string& root, const std::vector<std::string>& excluded) {
+  ExclusionNode tree;
+  const std::vector<std::string> root_parts = components(root);
+  const std::string root_start = root_part(root);
+  for (const std::string& path : excluded) {
+    if (path.empty() || !same_component(root_part(path), root_start)) continue;
+    const std::vector<std::string> parts = components(path);
+    if (parts.size() <= root_parts.size()) continue;  // the root itself, or outside it
+    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin(), same_component)) continue;
+    ExclusionNode* node = &tree;
+    for (std::size_t i = root_parts.size(); i < parts.size(); ++i) node = &node->below[parts[i]];
+    node->excluded = true;
+  }
+  return tree;
+}
 
 std::string root_name(std::string_view path) {
   std::string_view last;
@@ -211,8 +312,11 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   const unsigned threads = options.threads == 0 ? walker_threads() : options.threads;
   for (unsigned i = 0; i < threads; ++i) tree.arenas.push_back(std::make_unique<Arena>());
 
+  const ExclusionNode exclusions = exclusions_below(path, options.excluded);
+  if (!exclusions.below.empty()) root.exclusions = &exclusions;
+
   Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget),
-            options.stop);
+            options.stop, options.one_file_system);
   walk.waiting.push_back(&root);
   walk.unfinished = 1;
 
@@ -254,6 +358,10 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
     if (failure) std::rethrow_exception(failure);
     return tree;  // stopped: incomplete, not added up
   }
+  tree.left_out.excluded_folders = walk.excluded_folders;
+  tree.left_out.other_file_systems = walk.other_file_systems.load(std::memory_order_relaxed);
+  // The exclusion tree ends with this call; nothing may point into it afterwards.
+  for (std::size_t i = 0; i < tree.folders.size(); ++i) tree.folders[i].exclusions = nullptr;
   tree.add_up_totals();
   measure_folders(tree);
   return tree;

@@ -3,13 +3,29 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/os/directory_lister.h"
 #include "core/scanner/scan_tree.h"
 
 namespace kitbench::scan {
+
+// The excluded folders that lie inside a walk's root, as a tree of their names below the root.
+struct ExclusionNode {
+  bool excluded = false;  // this folder itself is excluded
+  std::map<std::string, ExclusionNode, std::less<>> below;
+
+  // The node of sub-folder `name`, or nullptr when no excluded folder lies at or under it.
+  const ExclusionNode* find(std::string_view name) const;
+};
+
+// The excluded folders (UTF-8 paths) that lie below `root`, compared component by component
+// after the paths' "." and ".." parts are resolved as text (on Windows without regard to
+// letter case). The root itself is never excluded: a folder picked for a scan is scanned.
+ExclusionNode exclusions_below(const std::string& root, const std::vector<std::string>& excluded);
 
 struct WalkOptions {
   // Threads that list folders; 0 means walker_threads().
@@ -23,6 +39,12 @@ struct WalkOptions {
   // the walk answers what it has so far: an incomplete tree whose totals are not added up, for
   // the caller to drop.
   const std::atomic<bool>* stop = nullptr;
+  // Folders on another file system than the root's (another device on Linux; on Windows a
+  // volume is mounted only through a junction, which the walk never follows anyway) are left
+  // out, not walked.
+  bool one_file_system = false;
+  // Folders (UTF-8 paths) that are left out, not walked.
+  std::vector<std::string> excluded;
 };
 
 // One per core, at most four: for work bound by the processor, such as writing the answer.

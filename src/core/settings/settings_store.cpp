@@ -55,7 +55,15 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Kind { null, string, array, object, other };
-  enum class Member { other, shortcut, db_path, tool_order, close_action, clip_history };
+  enum class Member {
+    other,
+    shortcut,
+    db_path,
+    tool_order,
+    close_action,
+    clip_history,
+    excluded_folders
+  };
 
   // The clipboard history's members are read leniently: a value of another type keeps the
   // default, a number out of range is brought into it.
@@ -87,12 +95,13 @@ class SettingsReader final : public nlohmann::json_sax<json> {
 bool SettingsReader::key(string_t& name) {
   if (depth_ == 2 && member_ == Member::clip_history) clip_key_ = name;
   if (depth_ != 1) return true;
-  member_ = name == "shortcut"      ? Member::shortcut
-            : name == "dbPath"      ? Member::db_path
-            : name == "toolOrder"   ? Member::tool_order
-            : name == "closeAction" ? Member::close_action
-            : name == "clipHistory" ? Member::clip_history
-                                    : Member::other;
+  member_ = name == "shortcut"          ? Member::shortcut
+            : name == "dbPath"          ? Member::db_path
+            : name == "toolOrder"       ? Member::tool_order
+            : name == "closeAction"     ? Member::close_action
+            : name == "clipHistory"     ? Member::clip_history
+            : name == "excludedFolders" ? Member::excluded_folders
+                                        : Member::other;
   // A known member given twice would otherwise be settled silently by whichever came last.
   return member_ == Member::other || seen_.insert(member_).second;
 }
@@ -103,6 +112,10 @@ bool SettingsReader::value(Kind kind, std::string* text) {
   if (depth_ == 2 && member_ == Member::tool_order) {
     if (kind != Kind::string) return false;
     settings.tool_order->push_back(std::move(*text));
+  }
+  if (depth_ == 2 && member_ == Member::excluded_folders) {
+    if (kind != Kind::string) return false;
+    settings.excluded_folders.push_back(std::move(*text));
   }
   return true;
 }
@@ -126,6 +139,8 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
       return kind == Kind::string;
     case Member::clip_history:
       return kind == Kind::object || kind == Kind::null;
+    case Member::excluded_folders:
+      return kind == Kind::array;
     case Member::other:
       break;
   }
@@ -184,6 +199,7 @@ std::string serialize_settings(const Settings& settings) {
   }
   // Written only once the user has changed it, so a file of someone who never did stays as it was.
   if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
+  if (!settings.excluded_folders.empty()) object["excludedFolders"] = settings.excluded_folders;
   return object.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 

@@ -45,6 +45,8 @@ struct Settings {
   std::optional<std::vector<std::string>> tool_order;
   CloseAction close_action = CloseAction::kQuit;
   ClipHistorySetting clip_history;
+  // Folders (UTF-8 paths) that folder scans leave out; written only when there are any.
+  std::vector<std::string> excluded_folders;
 
   bool operator==(const Settings&) const = default;
 };

@@ -103,6 +103,12 @@ std::size_t DirectoryLister::handle_budget(std::size_t requested) {
   return std::min<std::size_t>(256, static_cast<std::size_t>(limit.rlim_cur / 8));
 }
 
+std::optional<std::uint64_t> DirectoryLister::file_system_of(FolderHandle handle) {
+  struct stat st;
+  if (::fstat(to_fd(handle), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_dev);
+}
+
 void DirectoryLister::lower_thread_priority() {
   // The nice value is the calling thread's own on Linux; failing to lower it only costs
   // responsiveness.

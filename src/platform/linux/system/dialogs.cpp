@@ -58,13 +58,11 @@ void use_native_script_dialogs(WebKitWebView* view) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
 }
 
-void pick_folder(GtkWindow* parent, const std::string& start_folder,
+namespace {
+
+// Shows `chooser` and hands the file it answers (nullopt when cancelled) to `done`.
+void run_chooser(GtkFileChooserNative* chooser,
                  std::function<void(std::optional<std::string>)> done) {
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "选择文件夹", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
-                                      opening_folder(start_folder).c_str());
   auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
   g_object_set_data_full(G_OBJECT(chooser), "kitbench-done", callback, [](gpointer data) {
     delete static_cast<std::function<void(std::optional<std::string>)>*>(data);
@@ -85,6 +83,29 @@ void pick_folder(GtkWindow* parent, const std::string& start_folder,
                    }),
                    nullptr);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace
+
+void pick_folder(GtkWindow* parent, const std::string& start_folder,
+                 std::function<void(std::optional<std::string>)> done) {
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      "选择文件夹", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                      opening_folder(start_folder).c_str());
+  run_chooser(chooser, std::move(done));
+}
+
+void save_file(GtkWindow* parent, const std::string& suggested_name,
+               std::function<void(std::optional<std::string>)> done) {
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      "导出扫描结果", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested_name.c_str());
+  run_chooser(chooser, std::move(done));
 }
 
 void show_notice(GtkWindow* parent, const std::string& title, const std::string& text) {

@@ -19,6 +19,12 @@ void use_native_script_dialogs(WebKitWebView* view);
 void pick_folder(GtkWindow* parent, const std::string& start_folder,
                  std::function<void(std::optional<std::string>)> done);
 
+// The native save dialog in the home folder offering `suggested_name` (UTF-8), asking before it
+// replaces a file; `done` receives the chosen path (in the file name encoding), or nullopt when
+// cancelled.
+void save_file(GtkWindow* parent, const std::string& suggested_name,
+               std::function<void(std::optional<std::string>)> done);
+
 // A message box that leaves the window usable.
 void show_notice(GtkWindow* parent, const std::string& title, const std::string& text);
 

@@ -29,6 +29,15 @@ void DesktopActions::pick_folder(const std::string& start_folder,
                     });
 }
 
+void DesktopActions::save_file(const std::string& suggested_name,
+                               std::function<void(bridge::FileChoice)> done) {
+  host::save_file(window_.window(), suggested_name,
+                  [done = std::move(done)](std::optional<std::string> path) {
+                    if (path) path = path_to_utf8(*path);
+                    done(bridge::FileChoice{std::move(path), std::nullopt});
+                  });
+}
+
 void DesktopActions::reveal_item(const std::string& path, Done done) {
   host::reveal_item(path, std::move(done));
 }

@@ -61,6 +61,11 @@ void DirectoryLister::lower_thread_priority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
+// Another volume is reached only through a mount point, a junction, which no walk follows.
+std::optional<std::uint64_t> DirectoryLister::file_system_of(FolderHandle) {
+  return std::nullopt;
+}
+
 void DirectoryLister::close(FolderHandle handle) {
   ::FindClose(to_find_handle(handle));
 }

@@ -80,6 +80,44 @@ FolderChoice pick_folder(HWND owner, const std::string& start_folder) {
   return choice;
 }
 
+FolderChoice save_file(HWND owner, const std::string& suggested_name) {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const bool uninit = SUCCEEDED(init);
+  FolderChoice choice;
+  {
+    ComPtr<IFileSaveDialog> dialog;
+    HRESULT result = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&dialog.pointer));
+    if (FAILED(result)) {
+      choice.error = "cannot show the save dialog: " + hresult_text(result);
+    } else {
+      FILEOPENDIALOGOPTIONS options = 0;
+      dialog->GetOptions(&options);
+      dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
+      dialog->SetTitle(L"导出扫描结果");
+      dialog->SetFileName(wide(suggested_name).c_str());
+      result = dialog->Show(owner);
+      if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+        // Cancelled: no file and no error.
+      } else if (FAILED(result)) {
+        choice.error = "cannot show the save dialog: " + hresult_text(result);
+      } else {
+        ComPtr<IShellItem> item;
+        PWSTR path = nullptr;
+        if (SUCCEEDED(dialog->GetResult(&item.pointer)) &&
+            SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+          choice.folder = narrow(path);
+          CoTaskMemFree(path);
+        } else {
+          choice.error = std::string("the chosen item is not a file on disk");
+        }
+      }
+    }
+  }
+  if (uninit) CoUninitialize();
+  return choice;
+}
+
 void show_message(HWND owner, const std::string& title, const std::string& text, UINT icon) {
   MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_OK | icon);
 }

@@ -17,6 +17,11 @@ struct FolderChoice {
 };
 FolderChoice pick_folder(HWND owner, const std::string& start_folder);
 
+// The native save dialog (IFileSaveDialog), modal to `owner`, offering `suggested_name` and
+// asking before it replaces a file. The chosen path as UTF-8 in `folder`, nullopt when cancelled;
+// the reason when it could not be shown.
+FolderChoice save_file(HWND owner, const std::string& suggested_name);
+
 // A modal message box with an OK button.
 void show_message(HWND owner, const std::string& title, const std::string& text, UINT icon);
 

@@ -11,6 +11,12 @@ void DesktopActions::pick_folder(const std::string& start_folder,
   done(bridge::FolderChoice{std::move(choice.folder), std::move(choice.error)});
 }
 
+void DesktopActions::save_file(const std::string& suggested_name,
+                               std::function<void(bridge::FileChoice)> done) {
+  FolderChoice choice = host::save_file(window_.hwnd(), suggested_name);
+  done(bridge::FileChoice{std::move(choice.folder), std::move(choice.error)});
+}
+
 void DesktopActions::reveal_item(const std::string& path, Done done) {
   done(host::reveal_item(path));
 }

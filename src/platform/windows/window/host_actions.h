@@ -21,6 +21,8 @@ class DesktopActions final : public bridge::HostActions {
   void close_later() override { window_.close(); }
   void pick_folder(const std::string& start_folder,
                    std::function<void(bridge::FolderChoice)> done) override;
+  void save_file(const std::string& suggested_name,
+                 std::function<void(bridge::FileChoice)> done) override;
   void reveal_item(const std::string& path, Done done) override;
   void open_url(const std::string& url, Done done) override;
   std::vector<std::string> registered_shortcuts() const override { return hotkeys_.registered(); }
