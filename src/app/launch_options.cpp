@@ -11,9 +11,9 @@ std::variant<LaunchOptions, std::string> parse_launch_arguments(
     } else if (argument == kVersionArgument) {
       options.print_version = true;
     } else {
-      return "kitbench: unknown argument \"" + argument + "\" (known: " +
-             std::string(kStartHiddenArgument) + ", which starts hidden in the tray, and " +
-             std::string(kVersionArgument) + ")";
+      return "kitbench: unknown argument \"" + argument +
+             "\" (known: " + std::string(kStartHiddenArgument) +
+             ", which starts hidden in the tray, and " + std::string(kVersionArgument) + ")";
     }
   }
   return options;
