@@ -197,14 +197,12 @@ gboolean MainWindow::on_state_change(GtkWidget*, GdkEventWindowState* event, gpo
   for (GtkWidget* strip : window->border_) gtk_widget_set_visible(strip, !fixed);
   // sway tells a client of GTK's xdg-shell version that a window is tiled by maximising it; it
   // maximises nothing else.
-  const bool tiling = window->on_tiling_compositor();
   const GdkWindowState state = event->new_window_state;
-  window->tiled_ = tiling && (state & GDK_WINDOW_STATE_FULLSCREEN) == 0 &&
-                   (state & (kTiledStates | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
-  const bool framed = window->tiled_;
-  if (framed != window->framed_by_desktop_) {
-    window->framed_by_desktop_ = framed;
-    if (window->frame_listener_) window->frame_listener_(framed);
+  const bool tiled = window->on_tiling_compositor() && (state & GDK_WINDOW_STATE_FULLSCREEN) == 0 &&
+                     (state & (kTiledStates | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
+  if (tiled != window->tiled_) {
+    window->tiled_ = tiled;
+    if (window->frame_listener_) window->frame_listener_(tiled);
   }
   return FALSE;
 }

@@ -41,7 +41,7 @@ class MainWindow {
   bool on_tiling_compositor() const;
   // Whether the compositor draws this window's title bar now: a tiling compositor frames the
   // windows it tiles, whatever they ask for. The page then leaves its own title bar out.
-  bool framed_by_desktop() const { return framed_by_desktop_; }
+  bool framed_by_desktop() const { return tiled_; }
   // `listener` hears each change of framed_by_desktop().
   void on_frame_change(std::function<void(bool)> listener) {
     frame_listener_ = std::move(listener);
@@ -82,7 +82,6 @@ class MainWindow {
   int min_height_;
   bool tiled_ = false;  // tiled by a tiling compositor
   bool fullscreen_ = false;
-  bool framed_by_desktop_ = false;
   std::function<void(bool)> frame_listener_;
   Placement placement_;
   // While the size is pinned for a tiling compositor, until a frame has been drawn with it.

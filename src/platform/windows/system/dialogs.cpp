@@ -26,6 +26,28 @@ std::string hresult_text(HRESULT result) {
   return os_error_text(static_cast<int>(HRESULT_CODE(result)));
 }
 
+// Shows a prepared file dialog and reads the path chosen: none and no error when cancelled.
+FolderChoice shown_choice(IFileDialog* dialog, HWND owner, const char* cannot_show,
+                          const char* not_on_disk) {
+  FolderChoice choice;
+  const HRESULT result = dialog->Show(owner);
+  if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return choice;
+  if (FAILED(result)) {
+    choice.error = cannot_show + hresult_text(result);
+    return choice;
+  }
+  ComPtr<IShellItem> item;
+  PWSTR path = nullptr;
+  if (SUCCEEDED(dialog->GetResult(&item.pointer)) &&
+      SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+    choice.folder = narrow(path);
+    CoTaskMemFree(path);
+  } else {
+    choice.error = std::string(not_on_disk);
+  }
+  return choice;
+}
+
 }  // namespace
 
 FolderChoice pick_folder(HWND owner, const std::string& start_folder) {
@@ -58,22 +80,8 @@ FolderChoice pick_folder(HWND owner, const std::string& start_folder) {
           dialog->SetFolder(start.pointer);
         }
       }
-      result = dialog->Show(owner);
-      if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
-        // Cancelled: no folder and no error.
-      } else if (FAILED(result)) {
-        choice.error = "cannot show the folder picker: " + hresult_text(result);
-      } else {
-        ComPtr<IShellItem> item;
-        PWSTR path = nullptr;
-        if (SUCCEEDED(dialog->GetResult(&item.pointer)) &&
-            SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-          choice.folder = narrow(path);
-          CoTaskMemFree(path);
-        } else {
-          choice.error = std::string("the chosen item is not a folder on disk");
-        }
-      }
+      choice = shown_choice(dialog.pointer, owner, "cannot show the folder picker: ",
+                            "the chosen item is not a folder on disk");
     }
   }
   if (uninit) CoUninitialize();
@@ -96,22 +104,9 @@ FolderChoice save_file(HWND owner, const std::string& suggested_name) {
       dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
       dialog->SetTitle(L"导出扫描结果");
       dialog->SetFileName(wide(suggested_name).c_str());
-      result = dialog->Show(owner);
-      if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
-        // Cancelled: no file and no error.
-      } else if (FAILED(result)) {
-        choice.error = "cannot show the save dialog: " + hresult_text(result);
-      } else {
-        ComPtr<IShellItem> item;
-        PWSTR path = nullptr;
-        if (SUCCEEDED(dialog->GetResult(&item.pointer)) &&
-            SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-          choice.folder = narrow(path);
-          CoTaskMemFree(path);
-        } else {
-          choice.error = std::string("the chosen item is not a file on disk");
-        }
-      }
+      choice =
+          shown_choice(dialog.pointer, owner,
+                       "cannot show the save dialog: ", "the chosen item is not a file on disk");
     }
   }
   if (uninit) CoUninitialize();
