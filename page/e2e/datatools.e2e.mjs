@@ -602,6 +602,32 @@ test('clipboard capture button: captured, blank, refused and unsupported', () =>
     assert.equal(await page.textContent('#cpInfo'), '共 1 条');
   }));
 
+test('clipboard capture on the desktop reads through the host watcher, never the web view', async () => {
+  const cases = [
+    { answer: { kind: 'text', text: 'from the watcher' }, toastText: '已捕获剪贴板内容', shown: ['from the watcher'] },
+    { answer: { kind: 'secret' }, toastText: '剪贴板内容被标记为机密，未收录', shown: [] },
+    { answer: { kind: 'none' }, toastText: '剪贴板为空', shown: [] },
+    { answer: { kind: 'unread' }, toastText: '剪贴板监听尚未就绪，请稍后再试', shown: [] },
+    { answer: { reject: 'no watcher' }, toastText: '剪贴板监听尚未就绪，请稍后再试', shown: [] },
+  ];
+  for (const { answer, toastText, shown } of cases) {
+    await withPage({ host: { answers: { 'clipboard.current': answer } } }, async (page) => {
+      await openCard(page, 'clip');
+      await page.evaluate(() => {
+        window.__pageClipboardReads = 0;
+        navigator.clipboard.readText = () => {
+          window.__pageClipboardReads = (window.__pageClipboardReads ?? 0) + 1;
+          return Promise.resolve('hunter2 from the web view');
+        };
+      });
+      await page.click('#cpCap');
+      await toast(page, toastText);
+      assert.deepEqual(await texts(page, '.clip-preview'), shown, JSON.stringify(answer));
+      assert.equal(await page.evaluate(() => window.__pageClipboardReads), 0, 'the web view clipboard is never read');
+    });
+  }
+});
+
 test('clipboard on the desktop: the back end event feeds the history, also behind the home view', () =>
   withPage({ host: { answers: {} } }, async (page) => {
     const emit = (/** @type {string} */ t) => page.evaluate((x) => window.__hostListeners['clipboard-change'].forEach((h) => h(x)), t);

@@ -14,6 +14,8 @@ interface Window {
   __scans: { resolve: (value: unknown) => void; reject: (message: string) => void }[];
   /** What the disk view showed when it began parsing a large answer whole (disk.e2e.mjs). */
   __atWholeParse?: { rows: (string | undefined)[]; info?: string | null; largest?: string | null };
+  /** How often the web view's own clipboard was read (datatools.e2e.mjs). */
+  __pageClipboardReads?: number;
   /** A large scan answer made in the page (disk.e2e.mjs). */
   __bigTree?: unknown;
   helpers: {

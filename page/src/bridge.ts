@@ -22,6 +22,12 @@ export interface WindowControls {
   framedByDesktop: boolean;
 }
 
+/**
+ * What the host's clipboard watcher found at its latest read: a text, no text, a copy a password
+ * manager marked as secret (never read), or nothing read yet.
+ */
+export type ClipboardNow = { kind: 'text'; text: string } | { kind: 'none' | 'secret' | 'unread' };
+
 const ALL_CONTROLS: WindowControls = { minimize: true, maximize: true, framedByDesktop: false };
 
 /** What the desktop host injects. */
@@ -74,6 +80,8 @@ export interface Bridge {
   setStartAtLogin(on: boolean): Promise<void>;
   /** Whether a tray shows the app's icon now; null when it cannot say. */
   trayShown(): Promise<boolean | null>;
+  /** The clipboard as the host's watcher read it, with its checks; null without a host. */
+  currentClipboard(): Promise<ClipboardNow | null>;
 }
 
 /** Host rejections carry the message string; anything else is turned into one. */
@@ -106,6 +114,7 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       startsAtLogin: () => Promise.resolve(null),
       setStartAtLogin: () => Promise.resolve(),
       trayShown: () => Promise.resolve(null),
+      currentClipboard: () => Promise.resolve(null),
     };
   }
   return {
@@ -156,6 +165,13 @@ export function createBridge(host: HostBridge | undefined): Bridge {
       const said = await viaHost(host.invoke('tray.shown'));
       return typeof said === 'boolean' ? said : null;
     },
+    async currentClipboard() {
+      const said = await viaHost(host.invoke('clipboard.current'));
+      if (!said || typeof said !== 'object') return null;
+      const { kind, text } = said as Record<string, unknown>;
+      if (kind === 'text') return typeof text === 'string' ? { kind, text } : null;
+      return kind === 'none' || kind === 'secret' || kind === 'unread' ? { kind } : null;
+    },
   };
 }
 
@@ -175,3 +191,4 @@ export const holdKeyboard = bridge.holdKeyboard;
 export const startsAtLogin = bridge.startsAtLogin;
 export const setStartAtLogin = bridge.setStartAtLogin;
 export const trayShown = bridge.trayShown;
+export const currentClipboard = bridge.currentClipboard;

@@ -45,7 +45,8 @@ export type HostOperation =
   | 'keyboard.release'
   | 'tray.shown'
   | 'autostart.get'
-  | 'autostart.set';
+  | 'autostart.set'
+  | 'clipboard.current';
 
 /** Failure texts the page recognises by their exact words. */
 export const SHARED_TEXTS = {

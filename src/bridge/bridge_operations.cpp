@@ -61,6 +61,7 @@ constexpr std::array kOperations{
     BridgeOperation{"tray.shown", kHost, kMain},
     BridgeOperation{"autostart.get", kHost, kMain},
     BridgeOperation{"autostart.set", kHost, kMain},
+    BridgeOperation{"clipboard.current", kHost, kMain},
 };
 
 // The names of one kind as a TypeScript union of string literals.

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "core/text/json_text.h"
+
 namespace kitbench::bridge {
 
 namespace {
@@ -29,6 +31,26 @@ std::string optional_string(const std::string& args_json, const char* key) {
 
 BridgeAnswer from_error(const MaybeError& error) {
   return error ? BridgeAnswer{500, *error} : kNull;
+}
+
+// {"kind": "unread" | "none" | "secret" | "text", "text": …}; the text only for "text".
+std::string clipboard_answer(const ClipboardReading& reading) {
+  using Kind = ClipboardReading::Kind;
+  switch (reading.kind) {
+    case Kind::kUnread:
+      return R"({"kind":"unread"})";
+    case Kind::kNoText:
+      return R"({"kind":"none"})";
+    case Kind::kSecret:
+      return R"({"kind":"secret"})";
+    case Kind::kText:
+      break;
+  }
+  std::string answer = R"({"kind":"text","text":)";
+  answer.reserve(answer.size() + reading.text->size() + 3);
+  append_json_string(answer, *reading.text);
+  answer += '}';
+  return answer;
 }
 
 HostActions::Done answering(AnswerCallback done) {
@@ -101,6 +123,8 @@ void HostOperations::run(const std::string& operation, const std::string& args_j
     } else {
       done(from_error(host_.set_start_at_login(args["enabled"].get<bool>())));
     }
+  } else if (operation == "clipboard.current") {
+    done(BridgeAnswer{200, clipboard_answer(host_.current_clipboard())});
   } else if (operation == "app.info") {
     nlohmann::ordered_json info{
         {"name", info_.name}, {"version", info_.version}, {"identifier", info_.identifier}};

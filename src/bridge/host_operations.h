@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/command_router.h"
+#include "core/clipboard/clipboard_change_detector.h"
 #include "core/dispatch/reply.h"
 
 namespace kitbench::bridge {
@@ -78,6 +79,9 @@ class HostActions {
   virtual bool starts_at_login() const = 0;
   // Makes the app start at login (hidden in the tray) or not; the system's error text on failure.
   virtual MaybeError set_start_at_login(bool enabled) = 0;
+  // What the clipboard watcher found at its latest read, secret copies left unread; hosts
+  // without a watcher answer unread.
+  virtual ClipboardReading current_clipboard() const { return {}; }
 };
 
 // The host's own bridge operations (window, dialog, opener, app information, and for the

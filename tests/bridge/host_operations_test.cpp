@@ -56,6 +56,8 @@ class FakeHost final : public HostActions {
   }
   bool at_login = false;
   MaybeError login_failure;
+  ClipboardReading clipboard;
+  ClipboardReading current_clipboard() const override { return clipboard; }
 };
 
 class HostOperationsTest : public ::testing::Test {
@@ -125,6 +127,26 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         Expected{"tray.shown", "{}", 200, "false", ""},
         Expected{"fs.delete", "{}", 403, "refused: \"fs.delete\" is not a host operation", ""}));
+
+TEST_F(HostOperationsTest, CurrentClipboardSaysWhatTheWatcherReadAndNeverASecretsText) {
+  using Kind = ClipboardReading::Kind;
+  const auto text = [](std::string value) { return std::make_shared<const std::string>(value); };
+  const struct {
+    ClipboardReading reading;
+    const char* body;
+  } cases[] = {
+      {{Kind::kUnread, nullptr}, R"({"kind":"unread"})"},
+      {{Kind::kNoText, nullptr}, R"({"kind":"none"})"},
+      {{Kind::kSecret, nullptr}, R"({"kind":"secret"})"},
+      {{Kind::kText, text("a \"quoted\"\n中文")}, R"({"kind":"text","text":"a \"quoted\"\n中文"})"},
+  };
+  for (const auto& c : cases) {
+    host.clipboard = c.reading;
+    const BridgeAnswer answer = run("clipboard.current");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, c.body);
+  }
+}
 
 TEST_F(HostOperationsTest, WindowControlsSayWhatTheDesktopIgnores) {
   host.controls = WindowControls{false, true, true};

@@ -139,13 +139,8 @@ TEST_F(ClipStore, DamagedRowsAreSkippedAndCounted) {
   EXPECT_EQ(stored.skipped, 5);
 }
 
-// A file as the build before the clipboard table writes it: its snippets stay, the table is added.
-TEST(ClipSchema, AnOlderDatabaseGainsTheTableAndKeepsItsSnippets) {
-  TempFolder temp;
-  const auto path = temp / "kitbench.db";
-  {
-    auto old = SqliteConnection::open(path);
-    old->execute_batch(R"sql(
+// A file as the build before the clipboard table writes it, with one snippet.
+constexpr const char* kOlderSchemaWithASnippet = R"sql(
 CREATE TABLE snippets (
     id        INTEGER PRIMARY KEY AUTOINCREMENT,
     title     TEXT NOT NULL,
@@ -161,7 +156,15 @@ CREATE TABLE snippets (
 CREATE INDEX idx_snippets_order
     ON snippets (pinned DESC, COALESCE(last_used, created) DESC);
 INSERT INTO snippets (title, sql, created) VALUES ('旧的', 'select 1', 1);
-)sql");
+)sql";
+
+// Such a file: its snippets stay, the table is added.
+TEST(ClipSchema, AnOlderDatabaseGainsTheTableAndKeepsItsSnippets) {
+  TempFolder temp;
+  const auto path = temp / "kitbench.db";
+  {
+    auto old = SqliteConnection::open(path);
+    old->execute_batch(kOlderSchemaWithASnippet);
   }
   auto db = open_database(path);
   ASSERT_EQ(list_snippets(*db).size(), 1u);
@@ -171,6 +174,39 @@ INSERT INTO snippets (title, sql, created) VALUES ('旧的', 'select 1', 1);
   db = open_database(path);  // the step again changes nothing
   EXPECT_EQ(load_clip_history(*db).entries.size(), 1u);
   EXPECT_EQ(list_snippets(*db).size(), 1u);
+}
+
+// Such a file on a read-only file system: the schema step cannot run, yet the app opens it,
+// serves its snippets and finds no stored history; keeping one fails with the reason.
+TEST(ClipSchema, AnOlderDatabaseThatCannotBeWrittenStillOpens) {
+  TempFolder temp;
+  const auto folder = temp / "small";
+  std::filesystem::create_directories(folder);
+  const int status = testing::run_in_small_file_system(folder, 1024 * 1024, [&] {
+    const auto path = folder / "kitbench.db";
+    SqliteConnection::open(path)->execute_batch(kOlderSchemaWithASnippet);
+    if (!testing::remount_read_only(folder)) return testing::kNoPrivateMount;
+    try {
+      auto db = open_database(path);
+      if (list_snippets(*db).size() != 1 || has_clip_history_table(*db)) return 1;
+      const StoredClipHistory stored = load_clip_history(*db);
+      if (!stored.entries.empty() || stored.next_id != 1) return 2;
+      try {
+        prepare_clip_history_table(*db);
+        return 3;  // written on a read-only file system
+      } catch (const DatabaseError& error) {
+        std::fprintf(stderr, "keeping a history there fails with: %s\n", error.what());
+      }
+    } catch (const DatabaseError& error) {
+      std::fprintf(stderr, "the older file did not open: %s\n", error.what());
+      return 4;
+    }
+    return 0;
+  });
+  if (status == testing::kNoPrivateMount) {
+    KITBENCH_CANNOT_RUN_HERE("cannot mount a small file system here");
+  }
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ClipSchema, AFullDiskFailsTheWholeStoreAndKeepsWhatWasThere) {

@@ -42,6 +42,26 @@ TEST(ClipboardChanges, ZeroWidthSpaceIsNotWhiteSpace) {
   EXPECT_EQ(broadcasts({"\u200b"}), Texts{"\u200b"});
 }
 
+TEST(ClipboardChanges, TheLatestReadingFollowsEveryReadAndKeepsNoSecret) {
+  using Kind = ClipboardReading::Kind;
+  ClipboardChangeDetector detector;
+  EXPECT_EQ(detector.latest().kind, Kind::kUnread);
+  detector.observe("first");
+  ASSERT_EQ(detector.latest().kind, Kind::kText);
+  EXPECT_EQ(*detector.latest().text, "first");
+  detector.observe_secret();
+  EXPECT_EQ(detector.latest().kind, Kind::kSecret);
+  EXPECT_EQ(detector.latest().text, nullptr) << "a secret read hands out no text";
+  EXPECT_FALSE(detector.observe("first")) << "the text before the secret is still remembered";
+  EXPECT_EQ(*detector.latest().text, "first");
+  detector.observe_no_text();
+  EXPECT_EQ(detector.latest().kind, Kind::kNoText);
+  EXPECT_EQ(detector.latest().text, nullptr);
+  detector.observe("  ");
+  ASSERT_EQ(detector.latest().kind, Kind::kText);
+  EXPECT_EQ(*detector.latest().text, "  ") << "a blank text is what the clipboard holds";
+}
+
 TEST(ClipboardRead, CutsAtTheFirstNulAndRejectsInvalidUtf8) {
   EXPECT_EQ(clipboard_text_from_bytes(std::string("ab\0cd", 5)), "ab");
   EXPECT_EQ(clipboard_text_from_bytes("中文"), "中文");

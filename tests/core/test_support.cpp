@@ -151,6 +151,10 @@ int run_in_small_file_system(const std::filesystem::path&, std::size_t,
   return kNoPrivateMount;
 }
 
+bool remount_read_only(const std::filesystem::path&) {
+  return false;
+}
+
 bool checks_must_run() {
   return false;
 }
@@ -281,6 +285,10 @@ int run_in_small_file_system(const std::filesystem::path& folder, std::size_t by
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+bool remount_read_only(const std::filesystem::path& folder) {
+  return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 #endif

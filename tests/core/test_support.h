@@ -112,4 +112,8 @@ inline constexpr int kNoPrivateMount = 77;
 int run_in_small_file_system(const std::filesystem::path& folder, std::size_t bytes,
                              const std::function<int()>& body);
 
+// Inside run_in_small_file_system's body: makes the small file system read-only, so that even
+// root cannot write there. False where that cannot be done (always on Windows).
+bool remount_read_only(const std::filesystem::path& folder);
+
 }  // namespace kitbench::testing

@@ -42,6 +42,14 @@ click(%s);
 return true;
 """
 
+# Clicks the view's capture button and answers the toast it shows.
+CAPTURE = PAGE_HELPERS + """
+if (!$('#cpList')) await open('clip');
+$('#toast').textContent = '';
+click('#cpCap');
+return await until(() => $('#toast').textContent, 'a toast after the capture');
+"""
+
 
 def stored(desk):
     """The rows of the history table, oldest first, as (text, pinned)."""
@@ -99,6 +107,10 @@ def test_a_secret_copy_is_neither_shown_nor_stored():
         served = lines.next(60, "the app to look at the secret mark")
         expect(served == "served x-kde-passwordManagerHint",
                "the mark is read first and the text never: %r" % served)
+        # The view's capture button goes through the same watcher, so it refuses the secret
+        # too (clicked until the watcher has finished looking at the mark).
+        wait_for(lambda: desk.app.js(CAPTURE) == "剪贴板内容被标记为机密，未收录", 60,
+                 "the capture button to refuse the secret copy")
         copy(desk.home, b"after the secret")
         wait_for(lambda: ("after the secret", 0) in stored(desk), 60, "the copy after it stored")
         expect(items(desk, 2) == [["after the secret", False], ["before the secret", False]],

@@ -11,6 +11,7 @@ import contextlib
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -260,6 +261,64 @@ def test_without_data_control_the_wayland_app_reads_the_clipboard_on_xwayland():
             arrived(app, ["from X11 one", "from X11 two"], "texts copied on XWayland")
     finally:
         weston.close()
+
+
+KEPT = {"shortcut": "alt+shift+s", "dbPath": None, "toolOrder": None,
+        "clipHistory": {"keep": True, "limit": 200, "expiryDays": 0}}
+
+
+def stored(app):
+    """The rows of the kept history table, oldest first."""
+    path = os.path.join(app.home.app_dir, "kitbench.db")
+    if not os.path.exists(path):
+        return []
+    with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % path, uri=True)) as db:
+        try:
+            return [row[0] for row in db.execute("SELECT text FROM clip_history ORDER BY id")]
+        except sqlite3.OperationalError:  # the table is not there yet
+            return []
+
+
+def shown_entries(app):
+    return app.js("if (!$('#cpList')) await open('clip'); "
+                  "return $$('#cpList .clip-item .clip-preview').map(e => e.textContent)")
+
+
+def test_a_kept_history_pause_and_the_capture_button_on_data_control():
+    with App(settings=KEPT) as app:
+        for text in ["kept one", "kept two"]:
+            copy(app, text)
+        wait_for(lambda: stored(app) == ["kept one", "kept two"], 60,
+                 lambda: "the two copies in the table, not %r" % stored(app))
+
+        app.js("await open('clip'); click('#cpPause'); "
+               "await until(() => !$('#cpPaused').hidden, 'the paused line'); return true")
+        copy(app, "while paused")
+        app.js("click('#cpPause'); await until(() => $('#cpPaused').hidden, 'recording again'); "
+               "return true")
+        copy(app, "kept three")
+        wait_for(lambda: stored(app) == ["kept one", "kept two", "kept three"], 60,
+                 lambda: "the copy after the pause stored, the paused one not: %r" % stored(app))
+
+        marked = offer(app, "hunter2 wayland", secret=True)
+        wait_for(lambda: "x-kde-passwordManagerHint" in marked.sent(), 30,
+                 "the app to look at the secret mark")
+        # Clicked until the watcher has finished with the mark; before that it still holds
+        # "kept three", which the history already has.
+        capture = ("$('#toast').textContent = ''; click('#cpCap'); "
+                   "return await until(() => $('#toast').textContent, 'a toast');")
+        wait_for(lambda: app.js(capture) == "剪贴板内容被标记为机密，未收录", 60,
+                 "the capture button to refuse the secret copy")
+        marked.close()
+        expect(stored(app) == ["kept one", "kept two", "kept three"],
+               "nothing paused or secret stored: %r" % stored(app))
+
+        app.app.proc.terminate()
+        app.app.wait_exit()
+        app.app = Harness(app.home)
+        wait_for(app.view, 60, "the restarted window in sway's tree")
+        wait_for(lambda: shown_entries(app) == ["kept three", "kept two", "kept one"], 60,
+                 lambda: "the kept copies back after a restart: %r" % shown_entries(app))
 
 
 # ---- window ------------------------------------------------------------------------------------

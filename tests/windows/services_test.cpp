@@ -184,6 +184,21 @@ TEST(ClipboardReader, LeavesOutACopyKeptFromHistoryAndMonitors) {
   EXPECT_EQ(read_clipboard_text(), "may be kept");
 }
 
+// The capture button is answered from these kinds: a secret copy must be told from no text.
+TEST(ClipboardReader, TellsASecretCopyFromNoText) {
+  using Kind = ClipboardReading::Kind;
+  put_marked(L"hunter2", {{kCanIncludeInHistoryFormat, 0}});
+  ClipboardRead read = read_clipboard();
+  EXPECT_EQ(read.kind, Kind::kSecret);
+  EXPECT_EQ(read.text, "") << "a secret copy is never read";
+  put_units(L"", false);
+  EXPECT_EQ(read_clipboard().kind, Kind::kNoText);
+  put_units(L"plain");
+  read = read_clipboard();
+  EXPECT_EQ(read.kind, Kind::kText);
+  EXPECT_EQ(read.text, "plain");
+}
+
 // Which addresses may be opened is the bridge's rule (tests/bridge/url_policy_test.cpp); here,
 // that the Windows opener keeps to it.
 TEST(Opener, RefusesWhatIsNoWebMailOrPhoneAddress) {

@@ -1,5 +1,5 @@
 import '../styles/tools-data.css';
-import { callBackend, isDesktop, onBackendEvent } from '../bridge';
+import { callBackend, currentClipboard, isDesktop, onBackendEvent } from '../bridge';
 import { icons } from '../icons';
 import {
   clipPreview,
@@ -446,29 +446,46 @@ function mountClip(root: HTMLElement): void {
 }
 
 async function captureNow(draw: () => void): Promise<void> {
-  const clipboard = navigator.clipboard as Clipboard | undefined;
-  if (!clipboard || typeof clipboard.readText !== 'function') {
-    showToast('当前环境不支持读取剪贴板');
-    return;
-  }
-  let text: string;
-  try {
-    text = await clipboard.readText();
-  } catch {
-    showToast('读取剪贴板被拒绝，可等待全局监听自动收录');
-    return;
-  }
-  if (text.trim() === '') {
-    showToast('剪贴板为空');
-    return;
-  }
   if (clipKeeping.paused) {
     showToast('已暂停记录，未收录');
+    return;
+  }
+  const text = isDesktop ? await readThroughHost() : await readThroughPage();
+  if (text === null) return;
+  if (text.trim() === '') {
+    showToast('剪贴板为空');
     return;
   }
   addClipEntry(text);
   draw();
   showToast('已捕获剪贴板内容');
+}
+
+/**
+ * The desktop reads through the host's watcher, which sees the marks a password manager puts on
+ * its copies; the web view's own clipboard cannot, so it is never asked there.
+ */
+async function readThroughHost(): Promise<string | null> {
+  const now = await currentClipboard().catch(() => null);
+  if (now?.kind === 'text') return now.text;
+  if (now?.kind === 'none') return '';
+  if (now?.kind === 'secret') showToast('剪贴板内容被标记为机密，未收录');
+  else showToast('剪贴板监听尚未就绪，请稍后再试');
+  return null;
+}
+
+async function readThroughPage(): Promise<string | null> {
+  const clipboard = navigator.clipboard as Clipboard | undefined;
+  if (!clipboard || typeof clipboard.readText !== 'function') {
+    showToast('当前环境不支持读取剪贴板');
+    return null;
+  }
+  try {
+    return await clipboard.readText();
+  } catch {
+    showToast('读取剪贴板被拒绝，可等待全局监听自动收录');
+    return null;
+  }
 }
 
 export const tool: ToolDescriptor = {

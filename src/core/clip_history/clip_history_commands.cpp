@@ -50,6 +50,9 @@ Reply clip_history_load(AppState& app, DbState& db) {
     try {
       if (setting.keep) {
         try {
+          // The schema step failed at start on a file that could not be written; its error
+          // is the reason the history cannot be kept there.
+          if (!has_clip_history_table(database)) prepare_clip_history_table(database);
           apply_clip_retention(database, retention_of(setting), now_ms());
         } catch (const DatabaseError& error) {
           store_error = error.what();  // still read what is there

@@ -71,7 +71,14 @@ void prepare_clip_history_table(SqliteConnection& db) {
   db.execute_batch(kClipSchema);
 }
 
+bool has_clip_history_table(SqliteConnection& db) {
+  Statement query =
+      db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'clip_history'");
+  return query.step();
+}
+
 std::int64_t next_clip_id(SqliteConnection& db) {
+  if (!has_clip_history_table(db)) return 1;
   Statement query = db.prepare(
       "SELECT max(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'clip_history'), 0), "
       "COALESCE((SELECT max(id) FROM clip_history), 0))");
@@ -95,6 +102,7 @@ void apply_clip_retention(SqliteConnection& db, const ClipRetention& retention,
 
 StoredClipHistory load_clip_history(SqliteConnection& db) {
   StoredClipHistory stored;
+  if (!has_clip_history_table(db)) return stored;
   Statement query =
       db.prepare("SELECT id, time, text, kind, label, pinned FROM clip_history ORDER BY id DESC");
   while (query.step()) {

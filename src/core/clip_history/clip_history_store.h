@@ -43,9 +43,12 @@ struct StoredClipHistory {
 // The table's schema step; running it again changes nothing, and older files keep their data.
 void prepare_clip_history_table(SqliteConnection& db);
 
+// Whether the file has the table: an older file that could not be written has not.
+bool has_clip_history_table(SqliteConnection& db);
+
 // Reads the stored entries. A damaged row (a value of the wrong kind, a text that is not UTF-8,
 // an unknown kind) is counted and left out; it never ends the read. Writes nothing, so a file
-// that cannot be written is still read.
+// that cannot be written is still read; without the table there is nothing stored.
 StoredClipHistory load_clip_history(SqliteConnection& db);
 // The number above every id the table ever held, without reading the rows.
 std::int64_t next_clip_id(SqliteConnection& db);

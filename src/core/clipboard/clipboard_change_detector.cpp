@@ -42,9 +42,28 @@ bool is_blank(std::string_view text) {
 }
 
 bool ClipboardChangeDetector::observe(std::string text) {
-  const bool news = !is_blank(text) && (!remembered_ || *remembered_ != text);
-  remembered_ = std::move(text);
+  auto read = std::make_shared<const std::string>(std::move(text));
+  const std::lock_guard lock(mutex_);
+  const bool news = !is_blank(*read) && (!remembered_ || *remembered_ != *read);
+  remembered_ = std::move(read);
+  latest_kind_ = ClipboardReading::Kind::kText;
   return news;
+}
+
+void ClipboardChangeDetector::observe_secret() {
+  const std::lock_guard lock(mutex_);
+  latest_kind_ = ClipboardReading::Kind::kSecret;
+}
+
+void ClipboardChangeDetector::observe_no_text() {
+  const std::lock_guard lock(mutex_);
+  latest_kind_ = ClipboardReading::Kind::kNoText;
+}
+
+ClipboardReading ClipboardChangeDetector::latest() const {
+  const std::lock_guard lock(mutex_);
+  if (latest_kind_ != ClipboardReading::Kind::kText) return ClipboardReading{latest_kind_, {}};
+  return ClipboardReading{latest_kind_, remembered_};
 }
 
 }  // namespace kitbench

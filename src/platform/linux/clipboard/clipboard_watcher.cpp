@@ -48,10 +48,12 @@ void ClipboardWatcher::poll_once() {
   }
   last_stamp_ = stamp;
   // No text, or a text a password manager marked as secret: the remembered text stays.
-  if (read.outcome != X11SelectionReader::Outcome::kText) return;
+  if (read.outcome == X11SelectionReader::Outcome::kSecret) return detector_.observe_secret();
+  if (read.outcome != X11SelectionReader::Outcome::kText) return detector_.observe_no_text();
   auto text = clipboard_text_from_bytes(read.bytes);
   read.bytes = std::string();
-  if (text && detector_.observe(*text)) post_clipboard_change(events_, *text);
+  if (!text) return detector_.observe_no_text();
+  if (detector_.observe(*text)) post_clipboard_change(events_, *text);
 }
 
 void post_clipboard_change(EventSink& events, const std::string& text) {

@@ -24,6 +24,8 @@ class ClipboardWatcher {
 
   // Starts the thread, which runs until the process ends; the error when it cannot be created.
   MaybeError start();
+  // What the latest read found; safe from any thread.
+  ClipboardReading latest() const { return detector_.latest(); }
 
  private:
   [[noreturn]] void run();

@@ -4,6 +4,7 @@
 #include <gdk/gdkwayland.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/linux/clipboard/clipboard_watcher.h"
 #include "platform/linux/clipboard/wayland_clipboard_watcher.h"
@@ -12,8 +13,10 @@ namespace kitbench::host {
 
 namespace {
 
-// The watcher lives until the process ends: its thread is never stopped.
+// The watcher lives until the process ends: its thread is never stopped. Set once on the main
+// thread, before any caller asks for a reading.
 bool started = false;
+std::function<ClipboardReading()> read_latest;
 
 }  // namespace
 
@@ -26,6 +29,7 @@ MaybeError start_session_clipboard_watcher(EventSink& events) {
     if (!missing) {
       if (auto error = wayland->start()) return error;
       started = true;
+      read_latest = [wayland] { return wayland->latest(); };
       std::fprintf(stderr, "Kitbench: clipboard through %s\n", wayland->protocol().c_str());
       return std::nullopt;
     }
@@ -36,7 +40,12 @@ MaybeError start_session_clipboard_watcher(EventSink& events) {
   auto* x11 = new ClipboardWatcher(gdk_x11_display_name(), events);
   if (auto error = x11->start()) return error;
   started = true;
+  read_latest = [x11] { return x11->latest(); };
   return std::nullopt;
+}
+
+ClipboardReading latest_session_clipboard_reading() {
+  return read_latest ? read_latest() : ClipboardReading{};
 }
 
 }  // namespace kitbench::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clipboard/clipboard_change_detector.h"
 #include "core/dispatch/reply.h"
 #include "core/ports/host_ports.h"
 
@@ -11,5 +12,10 @@ namespace kitbench::host {
 // XWayland display (compositors such as Mutter mirror the clipboard there); the choice is
 // written to stderr. The error only when no thread could be started.
 MaybeError start_session_clipboard_watcher(EventSink& events);
+
+// What the session's watcher found at its latest read (the watcher polls every 600 ms on X11
+// and reads each new Wayland selection at once), with its checks for secret copies applied;
+// unread before the watcher has started.
+ClipboardReading latest_session_clipboard_reading();
 
 }  // namespace kitbench::host

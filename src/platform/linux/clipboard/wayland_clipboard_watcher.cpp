@@ -185,7 +185,7 @@ class ProtocolSession final : public WaylandClipboardWatcher::Session {
       const std::string hint_type(kSecretHintType);
       auto hint = this->template receive<P>(offer, hint_type.c_str(), kHintLimit);
       // A mark that cannot be read may still be the secret one: nothing is read then either.
-      if (!hint || is_secret_hint(*hint)) return;
+      if (!hint || is_secret_hint(*hint)) return detector.observe_secret();
     }
     for (const char* type : kTextTypes) {
       if (!offers_type(type)) continue;
@@ -193,6 +193,7 @@ class ProtocolSession final : public WaylandClipboardWatcher::Session {
       return;
     }
     // No text on the clipboard (an image, say): the remembered text stays.
+    detector.observe_no_text();
   }
 
  private:
@@ -213,6 +214,7 @@ class ProtocolSession final : public WaylandClipboardWatcher::Session {
     if (self->selection_ && self->selection_ != offer) self->forget(self->selection_);
     self->selection_ = offer;
     self->pending_ = offer;
+    if (!offer) self->detector.observe_no_text();  // the clipboard was emptied
   }
 
   static void on_primary_selection(void* data, typename P::Device*, typename P::Offer* offer) {
@@ -283,10 +285,11 @@ std::optional<std::string> WaylandClipboardWatcher::Session::receive(typename P:
 }
 
 void WaylandClipboardWatcher::Session::observe(std::optional<std::string> bytes) {
-  if (!bytes) return;  // a failed read yields no text
+  if (!bytes) return detector.observe_no_text();  // a failed read yields no text
   auto text = clipboard_text_from_bytes(*bytes);
   bytes.reset();
-  if (text && detector.observe(*text)) post_clipboard_change(events, *text);
+  if (!text) return detector.observe_no_text();
+  if (detector.observe(*text)) post_clipboard_change(events, *text);
 }
 
 void WaylandClipboardWatcher::Session::run() {
@@ -373,6 +376,10 @@ MaybeError WaylandClipboardWatcher::start() {
 
 std::string WaylandClipboardWatcher::protocol() const {
   return session_ ? session_->protocol() : "";
+}
+
+ClipboardReading WaylandClipboardWatcher::latest() const {
+  return session_ ? session_->detector.latest() : ClipboardReading{};
 }
 
 }  // namespace kitbench::host

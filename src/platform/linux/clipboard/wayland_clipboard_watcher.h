@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/clipboard/clipboard_change_detector.h"
 #include "core/dispatch/reply.h"
 #include "core/ports/host_ports.h"
 
@@ -29,6 +30,8 @@ class WaylandClipboardWatcher {
   MaybeError start();
   // The data-control interface in use, for diagnostics.
   std::string protocol() const;
+  // What the latest read found; safe from any thread.
+  ClipboardReading latest() const;
 
   struct Session;  // the Wayland objects, owned by the watcher thread once it runs
 

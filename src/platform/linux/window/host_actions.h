@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/host_operations.h"
+#include "platform/linux/clipboard/session_clipboard.h"
 #include "platform/linux/hotkey/keyboard_hold.h"
 #include "platform/linux/hotkey/session_hotkeys.h"
 #include "platform/linux/system/login_autostart.h"
@@ -34,6 +35,7 @@ class DesktopActions final : public bridge::HostActions {
   void release_keyboard() override { keyboard_.release(); }
   bool starts_at_login() const override { return autostart_.enabled(); }
   MaybeError set_start_at_login(bool enabled) override { return autostart_.set_enabled(enabled); }
+  ClipboardReading current_clipboard() const override { return latest_session_clipboard_reading(); }
 
  private:
   MainWindow& window_;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <system_error>
@@ -17,6 +18,9 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(600);
 constexpr auto kOpenRetryWait = std::chrono::milliseconds(5);
 constexpr int kOpenAttempts = 6;
+
+// The process's one watcher, once started; it lives until the process ends.
+std::atomic<const ClipboardWatcher*> running_watcher{nullptr};
 
 bool open_clipboard() {
   for (int attempt = 1;; ++attempt) {
@@ -49,17 +53,18 @@ ClipboardMark read_mark(const wchar_t* name) {
   return mark;
 }
 
-std::optional<std::string> read_open_clipboard() {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return std::nullopt;
+ClipboardRead read_open_clipboard() {
+  using Kind = ClipboardReading::Kind;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return {Kind::kNoText, {}};
   // A copy kept from history and monitors (a password manager's) is never read as text.
   const ClipboardMarks marks{read_mark(kExcludeFromMonitorFormat),
                              read_mark(kCanIncludeInHistoryFormat),
                              read_mark(kCanUploadToCloudFormat)};
-  if (is_excluded_copy(marks)) return std::nullopt;
+  if (is_excluded_copy(marks)) return {Kind::kSecret, {}};
   HANDLE handle = GetClipboardData(CF_UNICODETEXT);
-  if (!handle) return std::nullopt;
+  if (!handle) return {Kind::kNoText, {}};
   const auto* units = static_cast<const wchar_t*>(GlobalLock(handle));
-  if (!units) return std::nullopt;
+  if (!units) return {Kind::kNoText, {}};
   // The allocation may be larger than the text: the zero and any slack are cut off below.
   const SIZE_T count = GlobalSize(handle) / sizeof(wchar_t);
   std::optional<std::string> bytes;
@@ -76,17 +81,29 @@ std::optional<std::string> read_open_clipboard() {
     }
   }
   GlobalUnlock(handle);
-  if (!bytes) return std::nullopt;
-  return clipboard_text_from_bytes(*bytes);
+  auto text = bytes ? clipboard_text_from_bytes(*bytes) : std::nullopt;
+  if (!text) return {Kind::kNoText, {}};
+  return {Kind::kText, std::move(*text)};
 }
 
 }  // namespace
 
-std::optional<std::string> read_clipboard_text() {
-  if (!open_clipboard()) return std::nullopt;
-  auto text = read_open_clipboard();
+ClipboardRead read_clipboard() {
+  if (!open_clipboard()) return {};
+  ClipboardRead read = read_open_clipboard();
   close_clipboard();
-  return text;
+  return read;
+}
+
+std::optional<std::string> read_clipboard_text() {
+  ClipboardRead read = read_clipboard();
+  if (read.kind != ClipboardReading::Kind::kText) return std::nullopt;
+  return std::move(read.text);
+}
+
+ClipboardReading latest_clipboard_reading() {
+  const ClipboardWatcher* watcher = running_watcher.load();
+  return watcher ? watcher->latest() : ClipboardReading{};
 }
 
 MaybeError ClipboardWatcher::start() {
@@ -95,6 +112,7 @@ MaybeError ClipboardWatcher::start() {
   } catch (const std::system_error& error) {
     return std::string("clipboard watcher thread: ") + error.what();
   }
+  running_watcher.store(this);
   return std::nullopt;
 }
 
@@ -106,11 +124,15 @@ void ClipboardWatcher::run() {
 }
 
 void ClipboardWatcher::poll_once() {
-  auto text = read_clipboard_text();
-  if (!text || !detector_.observe(*text)) return;
+  using Kind = ClipboardReading::Kind;
+  ClipboardRead read = read_clipboard();
+  if (read.kind == Kind::kUnread) return;  // not opened: the next poll tries again
+  if (read.kind == Kind::kSecret) return detector_.observe_secret();
+  if (read.kind == Kind::kNoText) return detector_.observe_no_text();
+  if (!detector_.observe(read.text)) return;
   std::string payload;
-  payload.reserve(text->size() + 2);
-  append_json_string(payload, *text);
+  payload.reserve(read.text.size() + 2);
+  append_json_string(payload, read.text);
   events_.emit("clipboard-change", std::move(payload));
 }
 

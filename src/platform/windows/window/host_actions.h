@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/host_operations.h"
+#include "platform/windows/clipboard/clipboard_watcher.h"
 #include "platform/windows/hotkey/session_hotkeys.h"
 #include "platform/windows/system/login_autostart.h"
 #include "platform/windows/window/main_window.h"
@@ -36,6 +37,7 @@ class DesktopActions final : public bridge::HostActions {
   void release_keyboard() override { hotkeys_.resume(); }
   bool starts_at_login() const override { return autostart_.enabled(); }
   MaybeError set_start_at_login(bool enabled) override { return autostart_.set_enabled(enabled); }
+  ClipboardReading current_clipboard() const override { return latest_clipboard_reading(); }
 
  private:
   MainWindow& window_;
