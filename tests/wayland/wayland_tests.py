@@ -312,6 +312,9 @@ def test_a_kept_history_pause_and_the_capture_button_on_data_control():
         marked.close()
         expect(stored(app) == ["kept one", "kept two", "kept three"],
                "nothing paused or secret stored: %r" % stored(app))
+        with open(os.path.join(app.home.app_dir, "kitbench.db"), "rb") as source:
+            expect(b"hunter2 wayland" not in source.read(),
+                   "the secret's bytes are nowhere in the database file")
 
         app.app.proc.terminate()
         app.app.wait_exit()

@@ -728,10 +728,14 @@ class Clipboard(AppTest):
         # Wine hands the marks on to X11 as targets of their own; the X clipboard shows the text.
         wait_for(lambda: DESKTOP.clipboard_text() == "hunter2 秘密", DEADLINE,
                  "the marked copy on the clipboard")
-        time.sleep(2)  # several of the watcher's polls see the marked copy
+        # The watcher has seen the mark once the view's capture button would be refused.
+        wait_for(lambda: app.invoke("clipboard.current") == (200, {"kind": "secret"}), DEADLINE,
+                 "the watcher to report the marked copy as secret")
         app.ask("copy", text="after the secret")
         # The next event is the copy after the secret: the secret was never sent.
         self.assertEqual(app.event("clipboard-change"), "after the secret")
+        self.assertEqual(app.invoke("clipboard.current"),
+                         (200, {"kind": "text", "text": "after the secret"}))
 
 
 class Tray(AppTest):
