@@ -738,6 +738,31 @@ class Clipboard(AppTest):
                          (200, {"kind": "text", "text": "after the secret"}))
 
 
+class DiskTrash(AppTest):
+    def test_a_scanned_file_and_folder_go_to_the_recycle_bin_or_stay_where_they_were(self):
+        tree = os.path.join(DESKTOP.env["WINEPREFIX"], "drive_c", "kitbench-trash-test")
+        shutil.rmtree(tree, ignore_errors=True)
+        os.makedirs(os.path.join(tree, "old"))
+        for path, size in (("big.bin", 5000), (os.path.join("old", "a.txt"), 100), ("keep", 7)):
+            with open(os.path.join(tree, path), "wb") as out:
+                out.write(b"x" * size)
+        self.cleanups.append(lambda: shutil.rmtree(tree, ignore_errors=True))
+        app = self.start()
+        status, scanned = app.invoke("scan_directory", {"path": "C:\\kitbench-trash-test"})
+        self.assertEqual(status, 200, scanned)
+        self.assertEqual(scanned["size"], 5107)
+        for name in ("big.bin", "old"):
+            status, answer = app.invoke("trash_item",
+                                        {"root": "C:\\kitbench-trash-test", "names": [name]})
+            print("# trash %s under Wine: %d %r" % (name, status, answer))
+            if status == 200:
+                self.assertFalse(os.path.exists(os.path.join(tree, name)), "%s left" % name)
+            else:
+                # Where Wine's shell has no bin for the drive, the move is refused whole.
+                self.assertTrue(os.path.exists(os.path.join(tree, name)), answer)
+        self.assertTrue(os.path.exists(os.path.join(tree, "keep")))
+
+
 class Tray(AppTest):
     def tray_window(self):
         found = DESKTOP.x("xdotool", "search", "--name", "^Wine System Tray$").stdout.split()
