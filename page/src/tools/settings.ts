@@ -17,7 +17,7 @@ import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
-import { applyTheme, currentTheme, themeChoiceOf } from '../ui/theme';
+import { applyThemeFromSettings, chooseTheme, currentTheme, themeChoiceOf } from '../ui/theme';
 import { showToast } from '../ui/toast';
 import { applyClipSetting, type ClipSetting } from './clip';
 import { loadSnippets } from './snippet';
@@ -262,13 +262,13 @@ class SettingsView {
     const before = currentTheme();
     const chosen = themeChoiceOf(this.themeSelect.value);
     this.el('stThemeErr').textContent = '';
-    applyTheme(chosen);
+    chooseTheme(chosen);
     if (!isDesktop) return;
     try {
       await callBackend('set_theme', { theme: chosen });
     } catch (message) {
       this.el('stThemeErr').textContent = `保存失败：${String(message)}`;
-      applyTheme(before);
+      chooseTheme(before);
       this.themeSelect.value = before;
     }
   }
@@ -330,9 +330,8 @@ class SettingsView {
     this.el('stCfg').textContent = text(info.configPath);
     this.closeSelect.value = info.closeAction === 'tray' ? 'tray' : 'quit';
     this.closeSelect.disabled = false;
-    const theme = themeChoiceOf(info.theme);
-    applyTheme(theme);
-    this.themeSelect.value = theme;
+    applyThemeFromSettings(info);
+    this.themeSelect.value = currentTheme();
     const clip = clipSettingOf(info.clipHistory);
     if (clip) this.showClip(clip);
     void this.showFallbackNote(text(info.shortcut));

@@ -14,6 +14,8 @@ const STORAGE_KEY = 'kitbench.theme';
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
 let current: ThemeChoice = 'system';
+/** Set once the user picks a theme in this page: a settings answer still under way is older. */
+let picked = false;
 const listeners = new Set<() => void>();
 
 /** The choice a stored or received value names; anything else is the default, following the desktop. */
@@ -49,7 +51,7 @@ function remember(choice: ThemeChoice): void {
 }
 
 /** Shows the page in `choice` at once and remembers it for the next start. */
-export function applyTheme(choice: ThemeChoice): void {
+function show(choice: ThemeChoice): void {
   const root = document.documentElement;
   if (choice === 'system') delete root.dataset.theme;
   else root.dataset.theme = choice;
@@ -59,9 +61,19 @@ export function applyTheme(choice: ThemeChoice): void {
   notify();
 }
 
-/** Takes the theme from a get_settings answer; an answer that is not a settings object changes nothing. */
+/** The user's pick: shown at once, and from now on over what a settings answer says. */
+export function chooseTheme(choice: ThemeChoice): void {
+  picked = true;
+  show(choice);
+}
+
+/**
+ * Takes the theme from a get_settings answer, unless the user has picked one since; an answer
+ * that is not a settings object changes nothing.
+ */
 export function applyThemeFromSettings(settings: unknown): void {
-  if (settings && typeof settings === 'object') applyTheme(themeChoiceOf((settings as { theme?: unknown }).theme));
+  if (picked || !settings || typeof settings !== 'object') return;
+  show(themeChoiceOf((settings as { theme?: unknown }).theme));
 }
 
 /** At start: the choice remembered from the last run, and the desktop's switches followed from now on. */
@@ -72,7 +84,7 @@ export function startTheme(): void {
   } catch {
     // No storage: the settings read at start brings the choice a moment later.
   }
-  applyTheme(themeChoiceOf(stored));
+  show(themeChoiceOf(stored));
   window.matchMedia(DARK_QUERY).addEventListener('change', () => {
     if (current === 'system') notify();
   });
