@@ -27,11 +27,6 @@ export function currentTheme(): ThemeChoice {
   return current;
 }
 
-/** Whether the page shows its dark colours now. */
-export function showsDark(): boolean {
-  return current === 'dark' || (current === 'system' && window.matchMedia(DARK_QUERY).matches);
-}
-
 /** Runs `listener` whenever the colours shown change: a new choice, or the desktop switching. */
 export function onThemeChange(listener: () => void): () => void {
   listeners.add(listener);
