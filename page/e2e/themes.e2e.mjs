@@ -39,6 +39,8 @@ const VIEWS = [
     await openTool(page, 'mybatis');
     await page.click('#mbExample');
     await page.waitForSelector('#mbOut .tok-kw');
+    await page.click('#mbCopy'); // and its toast
+    await page.waitForSelector('#toast.show');
   }],
   ['json-format', async (page) => {
     await openTool(page, 'json');
@@ -76,6 +78,15 @@ const VIEWS = [
     await nextToast(page);
     await page.waitForFunction(() => performance.getEntriesByName('kitbench:disk-map').length > 0);
     await page.hover('#duRows .du-row >> nth=0');
+    await page.waitForSelector('#toast:not(.show)', { state: 'attached' });
+  }],
+  ['disk-confirm', async (page) => {
+    await openTool(page, 'disk');
+    await page.click('#duPick');
+    await nextToast(page);
+    await page.hover('#duRows .du-row >> nth=0');
+    await page.click('#duRows .du-row >> nth=0 >> .du-act[data-act="trash"]');
+    await page.waitForSelector('.du-confirm-text');
     await page.waitForSelector('#toast:not(.show)', { state: 'attached' });
   }],
   ['sqlcheat', async (page) => {
