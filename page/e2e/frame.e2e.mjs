@@ -443,7 +443,7 @@ test('the frame follows the design sizes; a screenshot is kept for review', () =
         iconTile: [box('.t-icon').width, box('.t-icon').height],
         toastBottom: css('#toast', 'bottom'),
         toastZ: css('#toast', 'z-index'),
-        accent: css(':root', '--accent').trim(),
+        accent: css('.logo', 'color'),
         bodyOverflow: css('body', 'overflow'),
         lang: document.documentElement.lang,
       };
@@ -459,7 +459,7 @@ test('the frame follows the design sizes; a screenshot is kept for review', () =
       iconTile: [38, 38],
       toastBottom: '52px',
       toastZ: '99',
-      accent: '#2f6bff',
+      accent: 'rgb(47, 107, 255)', // --accent as the light palette has it
       bodyOverflow: 'hidden',
       lang: 'zh-CN',
     });

@@ -7,6 +7,7 @@ import { installEscapeKey, setRegistry } from './frame/navigation';
 import { installSettingsButton, installWindowControls, startClock } from './frame/statusbar';
 import { TOOLS } from './tools/registry';
 import { installKeyActivation } from './ui/keyActivation';
+import { startTheme } from './ui/theme';
 
 /** Page-wide work of the tools (snippet cache, clipboard capture), side by side; none blocks the rest. */
 async function startTools(): Promise<void> {
@@ -30,4 +31,5 @@ async function start(): Promise<void> {
   startClock();
 }
 
+startTheme();
 void start();

@@ -228,6 +228,24 @@ TEST_F(Dispatcher, CloseActionIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
       0);
 }
 
+TEST_F(Dispatcher, ThemeIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
+  EXPECT_EQ(ok("get_settings")["theme"], "system");
+  EXPECT_EQ(failure("set_theme", R"({"theme":"sepia"})"), "未知的主题：sepia");
+  EXPECT_FALSE(std::filesystem::exists(config.settings_path())) << "a refused name writes nothing";
+  for (const char* name : {"dark", "light", "system"}) {
+    EXPECT_TRUE(ok("set_theme", json{{"theme", name}}.dump()).is_null()) << name;
+    EXPECT_EQ(ok("get_settings")["theme"], name);
+    EXPECT_EQ(theme_name(app.settings.lock()->theme), name);
+  }
+  // Back at the default, the file no longer names a theme.
+  EXPECT_EQ(read_file(config.settings_path()).find("theme"), std::string::npos);
+  ok("set_theme", R"({"theme":"dark"})");
+  EXPECT_NE(read_file(config.settings_path()).find(R"("theme": "dark")"), std::string::npos);
+
+  settings_file_that_cannot_be_written();
+  EXPECT_EQ(refused_write_keeps("set_theme", R"({"theme":"light"})", R"("theme":"dark")"), 0);
+}
+
 // The answer, the combination held, the settings in memory and the file agree after a failed
 // write: the old combination stays in all four.
 TEST_F(Dispatcher, SetShortcutWhoseSettingsCannotBeWrittenKeepsTheOldOneEverywhere) {

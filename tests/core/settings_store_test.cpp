@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"not UTF-8 outside strings", "{\"a\":1}\xC3"},
         UnusableFile{"duplicate shortcut", R"({"shortcut":"a","shortcut":"b"})"},
         UnusableFile{"closeAction not a string", R"({"closeAction":true})"},
+        UnusableFile{"theme not a string", R"({"theme":1})"},
+        UnusableFile{"duplicate theme", R"({"theme":"dark","theme":"light"})"},
         UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"},
         UnusableFile{"NUL and bytes after the object", "{\"shortcut\":\"ctrl+k\"}\0garbage"s},
         UnusableFile{"NUL after the object", "{}\0"s},
@@ -171,6 +173,40 @@ TEST(SettingsCloseAction, WrittenOnlyWhenChosenAndAnUnknownNameLeavesTheDefault)
   }
   // The unknown name costs nothing else of the file.
   EXPECT_EQ(parse_settings(cases[2].file)->shortcut, "ctrl+k");
+}
+
+TEST(SettingsTheme, WrittenOnlyWhenChosenAndAnUnknownNameLeavesTheDefault) {
+  // A user who never chose keeps a file without the member, byte for byte.
+  EXPECT_EQ(serialize_settings(Settings{}).find("theme"), std::string::npos);
+  Settings system;
+  system.theme = Theme::kSystem;
+  EXPECT_EQ(serialize_settings(system), serialize_settings(Settings{}));
+  for (const auto& [theme, line] : {std::pair{Theme::kLight, "\"theme\": \"light\"\n}"},
+                                    std::pair{Theme::kDark, "\"theme\": \"dark\"\n}"}}) {
+    Settings chosen;
+    chosen.theme = theme;
+    EXPECT_NE(serialize_settings(chosen).find(line), std::string::npos) << line;
+    EXPECT_EQ(parse_settings(serialize_settings(chosen)), chosen) << line;
+  }
+
+  const struct {
+    const char* file;
+    Theme read;
+  } cases[] = {
+      {R"({"theme":"dark","shortcut":"ctrl+k"})", Theme::kDark},
+      {R"({"theme":"light"})", Theme::kLight},
+      {R"({"theme":"system"})", Theme::kSystem},
+      {R"({"theme":"solarized","shortcut":"ctrl+k"})", Theme::kSystem},
+      {R"({"theme":"DARK"})", Theme::kSystem},
+      {R"({"theme":""})", Theme::kSystem},
+  };
+  for (const auto& one : cases) {
+    const auto settings = parse_settings(one.file);
+    ASSERT_TRUE(settings) << one.file;
+    EXPECT_EQ(settings->theme, one.read) << one.file;
+  }
+  // The unknown name costs nothing else of the file.
+  EXPECT_EQ(parse_settings(cases[3].file)->shortcut, "ctrl+k");
 }
 
 TEST(SettingsParse, SkipsDeeplyNestedUnknownMembers) {
@@ -589,7 +625,7 @@ TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
       settings_info_json(config, Settings{}, config.db_path(Settings{})),
       R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
           R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
-          R"(,"toolOrder":[],"closeAction":"quit","clipHistory":{"keep":false,"limit":200,"expiryDays":0}})");
+          R"(,"toolOrder":[],"closeAction":"quit","theme":"system","clipHistory":{"keep":false,"limit":200,"expiryDays":0}})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
   EXPECT_NE(
       settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),

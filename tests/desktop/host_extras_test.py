@@ -5,6 +5,7 @@ application (through the desktop harness) in a private desktop, each test with a
 usage: host_extras_test.py BUILD_DIR [NAME_SUBSTRING...]"""
 
 import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -252,6 +253,28 @@ def test_a_start_hidden_in_the_tray_shows_no_window_until_the_tray_is_clicked():
 FAKE_PORTAL = os.path.join(HERE, "..", "wayland", "fake_portal.py")
 
 
+# The luminance (0 black to 1 white) of the page's own ground, as the web view computes it.
+PAGE_GROUND = """
+const [r, g, b] = getComputedStyle($('#app-window')).backgroundColor.match(/[\\d.]+/g).map(Number);
+return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+"""
+
+
+def page_looks(desk, look):
+    """Whether the page's ground is dark or light now."""
+    ground = desk.app.js(harness.PAGE_HELPERS + PAGE_GROUND)
+    return ground < 0.2 if look == "dark" else ground > 0.8
+
+
+def choose_theme(desk, choice):
+    """Picks a theme in the settings view as a user does; waits until the choice is saved."""
+    desk.app.js(harness.PAGE_HELPERS + """
+        if (!$('#stTheme')) await open('settings');
+        const select = $('#stTheme');
+        select.value = %s;
+        select.dispatchEvent(new Event('change'));""" % json.dumps(choice))
+
+
 def test_the_page_follows_the_portals_color_scheme_live():
     def start_portal(desk):
         proc = desk.home.spawn(["/usr/bin/python3", FAKE_PORTAL, "1"], stdout=subprocess.PIPE,
@@ -267,10 +290,33 @@ def test_the_page_follows_the_portals_color_scheme_live():
     with Desk(before_start=start_portal) as desk:
         dark = lambda: desk.app.js("return matchMedia('(prefers-color-scheme: dark)').matches")
         wait_for(dark, 30, "the page to see the desktop's dark preference at start")
+        wait_for(lambda: page_looks(desk, "dark"), 30, "the page's colours to be dark at start")
+        # The window as the web view draws it, kept for review.
+        desk.app.js(harness.PAGE_HELPERS + "await until(() => $('#toolsGrid .tool-card'), 'grid');")
+        os.makedirs(harness.BUILD.artifacts, exist_ok=True)
+        desk.home.run(["import", "-window", "root",
+                       os.path.join(harness.BUILD.artifacts, "dark-desktop.png")])
         set_scheme(2)
         wait_for(lambda: dark() is False, 30, "the page to turn light when the desktop does")
+        wait_for(lambda: page_looks(desk, "light"), 30, "the page's colours to turn light")
         set_scheme(1)
         wait_for(dark, 30, "and dark again, without a restart")
+        wait_for(lambda: page_looks(desk, "dark"), 30, "the page's colours dark again")
+
+        # The setting holds the page light over the dark desktop, is kept, and outlives a restart.
+        choose_theme(desk, "light")
+        wait_for(lambda: page_looks(desk, "light"), 30, "the light theme to show over a dark desktop")
+        wait_for(lambda: desk.home.read_settings().get("theme") == "light", 30,
+                 "the choice to reach settings.json")
+        desk.restart()
+        wait_for(lambda: page_looks(desk, "light"), 60, "the light theme to hold after a restart")
+        expect(desk.app.js("return matchMedia('(prefers-color-scheme: dark)').matches"),
+               "the desktop still prefers dark")
+        # Following the desktop again leaves no trace in the file.
+        choose_theme(desk, "system")
+        wait_for(lambda: page_looks(desk, "dark"), 30, "the page to follow the dark desktop again")
+        wait_for(lambda: "theme" not in desk.home.read_settings(), 30,
+                 "the file to drop the theme once it follows the desktop")
 
 
 def gdbus(desk, *args):

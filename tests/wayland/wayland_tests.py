@@ -662,6 +662,25 @@ def test_without_a_portal_no_shortcut_is_held_and_the_settings_view_says_what_to
         screenshot(app, "settings-without-portal")
 
 
+# The luminance (0 black to 1 white) of the page's own ground, as the web view computes it.
+PAGE_GROUND = """
+const [r, g, b] = getComputedStyle($('#app-window')).backgroundColor.match(/[\\d.]+/g).map(Number);
+return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+"""
+
+
+def test_the_page_turns_dark_and_light_with_the_portals_color_scheme():
+    with App(portal=True) as app:
+        looks = lambda: "dark" if app.js(PAGE_GROUND) < 0.2 else "light"
+        wait_for(lambda: looks() == "light", 60, "the page light while the desktop has no preference")
+        for scheme, look in [("1", "dark"), ("2", "light"), ("1", "dark")]:
+            app.portal_call("SetColorScheme", scheme)
+            wait_for(lambda: looks() == look, 30,
+                     "the page to turn %s with the desktop, without a restart" % look)
+        app.js("await until(() => $('#toolsGrid .tool-card'), 'grid'); return true")
+        screenshot(app, "dark-desktop")
+
+
 @contextlib.contextmanager
 def in_wayland_desktop(build):
     """The build under test, and the run's Wayland desktop."""

@@ -6,6 +6,7 @@ import { normalizeQuery, toolMatches } from '../lib/toolFilter';
 import type { ToolDescriptor } from '../tools/types';
 import { MatchMarks } from '../ui/matchMarks';
 import { queryAll, requireElement } from '../ui/query';
+import { applyThemeFromSettings } from '../ui/theme';
 import { onGoHome, openTool } from './navigation';
 import { hasPendingDetection, installSmartPaste, usePendingDetection } from './smartPaste';
 
@@ -122,10 +123,11 @@ function handleEnter(): void {
   if (first?.dataset.id) openTool(first.dataset.id);
 }
 
-/** Reads the saved order from the back end; any failure leaves the registry order. */
+/** Reads the saved order (and the theme) from the back end; any failure leaves the registry order. */
 export async function loadSavedOrder(registry: readonly ToolDescriptor[]): Promise<void> {
   try {
     const settings = await callBackend('get_settings');
+    applyThemeFromSettings(settings);
     savedOrder = savedOrderFromSettings(settings, registry.map((t) => t.id));
   } catch (message) {
     console.warn('读取工具顺序失败：', message);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ScanNode } from './diskTree';
-import { colourOf, extensionOf, FOLDER_COLOUR, layoutTreemap, namedTiles, squarify, tileAt, type Rect, type Tile } from './treemap';
+import { colourOf, extensionOf, FILE_KINDS, layoutTreemap, namedTiles, squarify, tileAt, toneOf, type MapColours, type Rect, type Tile } from './treemap';
 
 const file = (name: string, size: number): ScanNode => ({ name, isFile: true, size, files: 0, children: [] });
 const dir = (name: string, children: ScanNode[]): ScanNode => ({
@@ -142,12 +142,39 @@ describe('namedTiles', () => {
 });
 
 describe('colourOf', () => {
+  const colours: MapColours = {
+    folder: 'folder',
+    plainFile: 'plain',
+    kinds: Object.fromEntries(FILE_KINDS.map((kind) => [kind, `kind ${kind}`])) as MapColours['kinds'],
+    other: { s: 42, l: 64 },
+  };
+  const colour = (node: ScanNode, from = colours): string => colourOf(node, from);
+
   it('colours folders alike, files by their kind, and other extensions steadily', () => {
-    expect(colourOf(dir('d', []))).toBe(FOLDER_COLOUR);
-    expect(colourOf(file('a.PNG', 1))).toBe(colourOf(file('b.jpg', 1)));
-    expect(colourOf(file('a.png', 1))).not.toBe(colourOf(file('a.zip', 1)));
-    expect(colourOf(file('one.weird', 1))).toBe(colourOf(file('two.WEIRD', 1)));
-    expect(colourOf(file('one.weird', 1))).not.toBe(colourOf(file('one.other', 1)));
+    expect(colour(dir('d', []))).toBe('folder');
+    expect(colour(file('plain', 1))).toBe('plain');
+    expect(colour(file('a.PNG', 1))).toBe('kind image');
+    expect(colour(file('b.jpg', 1))).toBe('kind image');
+    expect(colour(file('a.zip', 1))).toBe('kind archive');
+    expect(colour(file('one.weird', 1))).toBe(colour(file('two.WEIRD', 1)));
+    expect(colour(file('one.weird', 1))).not.toBe(colour(file('one.other', 1)));
+    expect(colour(file('one.weird', 1))).toMatch(/^hsl\(\d+ 42% 64%\)$/);
+  });
+
+  it("makes another kind's colour in the tone of the colours given, for each set anew", () => {
+    const dark: MapColours = { ...colours, other: { s: 36, l: 36 } };
+    const light = colour(file('x.weird', 1));
+    const darkOne = colour(file('x.weird', 1), dark);
+    expect(darkOne).toBe(light.replace('42% 64%', '36% 36%'));
+    expect(colour(file('x.weird', 1))).toBe(light);
+  });
+
+  it('reads the tone of a resolved colour in whole percent', () => {
+    // hsl(0 42% 64%) and hsl(210 36% 36%) as an engine resolves them, and what is not rgb().
+    expect(toneOf('rgb(202, 125, 125)')).toEqual({ s: 42, l: 64 });
+    expect(toneOf('rgb(59, 92, 125)')).toEqual({ s: 36, l: 36 });
+    expect(toneOf('rgba(255, 255, 255, 0.5)')).toEqual({ s: 0, l: 100 });
+    expect(toneOf('light-dark(red, blue)')).toBeNull();
   });
 
   it('takes the extension after the last dot, not a leading or trailing one', () => {

@@ -177,42 +177,76 @@ export function extensionOf(name: string): string {
   return dot > 0 && dot < name.length - 1 ? name.slice(dot + 1).toLowerCase() : '';
 }
 
-const KIND_COLOURS: ReadonlyArray<readonly [string, readonly string[]]> = [
-  ['#e07a5f', ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp', 'svg', 'ico', 'tif', 'tiff', 'heic', 'psd', 'raw']],
-  ['#c75a94', ['mp4', 'mkv', 'avi', 'mov', 'wmv', 'flv', 'webm', 'm4v', 'mpg', 'mpeg']],
-  ['#8d6fd8', ['mp3', 'wav', 'flac', 'aac', 'ogg', 'm4a', 'wma', 'opus']],
-  ['#d9a03a', ['zip', 'rar', '7z', 'tar', 'gz', 'tgz', 'bz2', 'xz', 'zst', 'iso', 'dmg', 'jar', 'war', 'deb', 'rpm']],
+/** The kinds of file the map tells apart by colour. */
+export type FileKind = 'image' | 'video' | 'audio' | 'archive' | 'code' | 'document' | 'binary';
+
+export const FILE_KINDS: readonly FileKind[] = ['image', 'video', 'audio', 'archive', 'code', 'document', 'binary'];
+
+const KIND_EXTENSIONS: ReadonlyArray<readonly [FileKind, readonly string[]]> = [
+  ['image', ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp', 'svg', 'ico', 'tif', 'tiff', 'heic', 'psd', 'raw']],
+  ['video', ['mp4', 'mkv', 'avi', 'mov', 'wmv', 'flv', 'webm', 'm4v', 'mpg', 'mpeg']],
+  ['audio', ['mp3', 'wav', 'flac', 'aac', 'ogg', 'm4a', 'wma', 'opus']],
+  ['archive', ['zip', 'rar', '7z', 'tar', 'gz', 'tgz', 'bz2', 'xz', 'zst', 'iso', 'dmg', 'jar', 'war', 'deb', 'rpm']],
   [
-    '#3aa17e',
+    'code',
     ['js', 'ts', 'tsx', 'jsx', 'java', 'kt', 'py', 'go', 'rs', 'c', 'h', 'cpp', 'hpp', 'cs', 'rb', 'php', 'sql', 'sh', 'css', 'html', 'json', 'xml', 'yml', 'yaml', 'toml'],
   ],
-  ['#4f96d8', ['pdf', 'doc', 'docx', 'xls', 'xlsx', 'ppt', 'pptx', 'txt', 'md', 'csv', 'rtf', 'odt']],
-  ['#8792a8', ['exe', 'dll', 'so', 'bin', 'o', 'a', 'lib', 'class', 'pyc', 'db', 'sqlite', 'log', 'dat', 'tmp']],
+  ['document', ['pdf', 'doc', 'docx', 'xls', 'xlsx', 'ppt', 'pptx', 'txt', 'md', 'csv', 'rtf', 'odt']],
+  ['binary', ['exe', 'dll', 'so', 'bin', 'o', 'a', 'lib', 'class', 'pyc', 'db', 'sqlite', 'log', 'dat', 'tmp']],
 ];
-const KIND_BY_EXTENSION = new Map<string, string>(KIND_COLOURS.flatMap(([colour, exts]) => exts.map((e) => [e, colour] as const)));
+const KIND_BY_EXTENSION = new Map<string, FileKind>(KIND_EXTENSIONS.flatMap(([kind, exts]) => exts.map((e) => [e, kind] as const)));
 
-export const FOLDER_COLOUR = '#6f93e6';
-export const PLAIN_FILE_COLOUR = '#aab2c3';
+/** The tiles' colours, as the style sheet gives them for the theme shown. */
+export interface MapColours {
+  folder: string;
+  /** Files without an extension, and the ground where tiles too small to paint lie. */
+  plainFile: string;
+  kinds: Readonly<Record<FileKind, string>>;
+  /** Saturation and lightness (percent) of the colour made from an extension of no known kind. */
+  other: Tone;
+}
+
+export interface Tone {
+  s: number;
+  l: number;
+}
+
+/** The saturation and lightness, in whole percent, of a colour written as `rgb(r, g, b)`; null for anything else. */
+export function toneOf(rgb: string): Tone | null {
+  const parts = /^rgba?\((\d+(?:\.\d+)?),\s*(\d+(?:\.\d+)?),\s*(\d+(?:\.\d+)?)/.exec(rgb.trim());
+  if (!parts) return null;
+  const [r, g, b] = parts.slice(1, 4).map((v) => Number(v) / 255) as [number, number, number];
+  const max = Math.max(r, g, b);
+  const min = Math.min(r, g, b);
+  const l = (max + min) / 2;
+  const s = max === min ? 0 : (max - min) / (1 - Math.abs(2 * l - 1));
+  return { s: Math.round(s * 100), l: Math.round(l * 100) };
+}
 
 /**
  * A tile's fill: folders one colour; files by their kind (pictures, video, sound, archives, code,
- * documents, binaries), and any other extension a colour of its own derived from it.
+ * documents, binaries), and any other extension a hue of its own derived from it.
  */
-export function colourOf(node: ScanNode): string {
-  if (!node.isFile) return FOLDER_COLOUR;
+export function colourOf(node: ScanNode, colours: MapColours): string {
+  if (!node.isFile) return colours.folder;
   const ext = extensionOf(node.name);
-  if (ext === '') return PLAIN_FILE_COLOUR;
+  if (ext === '') return colours.plainFile;
   const known = KIND_BY_EXTENSION.get(ext);
-  if (known) return known;
-  let colour = OTHER_COLOURS.get(ext);
+  if (known) return colours.kinds[known];
+  let made = OTHER_COLOURS.get(colours);
+  if (!made) {
+    made = new Map<string, string>();
+    OTHER_COLOURS.set(colours, made);
+  }
+  let colour = made.get(ext);
   if (colour === undefined) {
     let hash = 0;
     for (let i = 0; i < ext.length; i++) hash = (hash * 31 + ext.charCodeAt(i)) >>> 0;
-    colour = `hsl(${hash % 360} 42% 64%)`;
-    if (OTHER_COLOURS.size < 4096) OTHER_COLOURS.set(ext, colour);
+    colour = `hsl(${hash % 360} ${colours.other.s}% ${colours.other.l}%)`;
+    if (made.size < 4096) made.set(ext, colour);
   }
   return colour;
 }
 
-/** Colours made for extensions of no known kind, kept so that a redraw does not make them again. */
-const OTHER_COLOURS = new Map<string, string>();
+/** Colours made for extensions of no known kind, per set of colours, so that a redraw does not make them again. */
+const OTHER_COLOURS = new WeakMap<MapColours, Map<string, string>>();

@@ -1,14 +1,13 @@
 import type { ScanNode } from '../lib/diskTree';
 import { shareOf } from '../lib/diskTree';
 import { formatSize } from '../lib/format';
-import { colourOf, FOLDER_COLOUR, layoutTreemap, namedTiles, PLAIN_FILE_COLOUR, tileAt, type Tile } from '../lib/treemap';
+import { colourOf, FILE_KINDS, layoutTreemap, namedTiles, tileAt, toneOf, type FileKind, type MapColours, type Tile } from '../lib/treemap';
+import { onThemeChange } from '../ui/theme';
 
 /** Where a click on the map leads: into a folder (names below the folder shown), or onto a file. */
 export type MapClick = { kind: 'enter'; names: string[] } | { kind: 'file'; node: ScanNode };
 
 const DRAW_MEASURE = 'kitbench:disk-map';
-/** Behind the children of a folder drawn inside its tile. */
-const NEST_GROUND = '#dfe6f6';
 const LABEL_FONT = '11px system-ui, sans-serif';
 const HEAD_FONT = '600 11px system-ui, sans-serif';
 const NEST_MIN = 28;
@@ -21,6 +20,34 @@ function fitted(ctx: CanvasRenderingContext2D, text: string, width: number): str
   let keep = Math.floor((text.length * width) / Math.max(ctx.measureText(text).width, 1));
   while (keep > 0 && ctx.measureText(`${text.slice(0, keep)}…`).width > width) keep--;
   return keep > 0 ? `${text.slice(0, keep)}…` : '';
+}
+
+interface DrawColours extends MapColours {
+  /** Behind the children of a folder drawn inside its tile. */
+  nest: string;
+  folderLabel: string;
+  fileLabel: string;
+}
+
+/** The map's colours as the style sheet resolves them for the theme shown, read through the canvas's own colour. */
+function readColours(canvas: HTMLCanvasElement): DrawColours {
+  const kept = canvas.style.color;
+  const resolve = (name: string): string => {
+    canvas.style.color = `var(--map-${name})`;
+    return getComputedStyle(canvas).color;
+  };
+  const kinds = Object.fromEntries(FILE_KINDS.map((kind) => [kind, resolve(kind)])) as Record<FileKind, string>;
+  const colours: DrawColours = {
+    folder: resolve('folder'),
+    plainFile: resolve('plain'),
+    kinds,
+    other: toneOf(resolve('other')) ?? { s: 0, l: 60 },
+    nest: resolve('nest'),
+    folderLabel: resolve('folder-label'),
+    fileLabel: resolve('file-label'),
+  };
+  canvas.style.color = kept;
+  return colours;
 }
 
 /**
@@ -38,6 +65,8 @@ export class DiskTreemap {
   private pending = 0;
   /** Where the pointer rests over the map, so the tip can follow a redraw beneath it. */
   private pointer: Pointer | null = null;
+  /** Read again once the theme shown changes. */
+  private colours: DrawColours | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -71,6 +100,10 @@ export class DiskTreemap {
       event.preventDefault();
       const { tile, parent } = target;
       onContext(parent ? [parent.node.name, tile.node.name] : [tile.node.name], { clientX: event.clientX, clientY: event.clientY });
+    });
+    onThemeChange(() => {
+      this.colours = null;
+      this.schedule();
     });
     if (typeof ResizeObserver !== 'undefined') {
       let width = 0;
@@ -116,10 +149,11 @@ export class DiskTreemap {
     const layout = { nestMin: NEST_MIN, pad: PAD, head: HEAD };
     this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, layout) : [];
     const tiles = this.tiles;
+    const colours = (this.colours ??= readColours(canvas));
     // Fills first, each a pixel short of its neighbours so that edges show, then the names. The
     // many tiles below half a pixel are not painted one by one: the ground shows where they lie.
     if (tiles.length > 0) {
-      ctx.fillStyle = PLAIN_FILE_COLOUR;
+      ctx.fillStyle = colours.plainFile;
       ctx.fillRect(0, 0, width, height);
     }
     // Painted a colour at a time (setting a colour costs more than a rectangle): the top level,
@@ -130,7 +164,7 @@ export class DiskTreemap {
       if (tile.w * tile.h < 0.5) continue;
       const nests = tile.depth === 0 && !tile.node.isFile && tile.w >= NEST_MIN && tile.h >= NEST_MIN && !!tile.node.children?.length;
       if (nests && tile.h >= NEST_MIN + HEAD) strips.push(tile);
-      const colour = nests ? NEST_GROUND : colourOf(tile.node);
+      const colour = nests ? colours.nest : colourOf(tile.node, colours);
       const group = groups[tile.depth] as Map<string, Tile[]>;
       const same = group.get(colour);
       if (same) same.push(tile);
@@ -144,7 +178,7 @@ export class DiskTreemap {
       }
     };
     (groups[0] as Map<string, Tile[]>).forEach((list, colour) => paint(colour, list));
-    ctx.fillStyle = FOLDER_COLOUR;
+    ctx.fillStyle = colours.folder;
     for (const tile of strips) ctx.fillRect(tile.x, tile.y, tile.w - 1, HEAD - 2);
     (groups[1] as Map<string, Tile[]>).forEach((list, colour) => paint(colour, list));
     ctx.textBaseline = 'middle';
@@ -152,7 +186,7 @@ export class DiskTreemap {
       ctx.font = tile.node.isFile ? LABEL_FONT : HEAD_FONT;
       const text = fitted(ctx, tile.node.name, tile.w - 8);
       if (!text) continue;
-      ctx.fillStyle = tile.node.isFile ? '#1f2433' : '#ffffff';
+      ctx.fillStyle = tile.node.isFile ? colours.fileLabel : colours.folderLabel;
       ctx.fillText(text, tile.x + 4, tile.y + (inStrip ? (HEAD - 2) / 2 : Math.min(tile.h / 2, 9)));
     }
     // The last draw's time, for measurements from outside (one entry, replaced each time).

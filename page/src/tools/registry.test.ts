@@ -14,7 +14,7 @@ const PALETTE_OF: Record<string, string> = {
 
 function paletteValue(name: string): string | undefined {
   const css = readFileSync(new URL('../styles/base.css', import.meta.url), 'utf8');
-  return new RegExp(`${name}:\\s*(#[0-9a-f]{6})`, 'i').exec(css)?.[1];
+  return new RegExp(`${name}:\\s*(?:light-dark\\()?(#[0-9a-f]{6})`, 'i').exec(css)?.[1];
 }
 
 describe('tool registry', () => {

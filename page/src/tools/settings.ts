@@ -17,6 +17,7 @@ import { formatSize } from '../lib/format';
 import { formatShortcut, ShortcutRecorder, shortcutRefusal } from '../lib/shortcutFormat';
 import { rememberFocus } from '../ui/keyActivation';
 import { queryOne } from '../ui/query';
+import { applyThemeFromSettings, chooseTheme, currentTheme, themeChoiceOf } from '../ui/theme';
 import { showToast } from '../ui/toast';
 import { applyClipSetting, type ClipSetting } from './clip';
 import { loadSnippets } from './snippet';
@@ -68,6 +69,13 @@ const VIEW_MARKUP =
   '<div class="set-err" id="stCloseErr"></div>' +
   '<div class="set-hint">隐藏到托盘后，托盘图标、全局快捷键与剪贴板历史照常工作；用托盘菜单的“退出”结束程序。</div>' +
   '</div></div>' +
+  '<div class="panel"><div class="panel-head">外观</div><div class="set-body">' +
+  '<label class="set-row"><span class="set-label">主题</span>' +
+  '<select id="stTheme" class="set-select"><option value="system">跟随系统</option>' +
+  '<option value="light">浅色</option><option value="dark">深色</option></select></label>' +
+  '<div class="set-err" id="stThemeErr"></div>' +
+  '<div class="set-hint">跟随系统时随桌面的浅色 / 深色外观切换；更改立即生效。</div>' +
+  '</div></div>' +
   '<div class="panel"><div class="panel-head">剪贴板历史</div><div class="set-body">' +
   '<label class="set-row set-check"><input type="checkbox" id="stClipKeep"><span>保留剪贴板历史</span></label>' +
   '<div class="set-row"><label class="set-label" for="stClipLimit">最多保留</label>' +
@@ -96,6 +104,7 @@ interface SettingsInfo {
   dbSize?: unknown;
   configPath?: unknown;
   closeAction?: unknown;
+  theme?: unknown;
 }
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
@@ -149,6 +158,8 @@ class SettingsView {
     this.el('stMigrate').addEventListener('click', () => void this.migrate());
     this.loginBox.addEventListener('change', () => void this.saveStartAtLogin());
     this.closeSelect.addEventListener('change', () => void this.saveCloseAction());
+    this.themeSelect.value = currentTheme();
+    this.themeSelect.addEventListener('change', () => void this.saveTheme());
     this.el('stClipSave').addEventListener('click', () => this.saveClip());
     this.el('stClipDrop').addEventListener('click', () => void this.sendClip(true));
     this.el('stClipKeepRows').addEventListener('click', () => void this.sendClip(false));
@@ -242,6 +253,26 @@ class SettingsView {
     return this.el('stClose') as HTMLSelectElement;
   }
 
+  private get themeSelect(): HTMLSelectElement {
+    return this.el('stTheme') as HTMLSelectElement;
+  }
+
+  /** Shown at once; on the desktop kept in the settings file, and taken back when that fails. */
+  private async saveTheme(): Promise<void> {
+    const before = currentTheme();
+    const chosen = themeChoiceOf(this.themeSelect.value);
+    this.el('stThemeErr').textContent = '';
+    chooseTheme(chosen);
+    if (!isDesktop) return;
+    try {
+      await callBackend('set_theme', { theme: chosen });
+    } catch (message) {
+      this.el('stThemeErr').textContent = `保存失败：${String(message)}`;
+      chooseTheme(before);
+      this.themeSelect.value = before;
+    }
+  }
+
   private async addExcluded(): Promise<void> {
     if (!isDesktop) {
       showToast(NOT_IN_PREVIEW);
@@ -299,6 +330,8 @@ class SettingsView {
     this.el('stCfg').textContent = text(info.configPath);
     this.closeSelect.value = info.closeAction === 'tray' ? 'tray' : 'quit';
     this.closeSelect.disabled = false;
+    applyThemeFromSettings(info);
+    this.themeSelect.value = currentTheme();
     const clip = clipSettingOf(info.clipHistory);
     if (clip) this.showClip(clip);
     void this.showFallbackNote(text(info.shortcut));

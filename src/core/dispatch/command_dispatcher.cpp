@@ -176,6 +176,18 @@ Reply set_close_action_command(Context& context, const Arguments& args) {
   return Reply::success("null");
 }
 
+Reply set_theme_command(Context& context, const Arguments& args) {
+  const std::string name = args.string("theme");
+  const std::optional<Theme> theme = theme_named(name);
+  if (!theme) return Reply::failure("未知的主题：" + name);
+  auto settings = context.app.settings.lock();
+  Settings changed = *settings;
+  changed.theme = *theme;
+  if (MaybeError error = save_settings(context.app.config, changed)) return Reply::failure(*error);
+  *settings = std::move(changed);
+  return Reply::success("null");
+}
+
 Reply migrate_db_command(Context& context, const Arguments& args) {
   return migrate_db(context.app, context.db, args.string("newDir"));
 }
@@ -220,6 +232,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"set_shortcut", set_shortcut_command},
       {"set_tool_order", set_tool_order_command},
       {"set_close_action", set_close_action_command},
+      {"set_theme", set_theme_command},
       {"migrate_db", migrate_db_command},
       {"stop_scan", stop_scan_command},
       {"clip_history_load", clip_history_load_command},

@@ -20,6 +20,9 @@ constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
 constexpr std::string_view kQuitName = "quit";
 constexpr std::string_view kHideToTrayName = "tray";
+constexpr std::string_view kSystemThemeName = "system";
+constexpr std::string_view kLightThemeName = "light";
+constexpr std::string_view kDarkThemeName = "dark";
 
 // Reads a settings file's text event by event and keeps only the known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
@@ -61,6 +64,7 @@ class SettingsReader final : public nlohmann::json_sax<json> {
     db_path,
     tool_order,
     close_action,
+    theme,
     clip_history,
     excluded_folders
   };
@@ -99,6 +103,7 @@ bool SettingsReader::key(string_t& name) {
             : name == "dbPath"          ? Member::db_path
             : name == "toolOrder"       ? Member::tool_order
             : name == "closeAction"     ? Member::close_action
+            : name == "theme"           ? Member::theme
             : name == "clipHistory"     ? Member::clip_history
             : name == "excludedFolders" ? Member::excluded_folders
                                         : Member::other;
@@ -137,6 +142,9 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
         settings.close_action = close_action_named(*text).value_or(CloseAction::kQuit);
       }
       return kind == Kind::string;
+    case Member::theme:
+      if (kind == Kind::string) settings.theme = theme_named(*text).value_or(Theme::kSystem);
+      return kind == Kind::string;
     case Member::clip_history:
       return kind == Kind::object || kind == Kind::null;
     case Member::excluded_folders:
@@ -156,6 +164,25 @@ std::string_view close_action_name(CloseAction action) {
 std::optional<CloseAction> close_action_named(std::string_view name) {
   if (name == kQuitName) return CloseAction::kQuit;
   if (name == kHideToTrayName) return CloseAction::kHideToTray;
+  return std::nullopt;
+}
+
+std::string_view theme_name(Theme theme) {
+  switch (theme) {
+    case Theme::kLight:
+      return kLightThemeName;
+    case Theme::kDark:
+      return kDarkThemeName;
+    case Theme::kSystem:
+      break;
+  }
+  return kSystemThemeName;
+}
+
+std::optional<Theme> theme_named(std::string_view name) {
+  if (name == kSystemThemeName) return Theme::kSystem;
+  if (name == kLightThemeName) return Theme::kLight;
+  if (name == kDarkThemeName) return Theme::kDark;
   return std::nullopt;
 }
 
@@ -197,6 +224,7 @@ std::string serialize_settings(const Settings& settings) {
   if (settings.close_action != CloseAction::kQuit) {
     object["closeAction"] = close_action_name(settings.close_action);
   }
+  if (settings.theme != Theme::kSystem) object["theme"] = theme_name(settings.theme);
   // Written only once the user has changed it, so a file of someone who never did stays as it was.
   if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
   if (!settings.excluded_folders.empty()) object["excludedFolders"] = settings.excluded_folders;
@@ -246,6 +274,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["configPath"] = path_to_utf8(config.settings_path());
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
   info["closeAction"] = close_action_name(settings.close_action);
+  info["theme"] = theme_name(settings.theme);
   info["clipHistory"] = clip_json(settings);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }

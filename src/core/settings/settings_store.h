@@ -23,6 +23,14 @@ enum class CloseAction { kQuit, kHideToTray };
 // The settings file's name of a close action, and back; nullopt for a name it does not have.
 std::string_view close_action_name(CloseAction action);
 std::optional<CloseAction> close_action_named(std::string_view name);
+
+// The page's colours: the desktop's light or dark preference, or one of them always.
+enum class Theme { kSystem, kLight, kDark };
+
+// The settings file's name of a theme, and back; nullopt for a name it does not have.
+std::string_view theme_name(Theme theme);
+std::optional<Theme> theme_named(std::string_view name);
+
 // Whether the clipboard history is kept in the database, and how much of it.
 struct ClipHistorySetting {
   static constexpr std::int64_t kMinLimit = 200;
@@ -44,6 +52,7 @@ struct Settings {
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
   CloseAction close_action = CloseAction::kQuit;
+  Theme theme = Theme::kSystem;
   ClipHistorySetting clip_history;
   // Folders (UTF-8 paths) that folder scans leave out; written only when there are any.
   std::vector<std::string> excluded_folders;
