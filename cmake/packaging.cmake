@@ -71,6 +71,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries come from dpkg-shlibdeps on the executable, never from a typed list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beyond what the symbols ask for: the page's colours use CSS light-dark(), which WebKitGTK
+# draws from 2.46 on; an older engine would show the page without its colours.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.46)")
 # The interface is Chinese: without a CJK font every label is a row of boxes. No library asks for
 # one, so dpkg-shlibdeps cannot; any of these will do.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
