@@ -43,7 +43,7 @@ const VIEW_MARKUP =
   '<div class="set-note" id="stScNote" hidden></div>' +
   '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>修改快捷键</button></div>' +
   '<div class="set-capture" id="stScCap" hidden>' +
-  `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
+  `<div class="cap-box" id="stCapBox" tabindex="0" role="textbox" aria-readonly="true" aria-label="新的快捷键">${CAPTURE_PROMPT}</div>` +
   '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
   '<button type="button" class="btn" id="stScCancel">取消</button></div>' +
   '<div class="set-err" id="stScErr"></div>' +
@@ -163,16 +163,27 @@ class SettingsView {
     });
   }
 
+  /**
+   * Draws the list of left-out folders. A remove button that had the focus hands it to the one
+   * now at its place, else to the add button, so the keyboard keeps its place in the list.
+   */
   private drawExcluded(): void {
-    this.el('stExcluded').innerHTML = this.excluded.length
+    const list = this.el('stExcluded');
+    const focused = document.activeElement;
+    const removing =
+      focused instanceof HTMLElement && list.contains(focused) && focused.dataset.remove !== undefined ? Number(focused.dataset.remove) : -1;
+    list.innerHTML = this.excluded.length
       ? this.excluded
           .map(
             (folder, i) =>
               `<div class="set-row"><span class="set-value mono">${escapeHtml(folder)}</span>` +
-              `<button type="button" class="btn" data-remove="${i}">移除</button></div>`,
+              `<button type="button" class="btn" data-remove="${i}" aria-label="移除 ${escapeHtml(folder)}">移除</button></div>`,
           )
           .join('')
       : '<div class="set-note">未排除任何目录</div>';
+    if (removing < 0) return;
+    const buttons = list.querySelectorAll<HTMLElement>('[data-remove]');
+    (buttons[Math.min(removing, buttons.length - 1)] ?? this.el('stExcludeAdd')).focus();
   }
 
   private async readExcluded(): Promise<void> {
