@@ -240,7 +240,7 @@ const VIEW_MARKUP =
   `<div class="sub-tabs" id="cpTabs">${TABS.map(
     ([value, label]) => `<button type="button" data-filter="${value}"${value === 'all' ? ' class="on"' : ''}>${label}</button>`,
   ).join('')}</div>` +
-  '<div class="clip-list" id="cpList"></div>';
+  '<div class="clip-list" id="cpList" role="list" aria-label="剪贴板历史"></div>';
 
 // Entries never change their text, so the escaped preview of one is computed once.
 const previews = new WeakMap<ClipboardEntry, string>();
@@ -257,7 +257,7 @@ function previewOf(entry: ClipboardEntry): string {
 function itemMarkup(entry: ClipboardEntry, now: number): string {
   const pinTag = entry.pinned ? '<span class="clip-pin-tag">置顶</span>' : '';
   return (
-    `<div class="clip-item${entry.pinned ? ' pinned' : ''}" data-id="${entry.id}">` +
+    `<div class="clip-item${entry.pinned ? ' pinned' : ''}" role="listitem" data-id="${entry.id}">` +
     `<div class="clip-head" role="button" tabindex="0" aria-expanded="false" title="点击展开完整内容"><span class="clip-badge ${entry.type.key}">${escapeHtml(entry.type.label)}</span>` +
     `${pinTag}<span class="clip-preview">${previewOf(entry)}</span>` +
     `<span class="clip-time">${formatRelativeTime(entry.time, now)}</span></div>` +
