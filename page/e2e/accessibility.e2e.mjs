@@ -162,6 +162,14 @@ test('accessibility: every control of the home view and of the text tools has a 
     await page.click('#jdRun');
     await page.waitForSelector('#jdOut .diff-row');
     await assertAllNamed(page, 'JSON differences');
+    // A large paste is held as data and shown as a preview the keyboard can scroll.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', `[${'1,'.repeat(200_000)}1]`);
+      document.querySelector('#jdA')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.waitForSelector('#jdABig .big-preview');
+    await assertAllNamed(page, 'JSON with a large text held');
 
     await openCard(page, 'sqlcheat');
     await page.waitForSelector('#csList .cheat-item');
