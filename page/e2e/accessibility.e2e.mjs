@@ -323,6 +323,23 @@ test('accessibility: the frame, the cards, rows, toasts, tabs, toggles and the J
       ['#duRows .du-row[data-name="big"]', 'button', /^big/],
       ['#duRows .du-row[data-name="big"] [data-act="trash"]', 'button', '移到回收站'],
     ]);
+
+    // A failed setting is said at once, as an alert beside the setting.
+    await page.evaluate(() => {
+      window.__hostAnswers['autostart.set'] = { reject: '权限不足' };
+    });
+    await page.click('#settingsBtn');
+    await page.waitForFunction(() => !(/** @type {HTMLInputElement} */ (document.getElementById('stLogin'))).disabled);
+    await page.click('#stLogin');
+    await page.waitForFunction(() => document.getElementById('stLoginErr')?.textContent === '设置开机启动失败：权限不足');
+    await page.click('#stScEdit');
+    await expectRoles([
+      ['#stLoginErr', 'alert', ''],
+      ['#stLogin', 'checkbox', /^开机自动启动/, { checked: 'false' }],
+      ['#stClose', 'combobox', /^关闭窗口时/],
+      ['#stCapBox', 'textbox', '新的快捷键'],
+      ['#stExcluded [data-remove="0"]', 'button', '移除 /data/skip'],
+    ]);
   }));
 
 test('accessibility: the trash confirmation keeps the focus inside, closes on Escape and gives the focus back', () =>

@@ -50,7 +50,7 @@ const VIEW_MARKUP =
   '<span class="cnt" id="snCnt"></span></div>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="snNew">新建 Snippet</button>' +
   '<span class="info" id="snInfo"></span></div>' +
-  '<div class="panel snip-form" id="snForm" hidden>' +
+  '<div class="panel snip-form" id="snForm" role="group" aria-labelledby="snFormTitle" hidden>' +
   '<div class="panel-head" id="snFormTitle">新建 Snippet</div>' +
   '<div class="snip-form-body">' +
   '<input id="snTitle" type="text" autocomplete="off" placeholder="标题：这条 SQL 是干嘛的（必填）">' +
