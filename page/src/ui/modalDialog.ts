@@ -13,12 +13,14 @@ function controlsOf(dialog: HTMLElement): HTMLElement[] {
  * controls, focus that lands outside it (a click on the shade, say) is brought back, and Escape
  * calls `onEscape` without reaching the page, where it would close the view. The returned
  * function ends all that and puts the focus back on the control that had it when the dialog
- * opened. A dialog taken out of the page with its view stops holding the focus by itself.
+ * opened. A dialog taken out of the page or hidden with its view (the user went elsewhere) stops
+ * holding the keyboard by itself.
  */
 export function trapFocus(dialog: HTMLElement, onEscape: () => void): () => void {
   const opener = document.activeElement;
+  const gone = (): boolean => !dialog.isConnected || dialog.getClientRects().length === 0;
   const onKey = (event: KeyboardEvent): void => {
-    if (!dialog.isConnected) {
+    if (gone()) {
       release();
       return;
     }
@@ -38,7 +40,7 @@ export function trapFocus(dialog: HTMLElement, onEscape: () => void): () => void
     next?.focus();
   };
   const onFocus = (event: FocusEvent): void => {
-    if (!dialog.isConnected) {
+    if (gone()) {
       release();
       return;
     }
