@@ -89,6 +89,8 @@ export function launchBrowser() {
  */
 export function fakeHostScript({ answers }) {
   window.__hostCalls = [];
+  // A test may change an answer while the page runs (what the system holds after a change, say).
+  window.__hostAnswers = answers;
   window.__hostListeners = {};
   const host = {
     /**

@@ -1,6 +1,6 @@
 // Browser tests driven by the keyboard alone: cards, row heads and rows reached with Tab and used
 // with Enter or Space, where the focus lands when a tool opens, and where it goes back to when
-// an editor or the shortcut capture closes.
+// an editor or the shortcut capture closes; and the settings set from it.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dir, file, nextToast, withPage } from './context.mjs';
@@ -315,3 +315,91 @@ test('keyboard: text fields show the same focus ring as buttons, and Ctrl+Enter 
     await page.waitForFunction(() => document.querySelectorAll('#snList .snip-item').length > 0);
     assert.deepEqual(await page.$$eval('#snList .snip-title', (t) => t.map((e) => e.textContent)), ['按 id 取一行']);
   }));
+
+/**
+ * The arguments of every host call of operation `op` so far, oldest first.
+ * @param {Page} page
+ * @param {string} op
+ */
+function callsOf(page, op) {
+  return page.evaluate((name) => window.__hostCalls.filter(([o]) => o === name).map(([, args]) => args), op);
+}
+
+/**
+ * Waits until the host has been called `count` times with `op`; fails naming the calls it saw.
+ * @param {Page} page
+ * @param {string} op
+ * @param {number} count
+ */
+async function hostCalled(page, op, count) {
+  try {
+    await page.waitForFunction(({ name, n }) => window.__hostCalls.filter(([o]) => o === name).length >= n, { name: op, n: count }, { timeout: 30_000 });
+  } catch {
+    assert.fail(`${op} should have been called ${count} times; the calls: ${JSON.stringify(await page.evaluate(() => window.__hostCalls))}`);
+  }
+}
+
+test('keyboard: start at login, the close action, the clipboard history and excluded folders are set from the keyboard', () =>
+  withPage(
+    {
+      host: {
+        answers: {
+          get_settings: { shortcut: 'alt+shift+space', toolOrder: [], closeAction: 'quit', clipHistory: { keep: false, limit: 500, expiryDays: 0 } },
+          get_excluded_folders: [],
+          'autostart.get': false,
+          'tray.shown': true,
+          'dialog.pickFolder': '/data/cache',
+        },
+      },
+    },
+    async (page) => {
+      await tabTo(page, '#settingsBtn');
+      await page.keyboard.press('Enter');
+      await focusLandsOn(page, '#stScEdit', 'the settings opened');
+      await page.waitForFunction(() => !(/** @type {HTMLInputElement} */ (document.getElementById('stLogin'))).disabled);
+
+      // The box shows what the system holds after the change, read back from the host.
+      await tabTo(page, '#stLogin');
+      assert.equal(await showsRing(page), true, 'the focused box shows a ring');
+      await page.evaluate(() => {
+        window.__hostAnswers['autostart.get'] = true;
+      });
+      await page.keyboard.press(' ');
+      await hostCalled(page, 'autostart.get', 2);
+      assert.deepEqual(await callsOf(page, 'autostart.set'), [{ enabled: true }]);
+      assert.equal(await page.isChecked('#stLogin'), true, 'start at login is on');
+
+      await tabTo(page, '#stClose');
+      assert.equal(await showsRing(page), true, 'the focused choice shows a ring');
+      await page.keyboard.press('ArrowDown');
+      await nextToast(page, '关闭窗口时将隐藏到托盘');
+      assert.deepEqual(await callsOf(page, 'set_close_action'), [{ action: 'tray' }]);
+      assert.equal(await page.inputValue('#stClose'), 'tray');
+
+      await tabTo(page, '#stClipKeep');
+      await page.keyboard.press(' ');
+      await page.keyboard.press('Tab');
+      await focusLandsOn(page, '#stClipLimit', 'Tab from the keep box');
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('800');
+      await page.keyboard.press('Tab');
+      await focusLandsOn(page, '#stClipExpiry', 'Tab from the limit');
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('30');
+      await tabTo(page, '#stClipSave');
+      await page.keyboard.press('Enter');
+      await nextToast(page, '剪贴板历史设置已保存');
+      assert.deepEqual(await callsOf(page, 'set_clip_history'), [{ keep: true, limit: 800, expiryDays: 30, dropStored: false }]);
+
+      await tabTo(page, '#stExcludeAdd');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#stExcluded [data-remove="0"]');
+      assert.equal(await page.textContent('#stExcluded .set-value'), '/data/cache');
+      await tabTo(page, '#stExcluded [data-remove="0"]', { back: true });
+      await page.keyboard.press('Enter');
+      await hostCalled(page, 'set_excluded_folders', 2);
+      assert.deepEqual(await callsOf(page, 'set_excluded_folders'), [{ folders: ['/data/cache'] }, { folders: [] }]);
+      assert.equal(await page.textContent('#stExcluded'), '未排除任何目录');
+      await focusLandsOn(page, '#stExcludeAdd', 'the last excluded folder removed');
+    },
+  ));

@@ -8,6 +8,8 @@ interface Window {
   __rowsTouched?: () => string[];
   /** Every host call as [operation] or [operation, arguments], in order. */
   __hostCalls: [op: string, args?: any][];
+  /** The fake host's answer to each operation; a test may change one while the page runs. */
+  __hostAnswers: Record<string, unknown>;
   /** The page's listeners of each host event. */
   __hostListeners: Record<string, ((payload: unknown) => void)[]>;
   /** Scans the disk tests' host holds open until the test settles them (disk.e2e.mjs). */

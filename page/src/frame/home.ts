@@ -21,12 +21,15 @@ function cardMarkup(tool: ToolDescriptor): string {
     .slice(0, 3)
     .map((k) => `<span>${escapeHtml(k)}</span>`)
     .join('');
+  // Named by the tool's name alone and described by its line: the chips would only repeat them.
+  const id = escapeHtml(tool.id);
   return (
-    `<div class="tool-card" role="button" tabindex="0" data-id="${escapeHtml(tool.id)}" style="--tc:${escapeHtml(tool.color)}" draggable="true">` +
+    `<div class="tool-card" role="button" tabindex="0" data-id="${id}" style="--tc:${escapeHtml(tool.color)}" draggable="true" ` +
+    `aria-labelledby="card-${id}-name" aria-describedby="card-${id}-desc">` +
     `<div class="t-icon">${tool.icon}</div>` +
     '<div class="t-info">' +
-    `<div class="t-name">${escapeHtml(tool.name)}</div>` +
-    `<div class="t-desc">${escapeHtml(tool.desc)}</div>` +
+    `<div class="t-name" id="card-${id}-name">${escapeHtml(tool.name)}</div>` +
+    `<div class="t-desc" id="card-${id}-desc">${escapeHtml(tool.desc)}</div>` +
     `<div class="t-kw">${chips}</div>` +
     '</div></div>'
   );

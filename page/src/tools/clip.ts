@@ -19,6 +19,7 @@ import { formatRelativeTime, grouped } from '../lib/format';
 import { openTool } from '../frame/navigation';
 import { copyText } from '../ui/copyText';
 import { queryAll, queryOne } from '../ui/query';
+import { installTabList, selectTab } from '../ui/tabList';
 import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor } from './types';
 
@@ -239,7 +240,7 @@ const VIEW_MARKUP =
   `<div class="sub-tabs" id="cpTabs">${TABS.map(
     ([value, label]) => `<button type="button" data-filter="${value}"${value === 'all' ? ' class="on"' : ''}>${label}</button>`,
   ).join('')}</div>` +
-  '<div class="clip-list" id="cpList"></div>';
+  '<div class="clip-list" id="cpList" role="list" aria-label="剪贴板历史"></div>';
 
 // Entries never change their text, so the escaped preview of one is computed once.
 const previews = new WeakMap<ClipboardEntry, string>();
@@ -256,7 +257,7 @@ function previewOf(entry: ClipboardEntry): string {
 function itemMarkup(entry: ClipboardEntry, now: number): string {
   const pinTag = entry.pinned ? '<span class="clip-pin-tag">置顶</span>' : '';
   return (
-    `<div class="clip-item${entry.pinned ? ' pinned' : ''}" data-id="${entry.id}">` +
+    `<div class="clip-item${entry.pinned ? ' pinned' : ''}" role="listitem" data-id="${entry.id}">` +
     `<div class="clip-head" role="button" tabindex="0" aria-expanded="false" title="点击展开完整内容"><span class="clip-badge ${entry.type.key}">${escapeHtml(entry.type.label)}</span>` +
     `${pinTag}<span class="clip-preview">${previewOf(entry)}</span>` +
     `<span class="clip-time">${formatRelativeTime(entry.time, now)}</span></div>` +
@@ -314,6 +315,7 @@ function drawState(el: (id: string) => HTMLElement): void {
   el('cpPaused').hidden = !clipKeeping.paused;
   el('cpPause').textContent = clipKeeping.paused ? '继续记录' : '暂停记录';
   el('cpPause').classList.toggle('on', clipKeeping.paused);
+  el('cpPause').setAttribute('aria-pressed', String(clipKeeping.paused));
   const lines = [clipKeeping.problem];
   if (clipKeeping.damaged > 0) lines.push(`已跳过 ${grouped(clipKeeping.damaged)} 条损坏的剪贴板记录`);
   const problem = lines.filter((l) => l !== '').join('；');
@@ -403,10 +405,11 @@ function mountClip(root: HTMLElement): void {
     }
   });
 
+  const tabs = installTabList(el('cpTabs'), '按类型筛选剪贴板历史', 'cpList');
   el('cpTabs').addEventListener('click', (event) => {
     const tab = (event.target as Element).closest<HTMLElement>('[data-filter]');
     if (!tab) return;
-    for (const t of queryAll('[data-filter]', el('cpTabs'))) t.classList.toggle('on', t === tab);
+    selectTab(tabs, tab);
     filter = tab.dataset.filter as ClipFilter;
     draw();
   });

@@ -24,6 +24,7 @@ import { findQuickWins, type QuickWin } from '../lib/quickWins';
 import { readFirstLevel } from '../lib/scanAnswer';
 import { copyText } from '../ui/copyText';
 import { canTakeFocus } from '../ui/keyActivation';
+import { trapFocus } from '../ui/modalDialog';
 import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import { DiskTreemap, type MapClick, type Pointer } from './diskTreemap';
@@ -76,7 +77,9 @@ const VIEW_MARKUP =
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
   `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
-  '<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="占用分布图"></canvas>' +
+  '<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="占用分布图" aria-describedby="duMapAlt"></canvas>' +
+  // What the map shows, in words: the largest entries of the folder, for those who cannot see it.
+  '<ul class="sr-only" id="duMapAlt"></ul>' +
   '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
   '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
   '<span class="du-top-note">点击行复制路径</span></div>' +
@@ -84,6 +87,9 @@ const VIEW_MARKUP =
   '<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">可清理的构建与缓存目录</span>' +
   '<span class="sp"></span><span class="du-top-note">对应工具可以重新生成这些目录</span></div>' +
   '<div class="du-list" id="duWins"></div></div>';
+
+/** Entries the map's text alternative names, largest first. */
+const MAP_ALT_ENTRIES = 10;
 
 /** Build and cache folders listed at most; the total counts them all. */
 const WINS_SHOWN = 100;
@@ -125,32 +131,36 @@ function actions(isFolder: boolean): string {
 
 /**
  * Asks in the view itself, over everything else in it; resolves true only for the confirming
- * button. The texts are set as text, never as markup.
+ * button. A modal dialog named by its question: the keyboard stays inside until it is answered,
+ * and the focus then goes back to where it was. The texts are set as text, never as markup.
  */
 function confirmInView(host: HTMLElement, question: string, confirm: string): Promise<boolean> {
   return new Promise((resolve) => {
     const shade = document.createElement('div');
     shade.className = 'du-confirm';
     shade.innerHTML =
-      '<div class="du-confirm-box" role="dialog" aria-modal="true"><p class="du-confirm-text"></p>' +
+      '<div class="du-confirm-box" role="dialog" aria-modal="true" aria-labelledby="duConfirmText">' +
+      '<p class="du-confirm-text" id="duConfirmText"></p>' +
       '<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">取消</button>' +
       '<button type="button" class="btn danger" data-answer="yes"></button></div></div>';
     (shade.querySelector('.du-confirm-text') as HTMLElement).textContent = question;
     const yes = shade.querySelector('[data-answer="yes"]') as HTMLButtonElement;
     yes.textContent = confirm;
+    const box = shade.querySelector('[role="dialog"]') as HTMLElement;
+    // Answers the question only, not closing the view as Escape elsewhere does.
+    const release = trapFocus(box, () => done(false));
     const done = (answer: boolean): void => {
       shade.remove();
+      release();
       resolve(answer);
     };
     shade.addEventListener('click', (event) => {
       const button = (event.target as Element).closest<HTMLElement>('[data-answer]');
       if (button) done(button.dataset.answer === 'yes');
     });
-    shade.addEventListener('keydown', (event) => {
-      if (event.key !== 'Escape') return;
-      // Answers the question only, not closing the view as Escape elsewhere does.
-      event.stopPropagation();
-      done(false);
+    // A press on the shade around the box would take the focus from the dialog.
+    shade.addEventListener('mousedown', (event) => {
+      if (!box.contains(event.target as Node)) event.preventDefault();
     });
     host.appendChild(shade);
     (shade.querySelector('[data-answer="no"]') as HTMLElement).focus();
@@ -166,7 +176,7 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
     : `${grouped(node.files)} 个文件`;
   return (
     `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" role="button" tabindex="0" data-name="${name}" data-i="${index}">` +
-    `<span class="du-arrow">${node.isFile ? '' : '▶'}</span>` +
+    `<span class="du-arrow" aria-hidden="true">${node.isFile ? '' : '▶'}</span>` +
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
     `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
@@ -574,6 +584,7 @@ class DiskView {
     const menu = document.createElement('div');
     menu.className = 'du-menu';
     menu.setAttribute('role', 'menu');
+    menu.setAttribute('aria-label', names[names.length - 1] ?? '');
     menu.innerHTML =
       '<button type="button" role="menuitem" data-act="reveal">在文件管理器中显示</button>' +
       '<button type="button" role="menuitem" data-act="copy">复制完整路径</button>' +
@@ -589,6 +600,15 @@ class DiskView {
       if (!menu.contains(event.target as Node)) close();
     };
     const onKey = (event: KeyboardEvent): void => {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        // The items in a ring, as a menu's arrow keys go.
+        const items = Array.from(menu.querySelectorAll<HTMLElement>('[role="menuitem"]'));
+        const at = items.indexOf(document.activeElement as HTMLElement);
+        const step = event.key === 'ArrowDown' ? 1 : -1;
+        event.preventDefault();
+        items[(at + step + items.length) % items.length]?.focus();
+        return;
+      }
       if (event.key !== 'Escape') return;
       // Closes the menu only, not the view as Escape elsewhere does.
       event.stopPropagation();
@@ -680,10 +700,22 @@ class DiskView {
     const exporting = this.host.querySelector<HTMLElement>('#duExport');
     if (exporting) exporting.hidden = this.rootPath === null || this.firstLevelOnly;
     this.map.show(dir);
+    this.describeMap(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
       const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
       next?.focus();
     }
+  }
+
+  /** The map's text alternative: the largest entries of the folder shown, with their shares. */
+  private describeMap(dir: ScanNode): void {
+    this.el('duMapAlt').replaceChildren(
+      ...this.rows.slice(0, MAP_ALT_ENTRIES).map((node) => {
+        const item = document.createElement('li');
+        item.textContent = `${node.name}（${node.isFile ? '文件' : '目录'}）${formatSize(node.size)} · ${shareOf(node.size, dir.size)}`;
+        return item;
+      }),
+    );
   }
 
   /**

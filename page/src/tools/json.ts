@@ -12,6 +12,7 @@ import { JobRunner } from '../ui/jobRunner';
 import { queryAll, queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
 import { textInputMarkup, TextInput } from '../ui/textInput';
+import { installTabList, selectTab } from '../ui/tabList';
 import { showToast } from '../ui/toast';
 import { clearOutput, showPlainText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
@@ -42,9 +43,9 @@ const MARKUP =
   '</div>' +
   '<div id="jsonPaneFmt" data-pane="fmt">' +
   '<div class="toolbar"><span class="toolbar-label">缩进</span>' +
-  '<button type="button" class="btn sm primary" data-indent="2">2 空格</button>' +
-  '<button type="button" class="btn sm" data-indent="4">4 空格</button>' +
-  '<button type="button" class="btn sm" data-indent="tab">Tab</button>' +
+  '<button type="button" class="btn sm primary" data-indent="2" aria-pressed="true">2 空格</button>' +
+  '<button type="button" class="btn sm" data-indent="4" aria-pressed="false">4 空格</button>' +
+  '<button type="button" class="btn sm" data-indent="tab" aria-pressed="false">Tab</button>' +
   '<button type="button" class="btn primary" id="jfmtRun">格式化</button>' +
   '<button type="button" class="btn" id="jfmtCopy">复制结果</button>' +
   '<label class="check tree-switch"><input type="checkbox" id="jfmtTreeOn">树形视图</label>' +
@@ -58,7 +59,7 @@ const MARKUP =
   '<button type="button" class="btn sm ghost" id="jtValue">复制值</button></div>' +
   '<div class="tree-search"><input type="search" id="jtQuery" spellcheck="false" placeholder="搜索键或值，回车跳到下一处">' +
   '<span class="info" id="jtInfo"></span></div>' +
-  '<div class="json-tree" id="jtBox"></div></div></div>' +
+  '<div class="json-tree" id="jtBox" aria-label="JSON 树"></div></div></div>' +
   '<div id="jfmtAlert"></div></div>' +
   '<div id="jsonPaneMin" data-pane="min" hidden>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="jminRun">压缩成一行</button>' +
@@ -248,7 +249,10 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
   for (const button of indentButtons) {
     button.addEventListener('click', () => {
       indent = button.dataset.indent ?? '2';
-      for (const b of indentButtons) b.classList.toggle('primary', b === button);
+      for (const b of indentButtons) {
+        b.classList.toggle('primary', b === button);
+        b.setAttribute('aria-pressed', String(b === button));
+      }
       run();
     });
   }
@@ -405,12 +409,14 @@ function mountDiff(root: HTMLElement): void {
 type Tab = 'fmt' | 'min' | 'valid' | 'diff';
 
 function mountTabs(root: HTMLElement, changed: (tab: Tab) => void): void {
-  const tabs = queryAll<HTMLButtonElement>('#jsonTabs button', root);
   const panes = queryAll('[data-pane]', root);
+  const paneOf = (tab: HTMLElement): string => panes.find((p) => p.dataset.pane === tab.dataset.tab)?.id ?? '';
+  const tabs = installTabList(queryOne('#jsonTabs', root) as HTMLElement, 'JSON 功能', paneOf);
+  for (const pane of panes) pane.setAttribute('role', 'tabpanel');
   const shared = queryOne('#jsonShared', root) as HTMLElement;
   for (const tab of tabs) {
     tab.addEventListener('click', () => {
-      for (const t of tabs) t.classList.toggle('on', t === tab);
+      selectTab(tabs, tab);
       for (const pane of panes) pane.hidden = pane.dataset.pane !== tab.dataset.tab;
       shared.hidden = tab.dataset.tab === 'diff';
       changed(tab.dataset.tab as Tab);

@@ -44,10 +44,10 @@ const VIEW_MARKUP =
   '<div class="set-note" id="stScNote" hidden></div>' +
   '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>修改快捷键</button></div>' +
   '<div class="set-capture" id="stScCap" hidden>' +
-  `<div class="cap-box" id="stCapBox" tabindex="0">${CAPTURE_PROMPT}</div>` +
+  `<div class="cap-box" id="stCapBox" tabindex="0" role="textbox" aria-readonly="true" aria-label="新的快捷键">${CAPTURE_PROMPT}</div>` +
   '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
   '<button type="button" class="btn" id="stScCancel">取消</button></div>' +
-  '<div class="set-err" id="stScErr"></div>' +
+  '<div class="set-err" id="stScErr" role="alert"></div>' +
   '<div class="set-hint">保存后立即生效，无需重启。支持纯修饰键组合（如 Alt+Shift）与常规组合（如 Ctrl+Alt+K）。组合被其他程序占用时会提示失败，可重新录入。</div>' +
   '</div></div>' +
   '<div class="panel"><div class="panel-head">数据存储</div><div class="set-body">' +
@@ -61,12 +61,12 @@ const VIEW_MARKUP =
   '<div class="panel"><div class="panel-head">启动与关闭</div><div class="set-body">' +
   '<label class="set-row set-check"><span class="set-label">开机自动启动</span>' +
   '<input type="checkbox" id="stLogin" disabled /><span class="set-value">登录系统后自动运行，窗口隐藏在托盘</span></label>' +
-  '<div class="set-err" id="stLoginErr"></div>' +
+  '<div class="set-err" id="stLoginErr" role="alert"></div>' +
   '<label class="set-row"><span class="set-label">关闭窗口时</span>' +
   '<select id="stClose" class="set-select" disabled><option value="quit">退出程序</option>' +
   '<option value="tray">隐藏到托盘</option></select></label>' +
   '<div class="set-note" id="stCloseNote" hidden></div>' +
-  '<div class="set-err" id="stCloseErr"></div>' +
+  '<div class="set-err" id="stCloseErr" role="alert"></div>' +
   '<div class="set-hint">隐藏到托盘后，托盘图标、全局快捷键与剪贴板历史照常工作；用托盘菜单的“退出”结束程序。</div>' +
   '</div></div>' +
   '<div class="panel"><div class="panel-head">外观</div><div class="set-body">' +
@@ -87,7 +87,7 @@ const VIEW_MARKUP =
   '<button type="button" class="btn primary" id="stClipDrop">删除已保存的记录</button>' +
   '<button type="button" class="btn" id="stClipKeepRows">保留在本机</button>' +
   '<button type="button" class="btn" id="stClipCancel">取消</button></div>' +
-  '<div class="set-err" id="stClipErr"></div>' +
+  '<div class="set-err" id="stClipErr" role="alert"></div>' +
   '<div class="set-hint">关闭时（默认）历史只存内存，重启清空。打开后每条记录都保存在本机的数据库中，重启后仍在；密码管理器标记的内容从不记录。</div>' +
   '</div></div>' +
   '<div class="panel"><div class="panel-head">磁盘扫描排除目录</div><div class="set-body">' +
@@ -174,16 +174,27 @@ class SettingsView {
     });
   }
 
+  /**
+   * Draws the list of left-out folders. A remove button that had the focus hands it to the one
+   * now at its place, else to the add button, so the keyboard keeps its place in the list.
+   */
   private drawExcluded(): void {
-    this.el('stExcluded').innerHTML = this.excluded.length
+    const list = this.el('stExcluded');
+    const focused = document.activeElement;
+    const removing =
+      focused instanceof HTMLElement && list.contains(focused) && focused.dataset.remove !== undefined ? Number(focused.dataset.remove) : -1;
+    list.innerHTML = this.excluded.length
       ? this.excluded
           .map(
             (folder, i) =>
               `<div class="set-row"><span class="set-value mono">${escapeHtml(folder)}</span>` +
-              `<button type="button" class="btn" data-remove="${i}">移除</button></div>`,
+              `<button type="button" class="btn" data-remove="${i}" aria-label="移除 ${escapeHtml(folder)}">移除</button></div>`,
           )
           .join('')
       : '<div class="set-note">未排除任何目录</div>';
+    if (removing < 0) return;
+    const buttons = list.querySelectorAll<HTMLElement>('[data-remove]');
+    (buttons[Math.min(removing, buttons.length - 1)] ?? this.el('stExcludeAdd')).focus();
   }
 
   private async readExcluded(): Promise<void> {

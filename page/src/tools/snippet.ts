@@ -50,7 +50,7 @@ const VIEW_MARKUP =
   '<span class="cnt" id="snCnt"></span></div>' +
   '<div class="toolbar"><button type="button" class="btn primary" id="snNew">新建 Snippet</button>' +
   '<span class="info" id="snInfo"></span></div>' +
-  '<div class="panel snip-form" id="snForm" hidden>' +
+  '<div class="panel snip-form" id="snForm" role="group" aria-labelledby="snFormTitle" hidden>' +
   '<div class="panel-head" id="snFormTitle">新建 Snippet</div>' +
   '<div class="snip-form-body">' +
   '<input id="snTitle" type="text" autocomplete="off" placeholder="标题：这条 SQL 是干嘛的（必填）">' +
@@ -61,7 +61,7 @@ const VIEW_MARKUP =
   '<button type="button" class="btn" id="snCancel">取消</button>' +
   '<button type="button" class="btn" id="snFormat">格式化 SQL</button></div>' +
   '</div></div>' +
-  '<div class="snip-list" id="snList"></div>';
+  '<div class="snip-list" id="snList" role="list" aria-label="Snippet 列表"></div>';
 
 function metaText(s: Snippet, now: number): string {
   return `${grouped(s.useCount || 0)} 次 · ${formatRelativeTime(s.lastUsed ?? s.created, now)}`;
@@ -96,7 +96,7 @@ function peekMarkup(s: Snippet): string {
 /** The head of a row; the body is built only when the row is opened. */
 function rowMarkup(s: Snippet, now: number): string {
   return (
-    `<div class="snip-item${s.pinned ? ' pinned' : ''}" data-id="${s.id}">` +
+    `<div class="snip-item${s.pinned ? ' pinned' : ''}" role="listitem" data-id="${s.id}">` +
     `<div class="snip-head" role="button" tabindex="0" aria-expanded="false">${s.pinned ? PIN : ''}` +
     `<span class="snip-title">${escapeHtml(s.title)}</span>` +
     `<span class="snip-meta">${escapeHtml(metaText(s, now))}</span>` +

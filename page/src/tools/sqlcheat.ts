@@ -8,7 +8,8 @@ import { findMatch } from '../lib/pinyinSearch';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
 import { MatchMarks } from '../ui/matchMarks';
-import { queryAll, queryOne } from '../ui/query';
+import { queryOne } from '../ui/query';
+import { installTabList, selectTab } from '../ui/tabList';
 import type { ToolDescriptor } from './types';
 
 // The search and the category bar form one head that stays on top while the list scrolls.
@@ -69,7 +70,7 @@ function mount(root: HTMLElement): void {
   const input = queryOne('#csQ', root) as HTMLInputElement;
   const count = queryOne('#csCnt', root) as HTMLElement;
   const list = queryOne('#csList', root) as HTMLElement;
-  const tabs = queryAll<HTMLButtonElement>('#csTabs button', root);
+  const tabs = installTabList(queryOne('#csTabs', root) as HTMLElement, '语法分类', 'csList');
   let query = '';
   let category = 'all';
   const card = cardBuilder();
@@ -101,7 +102,7 @@ function mount(root: HTMLElement): void {
   for (const tab of tabs) {
     tab.addEventListener('click', () => {
       category = tab.dataset.c ?? 'all';
-      for (const t of tabs) t.classList.toggle('on', t === tab);
+      selectTab(tabs, tab);
       render();
     });
   }

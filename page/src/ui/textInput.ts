@@ -28,9 +28,11 @@ export function textInputMarkup(id: string, title: string, placeholder: string, 
     `<button type="button" class="btn sm ghost" id="${id}Open">打开文件</button>` +
     `<input type="file" id="${id}File" hidden></div>` +
     `<textarea class="io" id="${id}" spellcheck="false" placeholder="${escapeHtml(placeholder)}"></textarea>` +
-    `<div class="big-text" id="${id}Big" hidden><div class="big-head"><span class="big-size"></span>` +
+    `<div class="big-text" id="${id}Big" hidden><div class="big-head" id="${id}BigHead"><span class="big-size"></span>` +
     '<span class="big-note">只读预览（显示开头部分），处理时使用全文</span></div>' +
-    '<pre class="big-preview" tabindex="0"></pre></div>' +
+    // Read as the input it stands for: a read-only text, described by its size and the note.
+    `<pre class="big-preview" tabindex="0" role="textbox" aria-readonly="true" aria-multiline="true" ` +
+    `aria-label="${escapeHtml(title)}" aria-describedby="${id}BigHead"></pre></div>` +
     `<div class="input-note" id="${id}Note" hidden></div></div>`
   );
 }
