@@ -3,15 +3,15 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { differenceListText, type JsonDifference } from '../lib/jsonDiff';
 import { compactJson, indentUnit, sampleJson } from '../lib/jsonFormat';
-import type { PathStep } from '../lib/jsonPath';
 import type { TextJob } from '../lib/textJobs';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
-import { findInJson, JsonTree } from '../ui/jsonTree';
+import { JsonTree } from '../ui/jsonTree';
 import { JobRunner } from '../ui/jobRunner';
 import { queryAll, queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
 import { textInputMarkup, TextInput } from '../ui/textInput';
+import { openTreeSource } from '../ui/treeSource';
 import { showToast } from '../ui/toast';
 import { clearOutput, showPlainText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
@@ -165,7 +165,7 @@ function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, ru
 
 /**
  * The tree beside the formatted text. It is built from the input when shown, and again only when
- * the input has changed since.
+ * the input has changed since; a large document is parsed and walked in a worker.
  */
 function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; clear: () => void } {
   const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
@@ -174,15 +174,16 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
   const views = el('jfmtViews');
   const query = el('jtQuery') as HTMLInputElement;
   const info = el('jtInfo');
-  const tree = new JsonTree(el('jtBox'));
+  const tree = new JsonTree(el('jtBox'), (error) => {
+    info.textContent = error.message;
+  });
   let source: string | null = null;
-  let value: unknown;
-  let search: { query: string; matches: Generator<PathStep[]>; found: number } | null = null;
+  let search: { query: string; found: number } | null = null;
+  let searching = false;
 
   const clear = (): void => {
     tree.clear();
     source = null;
-    value = undefined;
     search = null;
     info.textContent = '';
   };
@@ -192,45 +193,56 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
     if (text === source) return;
     clear();
     if (text === '') return;
-    try {
-      value = JSON.parse(text);
-    } catch {
-      return; // the format pane says what is wrong
-    }
     source = text;
-    tree.show(value);
+    // An invalid text shows no tree: the format pane says what is wrong.
+    void tree.show(openTreeSource(text));
   };
   on.addEventListener('change', () => {
     panel.hidden = !on.checked;
     views.classList.toggle('with-tree', on.checked);
     refresh();
   });
-  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string) => () => {
+  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string | Promise<string>) => () => {
     const selection = tree.selection;
-    if (selection) copyText(pick(selection));
-    else showToast('请先选择节点');
+    if (!selection) {
+      showToast('请先选择节点');
+      return;
+    }
+    Promise.resolve(pick(selection)).then(copyText, (error: Error) => (info.textContent = error.message));
   };
   el('jtPath').addEventListener('click', copySelected((s) => s.path));
   el('jtJs').addEventListener('click', copySelected((s) => s.accessor));
-  el('jtValue').addEventListener('click', copySelected((s) => s.value));
+  el('jtValue').addEventListener('click', copySelected((s) => s.value()));
   query.addEventListener('input', () => {
     search = null;
     info.textContent = '';
   });
-  query.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '') return;
-    event.preventDefault();
-    if (search === null) search = { query: query.value, matches: findInJson(value, query.value), found: 0 };
-    const next = search.matches.next();
-    if (next.done) {
-      info.textContent = search.found === 0 ? '没有匹配' : `共 ${grouped(search.found)} 处，已到末尾`;
+  const findNext = async (): Promise<void> => {
+    if (search === null) search = { query: query.value, found: 0 };
+    const current = search;
+    let place;
+    try {
+      place = await tree.nextMatch(current.query);
+    } catch (e) {
+      info.textContent = (e as Error).message;
+      return;
+    }
+    if (search !== current) return;
+    if (place === null) {
+      info.textContent = current.found === 0 ? '没有匹配' : `共 ${grouped(current.found)} 处，已到末尾`;
       search = null; // the next Enter starts again from the top
       return;
     }
-    search.found += 1;
-    tree.reveal(next.value);
-    info.textContent = `第 ${grouped(search.found)} 处`;
+    current.found += 1;
+    info.textContent = `第 ${grouped(current.found)} 处`;
+    await tree.reveal(place);
     query.focus();
+  };
+  query.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '' || searching) return;
+    event.preventDefault();
+    searching = true;
+    void findNext().finally(() => (searching = false));
   });
   return { refresh, clear };
 }

@@ -1,22 +1,60 @@
 /**
- * The Web Worker that runs one text job off the page's main thread. It answers with progress
- * messages and then one result; the page ends it (terminate) to cancel.
+ * The Web Worker of the text tools. It runs one text job off the page's main thread, answering
+ * with progress messages and then one result (the page ends it to cancel); or it holds a parsed
+ * document for the JSON tree and answers the view's questions about it one message at a time.
  */
+import { parseChecked } from '../lib/jsonFormat';
+import { JsonTreeModel } from '../lib/jsonTreeModel';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
+import type { TreeReply, TreeRequest } from '../ui/treeSource';
 
 export type WorkerMessage = { type: 'progress'; progress: JobProgress } | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<TextJob>) => void) | null;
-  postMessage(message: WorkerMessage): void;
+  onmessage: ((event: MessageEvent<TextJob | TreeRequest>) => void) | null;
+  postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
 
-scope.onmessage = (event) => {
+let tree: JsonTreeModel | null = null;
+
+function answerTree(request: TreeRequest): unknown {
+  if (request.op === 'open') {
+    tree = null;
+    const parsed = parseChecked(request.text.trim());
+    if (!parsed.ok) return null;
+    tree = new JsonTreeModel(parsed.value);
+    return tree.root();
+  }
+  if (tree === null) throw new Error('no document');
+  switch (request.op) {
+    case 'children':
+      return tree.children(request.node, request.from, request.to);
+    case 'value':
+      return tree.value(request.node);
+    case 'next':
+      return tree.next(request.query);
+  }
+}
+
+function runJob(job: TextJob): void {
   let result: TextJobResult;
   try {
-    result = runTextJob(event.data, (progress) => scope.postMessage({ type: 'progress', progress }));
+    result = runTextJob(job, (progress) => scope.postMessage({ type: 'progress', progress }));
   } catch (e) {
     result = { kind: 'failed', msg: e instanceof Error ? e.message : String(e) };
   }
   scope.postMessage({ type: 'done', result });
+}
+
+scope.onmessage = (event) => {
+  const message = event.data;
+  if (!('op' in message)) {
+    runJob(message);
+    return;
+  }
+  try {
+    scope.postMessage({ seq: message.seq, ok: true, result: answerTree(message) });
+  } catch (e) {
+    scope.postMessage({ seq: message.seq, ok: false, msg: e instanceof Error ? e.message : String(e) });
+  }
 };
