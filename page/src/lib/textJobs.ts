@@ -3,8 +3,10 @@
  * Worker and back unchanged, so the same function runs on the page for a small input and in a
  * worker for a large one.
  */
+import { findJsonErrorFrom } from './jsonCheck';
 import { diffJson, type JsonDifference } from './jsonDiff';
-import { parseChecked, writeJson } from './jsonFormat';
+import { locationText, parseChecked, writeJson } from './jsonFormat';
+import { rewriteJson, type ResumePoint, type WrittenText } from './jsonRewrite';
 import { fillMyBatisSql, type MyBatisResult } from './mybatis';
 import { formatSql } from './sqlFormat';
 
@@ -22,7 +24,7 @@ export type TextJob =
   | { kind: 'formatSql'; sql: string };
 
 export type TextJobResult =
-  | { kind: 'written'; text: string; inputLength: number }
+  | { kind: 'written'; written: WrittenText; inputLength: number }
   | { kind: 'valid' }
   | { kind: 'invalid'; msg: string; where: string; side?: 'A' | 'B' }
   | { kind: 'tooLarge'; msg: string }
@@ -57,19 +59,58 @@ export function jobSize(job: TextJob): number {
   }
 }
 
+/** A text as code units with its line starts, as the rewriter gives them. */
+export function asWritten(text: string): WrittenText {
+  const units = new Uint16Array(text.length);
+  const starts = [0];
+  for (let k = 0; k < text.length; k += 1) {
+    const c = text.charCodeAt(k);
+    units[k] = c;
+    if (c === 10) starts.push(k + 1);
+  }
+  return { units, length: text.length, lineStarts: Uint32Array.from(starts), lines: starts.length };
+}
+
+/** The error a scan stopped at, worded and placed by the checker from the scan's last sound point. */
+function invalidAt(text: string, resume: ResumePoint): TextJobResult {
+  const error = findJsonErrorFrom(text, resume);
+  if (error === null) return invalidByParse(text);
+  return { kind: 'invalid', msg: error.message, where: locationText(text, error.offset) };
+}
+
+function invalidByParse(text: string): TextJobResult {
+  const parsed = parseChecked(text);
+  return parsed.ok ? { kind: 'valid' } : { kind: 'invalid', msg: parsed.msg, where: parsed.where };
+}
+
+/**
+ * Formats or minifies: the rewriter copies the tokens and writes the white space anew; what it
+ * leaves aside (nesting deeper than it handles) is parsed and written back by the engine.
+ */
 function write(text: string, indent: string, progress: ProgressSink): TextJobResult {
   const trimmed = text.trim();
-  progress({ stage: '解析', done: trimmed.length, unit: 'bytes' });
+  progress({ stage: '写出', done: trimmed.length, unit: 'bytes' });
+  const rewritten = rewriteJson(trimmed, indent);
+  if (rewritten.ok) return { kind: 'written', written: rewritten.written as WrittenText, inputLength: trimmed.length };
+  if (rewritten.why === 'invalid') return invalidAt(trimmed, rewritten.resume);
+  if (rewritten.why === 'tooLarge') return { kind: 'tooLarge', msg: rewritten.msg };
   const parsed = parseChecked(trimmed);
   if (!parsed.ok) return { kind: 'invalid', msg: parsed.msg, where: parsed.where };
-  progress({ stage: '写出' });
   try {
-    return { kind: 'written', text: writeJson(parsed.value, indent), inputLength: trimmed.length };
+    return { kind: 'written', written: asWritten(writeJson(parsed.value, indent)), inputLength: trimmed.length };
   } catch (e) {
     // Indenting a very deep document would not fit in the engine's longest string.
     if (e instanceof RangeError) return { kind: 'tooLarge', msg: e.message };
     throw e;
   }
+}
+
+/** Checks a text as typed (untrimmed, so that places count in it) without building its values. */
+function validate(text: string): TextJobResult {
+  const checked = rewriteJson(text, '', false);
+  if (checked.ok) return { kind: 'valid' };
+  if (checked.why === 'invalid') return invalidAt(text, checked.resume);
+  return invalidByParse(text);
 }
 
 function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): TextJobResult {
@@ -100,11 +141,9 @@ export function runTextJob(job: TextJob, progress: ProgressSink = () => undefine
       return write(job.text, job.indent, progress);
     case 'minify':
       return write(job.text, '', progress);
-    case 'validate': {
+    case 'validate':
       progress({ stage: '校验', done: job.text.length, unit: 'bytes' });
-      const parsed = parseChecked(job.text); // untrimmed: places count in the text as typed
-      return parsed.ok ? { kind: 'valid' } : { kind: 'invalid', msg: parsed.msg, where: parsed.where };
-    }
+      return validate(job.text);
     case 'diff':
       return diff(job, progress);
     case 'mybatis':

@@ -43,7 +43,9 @@ function runJob(job: TextJob): void {
   } catch (e) {
     result = { kind: 'failed', msg: e instanceof Error ? e.message : String(e) };
   }
-  scope.postMessage({ type: 'done', result });
+  // A written text goes over as its buffers, handed over rather than copied.
+  const transfer = result.kind === 'written' ? [result.written.units.buffer, result.written.lineStarts.buffer] : [];
+  scope.postMessage({ type: 'done', result }, transfer);
 }
 
 scope.onmessage = (event) => {
