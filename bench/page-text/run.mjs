@@ -174,6 +174,35 @@ function timeJob(page, selector, bar) {
   }, [selector, bar]);
 }
 
+/**
+ * Clicks a button and times it to the first frame after at least `count` elements match `shown`;
+ * also answers the longest gap between two animation frames meanwhile.
+ */
+function timeUntilShown(page, selector, shown, count) {
+  return page.evaluate(async ([sel, what, least]) => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    let worst = 0;
+    let last = performance.now();
+    let running = true;
+    const tick = () => {
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const start = performance.now();
+    document.querySelector(sel).click();
+    while (document.querySelectorAll(what).length < least) {
+      if (performance.now() - start > 300_000) throw new Error(`${what} did not show`);
+      await new Promise((done) => setTimeout(done, 2));
+    }
+    await frame();
+    running = false;
+    return { ms: performance.now() - start, gap: worst };
+  }, [selector, shown, count]);
+}
+
 /** Hands a text to an input as a paste carries it; times the handler plus the next frame. */
 function pasteText(page, selector, makeSource, arg) {
   return page.evaluate(async ([sel, source, rngSource, a]) => {
@@ -246,9 +275,8 @@ async function benchJson(browser, origin, dir, mb) {
       if (!info.startsWith('有效 JSON')) throw new Error(`format failed: ${info}`);
     });
     line('page format, 2 spaces, result shown', fmt.ms, `${ratio(fmt.ms, nodeMs, 1.2)}; ${gapText(fmt.gap)}`);
-    const tree = await timeClick(page, '#jfmtTreeOn');
-    if ((await page.$$eval('#jtBox .jt-row', (rows) => rows.length)) < 2) throw new Error('the tree did not open');
-    line('page tree opened', tree, budget(tree, 2000));
+    const tree = await timeUntilShown(page, '#jfmtTreeOn', '#jtBox .jt-row', 2);
+    line('page tree opened, first rows drawn', tree.ms, `${budget(tree.ms, 2000)}; ${gapText(tree.gap)}`);
     await page.click('#jfmtTreeOn');
     await page.click('[data-tab="min"]');
     const min = await timeRuns(page, '#jminRun', '#jminJob', async () => {

@@ -59,6 +59,27 @@ function watchOrder(/** @type {Page} */ page, /** @type {string} */ selector, /*
   );
 }
 
+/**
+ * Scrolls an output block to its end and answers the last `count` characters it then draws.
+ * @param {Page} page
+ * @param {string} selector
+ * @param {number} count
+ */
+async function scrolledToEnd(page, selector, count) {
+  await page.$eval(selector, (out) => {
+    out.scrollTop = out.scrollHeight;
+  });
+  await page.waitForFunction(
+    ([sel, n]) => {
+      const out = /** @type {HTMLElement} */ (document.querySelector(sel));
+      return out.scrollTop > 0 && (out.textContent ?? '').length > n;
+    },
+    /** @type {[string, number]} */ ([selector, count]),
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  return page.$eval(selector, (out, n) => (out.textContent ?? '').slice(-n), count);
+}
+
 test('large JSON: held with a preview, formatted in a worker while the window answers, cancelled, cleared', () =>
   withPage({}, async (page) => {
     await page.click('[data-id="json"]');
@@ -81,6 +102,9 @@ test('large JSON: held with a preview, formatted in a worker while the window an
     assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${formatted.length.toLocaleString('en-US')} 字符`);
     const shown = await page.$eval('#jfmtOut', (out) => (out.textContent ?? '').slice(0, 60));
     assert.equal(shown, formatted.slice(0, 60));
+    // Only the rows on screen are drawn; scrolled to the end, the end of the text is drawn.
+    assert.ok((await page.$eval('#jfmtOut', (out) => (out.textContent ?? '').length)) < 100_000, 'a screenful is drawn, not the whole text');
+    assert.equal(await scrolledToEnd(page, '#jfmtOut', 40), formatted.slice(-40));
 
     // Cancel ends the run at once and leaves the view usable.
     await page.click('[data-indent="4"]');
@@ -95,7 +119,10 @@ test('large JSON: held with a preview, formatted in a worker while the window an
     await page.click('#jminRun');
     await page.click('#jminRun');
     await page.waitForSelector('#jminJob[data-state="done"]', { state: 'attached', timeout: LONG });
-    assert.equal(await textOf(page, '#jminInfo'), `${doc.length.toLocaleString('en-US')} → ${JSON.stringify(JSON.parse(doc)).length.toLocaleString('en-US')} 字符`);
+    const minified = JSON.stringify(JSON.parse(doc));
+    assert.equal(await textOf(page, '#jminInfo'), `${doc.length.toLocaleString('en-US')} → ${minified.length.toLocaleString('en-US')} 字符`);
+    // One line of 50 MB is drawn as rows of the block's width.
+    assert.equal(await scrolledToEnd(page, '#jminOut', 40), minified.slice(-40));
 
     await page.click('#jsonClear');
     assert.equal(await page.isHidden('#jsonInBig'), true);

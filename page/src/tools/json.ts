@@ -3,6 +3,7 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { differenceListText, type JsonDifference } from '../lib/jsonDiff';
 import { compactJson, indentUnit, sampleJson } from '../lib/jsonFormat';
+import { unitsText, type WrittenText } from '../lib/jsonRewrite';
 import type { TextJob } from '../lib/textJobs';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
@@ -13,7 +14,7 @@ import { runOnCtrlEnter } from '../ui/runKey';
 import { textInputMarkup, TextInput } from '../ui/textInput';
 import { openTreeSource } from '../ui/treeSource';
 import { showToast } from '../ui/toast';
-import { clearOutput, showPlainText } from './outputBlock';
+import { clearOutput, showWrittenText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
 
 const DIFF_PLACEHOLDER_A = '{"code":0,"data":{"a":1}}';
@@ -105,7 +106,8 @@ interface WritePane {
   info: HTMLElement;
   alert: HTMLElement;
   runner: JobRunner;
-  last: string;
+  /** The last result, kept as the worker handed it over; made a string only to be copied. */
+  last: WrittenText | null;
 }
 
 function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePane {
@@ -118,7 +120,7 @@ function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePa
     runner: new JobRunner(el('Job'), () => {
       pane.info.textContent = CANCELLED;
     }),
-    last: '',
+    last: null,
   };
   return pane;
 }
@@ -131,7 +133,7 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
   const clear = (): void => {
     clearOutput(pane.out);
     pane.info.textContent = '';
-    pane.last = '';
+    pane.last = null;
   };
   if (pane.input.value.trim() === '') {
     pane.runner.end();
@@ -142,8 +144,8 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
     clear();
     if (result.kind === 'written') {
       pane.alert.innerHTML = '';
-      pane.last = result.text;
-      showPlainText(pane.out, result.text);
+      pane.last = result.written;
+      showWrittenText(pane.out, result.written);
       pane.info.textContent = info(result.inputLength);
     } else if (result.kind === 'invalid') {
       pane.alert.innerHTML = invalidBox(result.msg, withLocation ? result.where : '');
@@ -159,7 +161,7 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
 function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, run: () => void, nothingYet: string): void {
   (queryOne(`#${prefix}Run`, root) as HTMLElement).addEventListener('click', run);
   (queryOne(`#${prefix}Copy`, root) as HTMLElement).addEventListener('click', () =>
-    pane.last ? copyText(pane.last) : showToast(nothingYet),
+    pane.last ? copyText(unitsText(pane.last.units, 0, pane.last.length)) : showToast(nothingYet),
   );
 }
 
@@ -254,7 +256,7 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
   const run = (): void =>
     runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => {
       tree.refresh();
-      return `有效 JSON · ${grouped(pane.last.length)} 字符`;
+      return `有效 JSON · ${grouped(pane.last?.length ?? 0)} 字符`;
     });
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
@@ -271,7 +273,7 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
 function mountMinify(root: HTMLElement, input: TextInput): () => void {
   const pane = writePane(root, 'jmin', input);
   const run = (): void =>
-    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last.length)} 字符`);
+    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last?.length ?? 0)} 字符`);
   wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
   return run;
 }
