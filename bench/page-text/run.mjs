@@ -325,8 +325,8 @@ async function main() {
       const info = await page.textContent('#jdInfo');
       if (info !== '共 50,000 处差异') throw new Error(`diff gave ${info}`);
     });
-    // The first rows are drawn with the result; the rest follow a few groups at a time.
-    line('page diff, 50,000 differences, first rows drawn', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+    line('page diff, 50,000 differences, all found', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+
     const allRows = await page.evaluate(async () => {
       const start = performance.now();
       while (document.querySelectorAll('#jdOut .diff-row').length < 50_000) {
@@ -335,6 +335,19 @@ async function main() {
       return performance.now() - start;
     });
     line('page diff, the remaining rows drawn after that', allRows, 'between frames');
+    // The worker hands the differences over in batches as it finds them; the first rows are drawn
+    // from the first batch. The rows of the run before are taken away first.
+    const firsts = [];
+    for (let i = 0; i < RUNS; i += 1) {
+      await page.evaluate(() => {
+        document.querySelector('#jdOut').textContent = '';
+      });
+      const first = await timeUntilShown(page, '#jdRun', '#jdOut .diff-row', 1);
+      firsts.push(first.ms);
+      await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: 300_000 });
+      await page.waitForFunction(() => document.querySelectorAll('#jdOut .diff-row').length === 50_000, null, { timeout: 300_000 });
+    }
+    line('page diff, first differences drawn', median(firsts), budget(median(firsts), 300));
 
     // MyBatis
     const log = makeBatchLog(50_000);

@@ -284,3 +284,69 @@ test('snippet editor: 格式化 SQL lays the SQL out and keeps text that is no S
     assert.match(await textOf(page, '.toast'), /^无法格式化这段 SQL：/);
     assert.equal(await page.inputValue('#snSql'), "SELECT 'never closed");
   }));
+
+test('large diff: the differences arrive in batches, in order, and all of them are listed', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.click('[data-tab="diff"]');
+    await page.evaluate(() => {
+      const rows = Array.from({ length: 30_000 }, (_, i) => ({ id: i, name: `名称 ${i}`, price: i }));
+      const changed = rows.map((r) => (r.id % 10 === 3 ? { ...r, price: r.price + 0.5 } : r));
+      for (const [id, value] of /** @type {[string, unknown][]} */ ([['#jdA', rows], ['#jdB', changed]])) {
+        const data = new DataTransfer();
+        data.setData('text/plain', JSON.stringify({ rows: value }));
+        document.querySelector(id)?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }
+    });
+    await page.click('#jdRun');
+    await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jdInfo'), '共 3,000 处差异');
+    await page.waitForFunction(() => document.querySelectorAll('#jdOut .diff-row').length === 3000, null, { timeout: LONG });
+    const paths = await page.$$eval('#jdOut .diff-path', (list) => list.map((p) => p.textContent));
+    assert.deepEqual(paths, Array.from({ length: 3000 }, (_, k) => `$.rows[${k * 10 + 3}].price`));
+    await page.click('#jdCopy');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(copied.split('\n').filter((l) => l.includes('$.rows[')).length, 3000);
+  }));
+
+test('a worker that fails during a run: one clear line, and the next run works', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    // Workers made from now on tell their start and then fail, as one that runs out of memory does.
+    await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.__RealWorker = Worker;
+      const script = "onmessage = () => { postMessage({ type: 'progress', progress: { stage: 'x' } }); throw new Error('out of memory'); };";
+      w.Worker = class extends w.__RealWorker {
+        constructor() {
+          super(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
+        }
+      };
+    });
+    const doc = JSON.stringify({ list: Array.from({ length: 200_000 }, (_, i) => i) });
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, doc);
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.match(await textOf(page, '#jfmtAlert'), /^后台处理意外中止（可能是内存不足），请缩小输入后重试/);
+    assert.equal(await page.isHidden('#jfmtJob'), true);
+
+    // The tree's worker fails the same way: its panel says so.
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => (document.querySelector('#jtInfo')?.textContent ?? '') !== '', null, { timeout: LONG });
+    assert.equal(await textOf(page, '#jtInfo'), '树形视图的后台处理意外中止（可能是内存不足），请缩小输入后重试');
+    await page.uncheck('#jfmtTreeOn');
+
+    // With working workers again, the same input formats.
+    await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.Worker = w.__RealWorker;
+    });
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jfmtAlert'), '');
+    assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${JSON.stringify(JSON.parse(doc), null, 2).length.toLocaleString('en-US')} 字符`);
+  }));

@@ -28,7 +28,8 @@ export type TextJobResult =
   | { kind: 'valid' }
   | { kind: 'invalid'; msg: string; where: string; side?: 'A' | 'B' }
   | { kind: 'tooLarge'; msg: string }
-  | { kind: 'differences'; list: JsonDifference[] }
+  /** streamed: the list holds only what the batches told before did not. */
+  | { kind: 'differences'; list: JsonDifference[]; streamed?: boolean }
   | { kind: 'mybatis'; result: MyBatisResult }
   | { kind: 'sql'; sql: string }
   | { kind: 'failed'; msg: string };
@@ -41,6 +42,12 @@ export interface JobProgress {
 }
 
 export type ProgressSink = (progress: JobProgress) => void;
+
+/** Told the next differences found, in order, while a comparison runs. */
+export type BatchSink = (list: JsonDifference[]) => void;
+
+// A batch goes out once this many differences wait, or the first at once.
+const BATCH = 2000;
 
 /** Inputs above this size run in a worker; below it a job answers at once on the page. */
 export const WORKER_THRESHOLD = 1 << 20;
@@ -113,7 +120,7 @@ function validate(text: string): TextJobResult {
   return invalidByParse(text);
 }
 
-function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): TextJobResult {
+function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink, batch?: BatchSink): TextJobResult {
   const sides = [
     ['A', job.a],
     ['B', job.b],
@@ -126,16 +133,27 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): 
     values.push(parsed.value);
   }
   const list: JsonDifference[] = [];
+  let sent = 0;
   diffJson(values[0], values[1], '$', list, {
     ignoreArrayOrder: job.options.ignoreArrayOrder,
     matchKey: job.options.matchKey,
-    progress: (done) => progress({ stage: '对比', done, unit: 'entries' }),
+    progress: (done) => {
+      progress({ stage: '对比', done, unit: 'entries' });
+      if (batch && list.length > sent && (sent === 0 || list.length - sent >= BATCH)) {
+        batch(list.slice(sent));
+        sent = list.length;
+      }
+    },
   });
-  return { kind: 'differences', list };
+  if (!batch || sent === 0) return { kind: 'differences', list };
+  return { kind: 'differences', list: list.slice(sent), streamed: true };
 }
 
-/** Runs a job to its end; progress is told now and then. */
-export function runTextJob(job: TextJob, progress: ProgressSink = () => undefined): TextJobResult {
+/**
+ * Runs a job to its end; progress is told now and then. With a batch sink, a comparison tells its
+ * differences in batches as it finds them, and its result holds only the rest.
+ */
+export function runTextJob(job: TextJob, progress: ProgressSink = () => undefined, batch?: BatchSink): TextJobResult {
   switch (job.kind) {
     case 'format':
       return write(job.text, job.indent, progress);
@@ -145,7 +163,7 @@ export function runTextJob(job: TextJob, progress: ProgressSink = () => undefine
       progress({ stage: '校验', done: job.text.length, unit: 'bytes' });
       return validate(job.text);
     case 'diff':
-      return diff(job, progress);
+      return diff(job, progress, batch);
     case 'mybatis':
       progress({ stage: '回填', done: job.log.length, unit: 'bytes' });
       return { kind: 'mybatis', result: fillMyBatisSql(job.log) };

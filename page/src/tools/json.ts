@@ -176,10 +176,11 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
   const views = el('jfmtViews');
   const query = el('jtQuery') as HTMLInputElement;
   const info = el('jtInfo');
+  let source: string | null = null;
   const tree = new JsonTree(el('jtBox'), (error) => {
     info.textContent = error.message;
+    source = null; // shown again, the tree tries again
   });
-  let source: string | null = null;
   let search: { query: string; found: number } | null = null;
   let searching = false;
 
@@ -331,30 +332,45 @@ function rowGroup(list: readonly JsonDifference[], from: number): string {
   );
 }
 
-const drawing = new WeakMap<HTMLElement, number>();
+const drawing = new WeakMap<HTMLElement, { at: number; timer: number }>();
 
 /**
- * Draws the rows of a comparison. A long list goes in groups: the first at once, the rest a few
- * groups at a time between other work, so the first differences show at once and the window
- * keeps answering while tens of thousands of rows are drawn.
+ * Draws the rows of a comparison that are not drawn yet; a list may grow while a comparison runs.
+ * The first group goes at once, the rest a few groups at a time between other work, so the first
+ * differences show at once and the window keeps answering while tens of thousands are drawn.
  */
 function drawRows(out: HTMLElement, list: readonly JsonDifference[]): void {
-  clearTimeout(drawing.get(out));
-  drawing.delete(out);
-  if (list.length <= ROW_GROUP) {
-    out.innerHTML = list.map(diffRow).join('');
-    return;
+  let state = drawing.get(out);
+  if (!state) {
+    out.innerHTML = '';
+    state = { at: 0, timer: 0 };
+    drawing.set(out, state);
   }
-  out.innerHTML = rowGroup(list, 0);
-  let at = ROW_GROUP;
+  const drawn = state;
+  if (drawn.at === 0 && list.length > 0) {
+    if (list.length <= ROW_GROUP) {
+      out.innerHTML = list.map(diffRow).join('');
+      drawn.at = list.length;
+      return;
+    }
+    out.innerHTML = rowGroup(list, 0);
+    drawn.at = ROW_GROUP;
+  }
+  if (drawn.timer !== 0 || drawn.at >= list.length) return;
   const more = (): void => {
     let html = '';
-    for (let n = 0; n < GROUPS_PER_TURN && at < list.length; n += 1, at += ROW_GROUP) html += rowGroup(list, at);
+    for (let n = 0; n < GROUPS_PER_TURN && drawn.at < list.length; n += 1, drawn.at += ROW_GROUP) html += rowGroup(list, drawn.at);
+    drawn.at = Math.min(drawn.at, list.length);
     out.insertAdjacentHTML('beforeend', html);
-    if (at < list.length) drawing.set(out, window.setTimeout(more, 0));
-    else drawing.delete(out);
+    drawn.timer = drawn.at < list.length ? window.setTimeout(more, 0) : 0;
   };
-  drawing.set(out, window.setTimeout(more, 0));
+  drawn.timer = window.setTimeout(more, 0);
+}
+
+/** Stops drawing rows and forgets what was drawn; the next rows start a new list. */
+function resetRows(out: HTMLElement): void {
+  clearTimeout(drawing.get(out)?.timer);
+  drawing.delete(out);
 }
 
 function mountDiff(root: HTMLElement): void {
@@ -378,28 +394,51 @@ function mountDiff(root: HTMLElement): void {
       return;
     }
     const options = { ignoreArrayOrder: unordered.checked, matchKey: byKey.checked ? keyName.value : '' };
-    runner.run({ kind: 'diff', a: a.value, b: b.value, options }, '对比', (result) => {
-      if (result.kind === 'invalid') {
-        alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
-        return;
+    // Differences found so far by a comparison that tells them in batches; shown as they come.
+    let found: JsonDifference[] | null = null;
+    const shown = (list: JsonDifference[]): void => {
+      if (found === null) {
+        found = [];
+        resetRows(out);
+        alert.innerHTML = '';
+        lastList = found;
       }
-      if (result.kind === 'failed') {
-        alert.innerHTML = errorBox(escapeHtml(result.msg));
-        return;
-      }
-      if (result.kind !== 'differences') return;
-      alert.innerHTML = '';
-      const list = result.list;
-      lastList = list;
-      if (list.length === 0) {
-        drawRows(out, list);
-        out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
-        info.textContent = '';
-        return;
-      }
-      drawRows(out, list);
-      info.textContent = `共 ${grouped(list.length)} 处差异`;
-    });
+      for (const d of list) found.push(d);
+      drawRows(out, found);
+      info.textContent = `已找到 ${grouped(found.length)} 处差异…`;
+    };
+    runner.run(
+      { kind: 'diff', a: a.value, b: b.value, options },
+      '对比',
+      (result) => {
+        if (result.kind === 'invalid') {
+          alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
+          return;
+        }
+        if (result.kind === 'failed') {
+          alert.innerHTML = errorBox(escapeHtml(result.msg));
+          if (found !== null) info.textContent = '';
+          return;
+        }
+        if (result.kind !== 'differences') return;
+        alert.innerHTML = '';
+        if (result.streamed && found !== null) {
+          shown(result.list);
+        } else {
+          resetRows(out);
+          lastList = result.list;
+          drawRows(out, lastList);
+        }
+        if (lastList.length === 0) {
+          resetRows(out);
+          out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
+          info.textContent = '';
+          return;
+        }
+        info.textContent = `共 ${grouped(lastList.length)} 处差异`;
+      },
+      shown,
+    );
   };
 
   el('jdRun').addEventListener('click', compare);

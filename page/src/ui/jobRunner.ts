@@ -4,6 +4,7 @@
  * ends the one before it; cancelling ends the worker at once.
  */
 import { formatSize, grouped } from '../lib/format';
+import type { JsonDifference } from '../lib/jsonDiff';
 import { jobSize, runTextJob, WORKER_THRESHOLD, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import type { WorkerMessage } from '../workers/textWorker';
 
@@ -40,8 +41,12 @@ export class JobRunner {
     return this.worker !== null;
   }
 
-  /** Runs job and hands its result to done; a job replaced or cancelled never calls done. */
-  run(job: TextJob, label: string, done: (result: TextJobResult) => void): void {
+  /**
+   * Runs job and hands its result to done; a job replaced or cancelled never calls done. With
+   * batch, a comparison in the worker hands its differences over in batches as it finds them,
+   * and its result then holds only the rest (see runTextJob).
+   */
+  run(job: TextJob, label: string, done: (result: TextJobResult) => void, batch?: (list: JsonDifference[]) => void): void {
     this.end();
     if (jobSize(job) <= WORKER_THRESHOLD) {
       done(runTextJob(job));
@@ -70,6 +75,7 @@ export class JobRunner {
       started = true;
       const message = event.data;
       if (message.type === 'progress') this.stage.textContent = progressText(label, message.progress);
+      else if (message.type === 'batch') batch?.(message.list);
       else finish(message.result);
     };
     worker.onerror = (event) => {
@@ -84,7 +90,7 @@ export class JobRunner {
       finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED });
     };
     worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED });
-    worker.postMessage(job);
+    worker.postMessage({ ...job, batches: batch !== undefined });
   }
 
   /** Ends the running job, if any, and says so. */

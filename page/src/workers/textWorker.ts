@@ -3,15 +3,19 @@
  * with progress messages and then one result (the page ends it to cancel); or it holds a parsed
  * document for the JSON tree and answers the view's questions about it one message at a time.
  */
+import type { JsonDifference } from '../lib/jsonDiff';
 import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel } from '../lib/jsonTreeModel';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import type { TreeReply, TreeRequest } from '../ui/treeSource';
 
-export type WorkerMessage = { type: 'progress'; progress: JobProgress } | { type: 'done'; result: TextJobResult };
+export type WorkerMessage =
+  | { type: 'progress'; progress: JobProgress }
+  | { type: 'batch'; list: JsonDifference[] }
+  | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<TextJob | TreeRequest>) => void) | null;
+  onmessage: ((event: MessageEvent<(TextJob & { batches?: boolean }) | TreeRequest>) => void) | null;
   postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
 
@@ -36,10 +40,14 @@ function answerTree(request: TreeRequest): unknown {
   }
 }
 
-function runJob(job: TextJob): void {
+function runJob(job: TextJob & { batches?: boolean }): void {
   let result: TextJobResult;
   try {
-    result = runTextJob(job, (progress) => scope.postMessage({ type: 'progress', progress }));
+    result = runTextJob(
+      job,
+      (progress) => scope.postMessage({ type: 'progress', progress }),
+      job.batches ? (list) => scope.postMessage({ type: 'batch', list }) : undefined,
+    );
   } catch (e) {
     result = { kind: 'failed', msg: e instanceof Error ? e.message : String(e) };
   }
