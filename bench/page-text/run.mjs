@@ -251,8 +251,10 @@ async function benchJson(browser, origin, dir, mb) {
   const file = join(dir, `doc-${mb}.json`);
   writeFileSync(file, doc);
   console.log(`\nJSON document: ${(doc.length / 1e6).toFixed(1)} M characters`);
-  const nodeMs = nodeReference(file);
-  const nodeParseMs = nodeParseReference(file);
+  // The references run before and after the page's runs, and the faster of the two counts: on a
+  // shared machine a busy spell during one of them would otherwise flatter the page.
+  let nodeMs = nodeReference(file);
+  let nodeParseMs = nodeParseReference(file);
   const jqMs = jqReference(file);
   line('node JSON.stringify(JSON.parse(s), null, 2)', nodeMs, 'reference');
   line('node JSON.parse(s)', nodeParseMs, 'reference for validate');
@@ -261,6 +263,8 @@ async function benchJson(browser, origin, dir, mb) {
   const ratio = (ms, ref, limit) =>
     `${(ms / ref).toFixed(2)}× node (limit ${limit}×) ${ms < limit * ref ? 'ok' : 'OVER'}` +
     (jqMs === null ? '' : `, ${(ms / jqMs).toFixed(2)}× jq`);
+  const results = [];
+  const report = (name, ms, ref, limit, gap) => results.push([name, ms, ref, limit, gap]);
 
   // A fresh page per size, so that the garbage of one size is not collected in the other's frames.
   const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
@@ -274,7 +278,7 @@ async function benchJson(browser, origin, dir, mb) {
       const info = await page.textContent('#jfmtInfo');
       if (!info.startsWith('有效 JSON')) throw new Error(`format failed: ${info}`);
     });
-    line('page format, 2 spaces, result shown', fmt.ms, `${ratio(fmt.ms, nodeMs, 1.2)}; ${gapText(fmt.gap)}`);
+    report('page format, 2 spaces, result shown', fmt.ms, 'format', 1.2, fmt.gap);
     const tree = await timeUntilShown(page, '#jfmtTreeOn', '#jtBox .jt-row', 2);
     line('page tree opened, first rows drawn', tree.ms, `${budget(tree.ms, 2000)}; ${gapText(tree.gap)}`);
     await page.click('#jfmtTreeOn');
@@ -282,12 +286,12 @@ async function benchJson(browser, origin, dir, mb) {
     const min = await timeRuns(page, '#jminRun', '#jminJob', async () => {
       if (!(await page.textContent('#jminInfo')).includes('→')) throw new Error('minify failed');
     });
-    line('page minify, result shown', min.ms, `${ratio(min.ms, nodeMs, 1.2)}; ${gapText(min.gap)}`);
+    report('page minify, result shown', min.ms, 'format', 1.2, min.gap);
     await page.click('[data-tab="valid"]');
     const val = await timeRuns(page, '#jvalRun', '#jvalJob', async () => {
       if ((await page.textContent('#jvalAlert')) !== '有效 JSON') throw new Error('validate failed');
     });
-    line('page validate', val.ms, `${ratio(val.ms, nodeParseMs, 1.2)}; ${gapText(val.gap)}`);
+    report('page validate', val.ms, 'parse', 1.2, val.gap);
     const clear = await timeClick(page, '#jsonClear');
     line('page clear', clear, budget(clear, 100));
     const brokenSource = `(mb) => { const d = (${makeDocument.toString()})(mb); return d.slice(0, -2) + ',}'; }`;
@@ -298,6 +302,15 @@ async function benchJson(browser, origin, dir, mb) {
     line('page validate, error at the very end located', valBad.ms, `${budget(valBad.ms, 1000)}; ${gapText(valBad.gap)}`);
   } finally {
     await page.close();
+  }
+  const nodeAfter = nodeReference(file);
+  const parseAfter = nodeParseReference(file);
+  line('node JSON.stringify(JSON.parse(s), null, 2), again', nodeAfter, 'reference');
+  line('node JSON.parse(s), again', parseAfter, 'reference for validate');
+  nodeMs = Math.min(nodeMs, nodeAfter);
+  nodeParseMs = Math.min(nodeParseMs, parseAfter);
+  for (const [name, ms, ref, limit, gap] of results) {
+    line(name, ms, `${ratio(ms, ref === 'format' ? nodeMs : nodeParseMs, limit)}; ${gapText(gap)}`);
   }
 }
 

@@ -6,6 +6,7 @@
 import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel, type TreeNodeInfo, type TreePlace } from '../lib/jsonTreeModel';
 import { WORKER_THRESHOLD } from '../lib/textJobs';
+import { withHandOvers } from './handOver';
 
 type Ask =
   | { op: 'open'; text: string }
@@ -59,6 +60,7 @@ class WorkerTreeSource implements TreeSource {
   private readonly pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
   private seq = 0;
   private failure: Error | null = null;
+  private posting: Promise<void> = Promise.resolve();
 
   constructor(private readonly worker: Worker, text: string) {
     worker.onmessage = (event: MessageEvent<TreeReply>) => {
@@ -99,7 +101,8 @@ class WorkerTreeSource implements TreeSource {
     const seq = (this.seq += 1);
     return new Promise((resolve, reject) => {
       this.pending.set(seq, { resolve, reject });
-      this.worker.postMessage({ ...question, seq });
+      // Posted in order: a large text is made ready to cross first.
+      this.posting = this.posting.then(async () => this.worker.postMessage(await withHandOvers({ ...question, seq })));
     });
   }
 

@@ -7,6 +7,7 @@ import type { JsonDifference } from '../lib/jsonDiff';
 import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel } from '../lib/jsonTreeModel';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
+import { readHandOvers } from '../ui/handOver';
 import type { TreeReply, TreeRequest } from '../ui/treeSource';
 
 export type WorkerMessage =
@@ -56,8 +57,14 @@ function runJob(job: TextJob & { batches?: boolean }): void {
   scope.postMessage({ type: 'done', result }, transfer);
 }
 
+// Messages are taken one at a time, each after the large texts of the one before were read back.
+let queue: Promise<void> = Promise.resolve();
+
 scope.onmessage = (event) => {
-  const message = event.data;
+  queue = queue.then(async () => take(await readHandOvers(event.data)));
+};
+
+function take(message: (TextJob & { batches?: boolean }) | TreeRequest): void {
   if (!('op' in message)) {
     runJob(message);
     return;
@@ -67,4 +74,4 @@ scope.onmessage = (event) => {
   } catch (e) {
     scope.postMessage({ seq: message.seq, ok: false, msg: e instanceof Error ? e.message : String(e) });
   }
-};
+}
