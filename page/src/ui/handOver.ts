@@ -3,14 +3,22 @@
  * a few hundred milliseconds for a hundred megabytes, on every run; a Blob is made once per text
  * and posted as a handle, and the worker reads it back. The engine writes a Blob's text as UTF-8
  * at once, so it is made a few megabytes per task (never cutting a surrogate pair) and the window
- * keeps answering meanwhile. A text with a lone surrogate would not survive UTF-8 and goes as
- * itself.
+ * keeps answering meanwhile. A worker kept for the next run keeps the texts it read, by the number
+ * each Blob goes with, and reads the same text only once. A text with a lone surrogate would not
+ * survive UTF-8 and goes as itself.
  */
 import { WORKER_THRESHOLD } from '../lib/textJobs';
 
 const KEPT = 2; // the diff's two sides
 const PART = 4_000_000;
-const kept: { text: string; blob: Promise<Blob> }[] = [];
+/** A large text as it crosses: its Blob, and a number that is the same on every run. */
+export interface HandedOver {
+  handOver: number;
+  blob: Blob;
+}
+
+const kept: { text: string; handed: Promise<HandedOver> }[] = [];
+let counter = 0;
 
 function wellFormed(text: string): boolean {
   const check = (text as { isWellFormed?: () => boolean }).isWellFormed;
@@ -33,15 +41,17 @@ async function blobOf(text: string): Promise<Blob> {
 }
 
 /** What to post for a text: a Blob for a large text, made once and kept for the next run. */
-export function handOver(text: string): Promise<string | Blob> {
+export function handOver(text: string): Promise<string | HandedOver> {
   if (text.length <= WORKER_THRESHOLD) return Promise.resolve(text);
   const known = kept.find((k) => k.text === text);
-  if (known) return known.blob;
+  if (known) return known.handed;
   if (!wellFormed(text)) return Promise.resolve(text);
-  const blob = blobOf(text);
-  kept.unshift({ text, blob });
+  counter += 1;
+  const number = counter;
+  const handed = blobOf(text).then((blob) => ({ handOver: number, blob }));
+  kept.unshift({ text, handed });
   kept.length = Math.min(kept.length, KEPT);
-  return blob;
+  return handed;
 }
 
 /** Lets go of the Blob of a text that is no longer held. */
@@ -59,11 +69,21 @@ export async function withHandOvers<T extends object>(message: T): Promise<T> {
   return copy as T;
 }
 
-/** The worker's side: the message with every Blob field read back as text. */
+const read = new Map<number, string>();
+
+/** The worker's side: the message with every text that crossed as a Blob read back. */
 export async function readHandOvers<T extends object>(message: T): Promise<T> {
   const copy = { ...message } as Record<string, unknown>;
   for (const [name, value] of Object.entries(copy)) {
-    if (value instanceof Blob) copy[name] = await value.text();
+    if (value === null || typeof value !== 'object' || !('handOver' in value)) continue;
+    const { handOver: number, blob } = value as HandedOver;
+    let text = read.get(number);
+    if (text === undefined) {
+      text = await blob.text();
+      read.set(number, text);
+      for (const old of read.keys()) if (read.size > KEPT) read.delete(old);
+    }
+    copy[name] = text;
   }
   return copy as T;
 }
