@@ -357,7 +357,11 @@ async function main() {
       });
       const first = await timeUntilShown(page, '#jdRun', '#jdOut .diff-row', 1);
       firsts.push(first.ms);
-      await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: 300_000 });
+      try {
+        await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: 300_000 });
+      } catch {
+        throw new Error(`the diff did not finish: job bar ${await page.getAttribute('#jdJob', 'data-state')}, "${await page.textContent('#jdJob')}"`);
+      }
       await page.waitForFunction(() => document.querySelectorAll('#jdOut .diff-row').length === 50_000, null, { timeout: 300_000 });
     }
     line('page diff, first differences drawn', median(firsts), budget(median(firsts), 300));
