@@ -350,3 +350,22 @@ test('a worker that fails during a run: one clear line, and the next run works',
     assert.equal(await textOf(page, '#jfmtAlert'), '');
     assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${JSON.stringify(JSON.parse(doc), null, 2).length.toLocaleString('en-US')} 字符`);
   }));
+
+test('a large text with a lone surrogate reaches the worker unchanged', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.click('[data-tab="min"]');
+    const info = await page.evaluate(() => {
+      const text = JSON.stringify({ pad: 'x'.repeat(1_200_000) }).slice(0, -1) + ',"odd":"a\ud800b"}';
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      return text.length;
+    });
+    await page.click('#jminRun');
+    await page.waitForSelector('#jminJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jminAlert'), '');
+    assert.equal(await textOf(page, '#jminInfo'), `${info.toLocaleString('en-US')} → ${(info + 5).toLocaleString('en-US')} 字符`);
+    const end = await page.$eval('#jminOut', (out) => (out.textContent ?? '').slice(-20));
+    assert.equal(end, 'x","odd":"a\\ud800b"}', 'the lone surrogate is written escaped, as the engine writes it');
+  }));

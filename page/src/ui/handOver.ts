@@ -10,14 +10,15 @@
 import { WORKER_THRESHOLD } from '../lib/textJobs';
 
 const KEPT = 2; // the diff's two sides
-const PART = 4_000_000;
+const PART = 1_000_000;
+
 /** A large text as it crosses: its Blob, and a number that is the same on every run. */
 export interface HandedOver {
   handOver: number;
   blob: Blob;
 }
 
-const kept: { text: string; handed: Promise<HandedOver> }[] = [];
+const kept: { text: string; handed: Promise<HandedOver | string> }[] = [];
 let counter = 0;
 
 function wellFormed(text: string): boolean {
@@ -27,13 +28,16 @@ function wellFormed(text: string): boolean {
 
 const nextTask = (): Promise<void> => new Promise((done) => setTimeout(done, 0));
 
-async function blobOf(text: string): Promise<Blob> {
+/** The text as a Blob made a part per task, or null when a part is not well-formed UTF-16. */
+async function blobOf(text: string): Promise<Blob | null> {
   const parts: Blob[] = [];
   for (let from = 0; from < text.length; ) {
     let to = Math.min(text.length, from + PART);
     const last = text.charCodeAt(to - 1);
-    if (to < text.length && last >= 0xd800 && last <= 0xdbff) to += 1;
-    parts.push(new Blob([text.slice(from, to)]));
+    if (to < text.length && last >= 0xd800 && last <= 0xdbff) to += 1; // a pair stays whole
+    const part = text.slice(from, to);
+    if (!wellFormed(part)) return null;
+    parts.push(new Blob([part]));
     from = to;
     if (from < text.length) await nextTask();
   }
@@ -45,10 +49,9 @@ export function handOver(text: string): Promise<string | HandedOver> {
   if (text.length <= WORKER_THRESHOLD) return Promise.resolve(text);
   const known = kept.find((k) => k.text === text);
   if (known) return known.handed;
-  if (!wellFormed(text)) return Promise.resolve(text);
   counter += 1;
   const number = counter;
-  const handed = blobOf(text).then((blob) => ({ handOver: number, blob }));
+  const handed = blobOf(text).then((blob) => (blob === null ? text : { handOver: number, blob }));
   kept.unshift({ text, handed });
   kept.length = Math.min(kept.length, KEPT);
   return handed;
