@@ -61,6 +61,9 @@ function runJob(job: TextJob & { batches?: boolean }): void {
 let queue: Promise<void> = Promise.resolve();
 
 scope.onmessage = (event) => {
+  // A job's first word comes at once: the page takes a failure before any word for a worker that
+  // could not start at all.
+  if (!('op' in event.data)) scope.postMessage({ type: 'progress', progress: { stage: '读取' } });
   queue = queue.then(async () => take(await readHandOvers(event.data)));
 };
 
