@@ -19,7 +19,7 @@ function rewritten(text: string, indent: string): string {
 const AWKWARD = [
   ['scalars at the top', ['0', '-0', '"x"', 'true', 'false', 'null', '1e400', '-1e400']],
   ['numbers', ['[1.0,1.50,-0.0,0.5,-0.5,100,1e2,1E+2,1e-2,2.5e-7,0.000001,0.0000001,123456789012345,1234567890123456,12345678901234567890,0.1234567890123456,123.4500,1.7976931348623157e308,5e-324,-0,1e21,999999999999999999999]']],
-  ['strings', ['["\\u0041\\u00e9\\u4e2d","\\/","a\\"b\\\\c\\n\\t\\r\\b\\f","\\ud83d\\ude00","😀","\\ud800","\\udc00x","\\u2028\u2028","\u007f","中文"]', '"\\uD834\\uDD1E"']],
+  ['strings', ['["\\u0041\\u00e9\\u4e2d","\\/","a\\"b\\\\c\\n\\t\\r\\b\\f","\\ud83d\\ude00","😀","\\ud800","\\udc00x","\\u2028\u2028","\u007f","中文"]', '["\uFEFF","\\uFEFF x"]', '"\\uD834\\uDD1E"']],
   ['lone surrogates in the text', ['["a\ud800b"]', '{"k\udc00":1}']],
   ['names', ['{"b":1,"a":2,"b":3}', '{"b":1,"2":2,"1":3}', '{"01":1,"a":2}', '{"\\u0061":1,"a":2}', '{"":1,"__proto__":{"x":1},"constructor":2}', '{"a":{"a":{"a":1,"a":2}},"a":0}', '{"a\\"b":1,"c\\\\":[2],"\\n":3,"x\\"":4}']],
   ['containers', ['[]', '{}', '[ ]', '{ \n }', '[[],{},[[]],{"a":[]}]', '{"a":{"b":{"c":[1,[2,[3]]]}}}', ' \t\r\n[1 , 2 ,\n3]']],
@@ -80,6 +80,11 @@ describe('rewriteJson', () => {
         expect(findJsonErrorFrom(text, result.resume), text).toEqual(findJsonError(text));
       }
     }
+  });
+
+  it('decodes code units as they stand, a leading byte order mark and a lone surrogate included', () => {
+    expect(unitsText(Uint16Array.of(0xfeff, 0x41, 0x10, 0x4e2d))).toBe('\uFEFFA\u0010中');
+    expect(unitsText(Uint16Array.of(0x61, 0xfeff, 0x62), 1, 3)).toBe('\uFEFFb');
   });
 
   it('checks without writing', () => {

@@ -552,7 +552,10 @@ export function rewriteJson(text: string, indent: string, write = true): Rewrite
   return { ok: true, written: { units: out, length: o, lineStarts, lines } };
 }
 
+// A byte order mark in the text is text like any other character.
+const decoder = new TextDecoder('utf-16le', { ignoreBOM: true });
+
 /** The text of code units from..to. */
 export function unitsText(units: Uint16Array, from = 0, to = units.length): string {
-  return new TextDecoder('utf-16le').decode(units.subarray(from, to));
+  return decoder.decode(units.subarray(from, to));
 }

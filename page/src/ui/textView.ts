@@ -35,12 +35,16 @@ function rowStarts(text: WrittenText, width: number): Uint32Array | null {
   let r = 0;
   for (let k = 0; k < lines; k += 1) {
     const end = k + 1 < lines ? lineStarts[k + 1] - 1 : length;
-    for (let at = lineStarts[k]; ; at += width) {
+    for (let at = lineStarts[k]; ; ) {
       rows[r++] = at;
-      if (at + width >= end) break;
+      let next = at + width;
+      const c = text.units[next];
+      if (c >= 0xdc00 && c <= 0xdfff) next += 1; // a surrogate pair stays on one row
+      if (next >= end) break;
+      at = next;
     }
   }
-  return rows;
+  return rows.subarray(0, r);
 }
 
 /** Shows text in out, replacing what it showed. */
