@@ -82,7 +82,7 @@ describe('rewriteJson', () => {
     }
   });
 
-  it('decodes code units as they stand, a leading byte order mark and a lone surrogate included', () => {
+  it('decodes code units as they stand, a leading byte order mark included', () => {
     expect(unitsText(Uint16Array.of(0xfeff, 0x41, 0x10, 0x4e2d))).toBe('\uFEFFA\u0010中');
     expect(unitsText(Uint16Array.of(0x61, 0xfeff, 0x62), 1, 3)).toBe('\uFEFFb');
   });
