@@ -174,6 +174,35 @@ function timeJob(page, selector, bar) {
   }, [selector, bar]);
 }
 
+/**
+ * Clicks a button and times it to the first frame after at least `count` elements match `shown`;
+ * also answers the longest gap between two animation frames meanwhile.
+ */
+function timeUntilShown(page, selector, shown, count) {
+  return page.evaluate(async ([sel, what, least]) => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    let worst = 0;
+    let last = performance.now();
+    let running = true;
+    const tick = () => {
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const start = performance.now();
+    document.querySelector(sel).click();
+    while (document.querySelectorAll(what).length < least) {
+      if (performance.now() - start > 300_000) throw new Error(`${what} did not show`);
+      await new Promise((done) => setTimeout(done, 2));
+    }
+    await frame();
+    running = false;
+    return { ms: performance.now() - start, gap: worst };
+  }, [selector, shown, count]);
+}
+
 /** Hands a text to an input as a paste carries it; times the handler plus the next frame. */
 function pasteText(page, selector, makeSource, arg) {
   return page.evaluate(async ([sel, source, rngSource, a]) => {
@@ -222,8 +251,10 @@ async function benchJson(browser, origin, dir, mb) {
   const file = join(dir, `doc-${mb}.json`);
   writeFileSync(file, doc);
   console.log(`\nJSON document: ${(doc.length / 1e6).toFixed(1)} M characters`);
-  const nodeMs = nodeReference(file);
-  const nodeParseMs = nodeParseReference(file);
+  // The references run before and after the page's runs, and the faster of the two counts: on a
+  // shared machine a busy spell during one of them would otherwise flatter the page.
+  let nodeMs = nodeReference(file);
+  let nodeParseMs = nodeParseReference(file);
   const jqMs = jqReference(file);
   line('node JSON.stringify(JSON.parse(s), null, 2)', nodeMs, 'reference');
   line('node JSON.parse(s)', nodeParseMs, 'reference for validate');
@@ -232,6 +263,8 @@ async function benchJson(browser, origin, dir, mb) {
   const ratio = (ms, ref, limit) =>
     `${(ms / ref).toFixed(2)}× node (limit ${limit}×) ${ms < limit * ref ? 'ok' : 'OVER'}` +
     (jqMs === null ? '' : `, ${(ms / jqMs).toFixed(2)}× jq`);
+  const results = [];
+  const report = (name, ms, ref, limit, gap) => results.push([name, ms, ref, limit, gap]);
 
   // A fresh page per size, so that the garbage of one size is not collected in the other's frames.
   const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
@@ -245,21 +278,20 @@ async function benchJson(browser, origin, dir, mb) {
       const info = await page.textContent('#jfmtInfo');
       if (!info.startsWith('有效 JSON')) throw new Error(`format failed: ${info}`);
     });
-    line('page format, 2 spaces, result shown', fmt.ms, `${ratio(fmt.ms, nodeMs, 1.2)}; ${gapText(fmt.gap)}`);
-    const tree = await timeClick(page, '#jfmtTreeOn');
-    if ((await page.$$eval('#jtBox .jt-row', (rows) => rows.length)) < 2) throw new Error('the tree did not open');
-    line('page tree opened', tree, budget(tree, 2000));
+    report('page format, 2 spaces, result shown', fmt.ms, 'format', 1.2, fmt.gap);
+    const tree = await timeUntilShown(page, '#jfmtTreeOn', '#jtBox .jt-row', 2);
+    line('page tree opened, first rows drawn', tree.ms, `${budget(tree.ms, 2000)}; ${gapText(tree.gap)}`);
     await page.click('#jfmtTreeOn');
     await page.click('[data-tab="min"]');
     const min = await timeRuns(page, '#jminRun', '#jminJob', async () => {
       if (!(await page.textContent('#jminInfo')).includes('→')) throw new Error('minify failed');
     });
-    line('page minify, result shown', min.ms, `${ratio(min.ms, nodeMs, 1.2)}; ${gapText(min.gap)}`);
+    report('page minify, result shown', min.ms, 'format', 1.2, min.gap);
     await page.click('[data-tab="valid"]');
     const val = await timeRuns(page, '#jvalRun', '#jvalJob', async () => {
       if ((await page.textContent('#jvalAlert')) !== '有效 JSON') throw new Error('validate failed');
     });
-    line('page validate', val.ms, `${ratio(val.ms, nodeParseMs, 1.2)}; ${gapText(val.gap)}`);
+    report('page validate', val.ms, 'parse', 1.2, val.gap);
     const clear = await timeClick(page, '#jsonClear');
     line('page clear', clear, budget(clear, 100));
     const brokenSource = `(mb) => { const d = (${makeDocument.toString()})(mb); return d.slice(0, -2) + ',}'; }`;
@@ -270,6 +302,15 @@ async function benchJson(browser, origin, dir, mb) {
     line('page validate, error at the very end located', valBad.ms, `${budget(valBad.ms, 1000)}; ${gapText(valBad.gap)}`);
   } finally {
     await page.close();
+  }
+  const nodeAfter = nodeReference(file);
+  const parseAfter = nodeParseReference(file);
+  line('node JSON.stringify(JSON.parse(s), null, 2), again', nodeAfter, 'reference');
+  line('node JSON.parse(s), again', parseAfter, 'reference for validate');
+  nodeMs = Math.min(nodeMs, nodeAfter);
+  nodeParseMs = Math.min(nodeParseMs, parseAfter);
+  for (const [name, ms, ref, limit, gap] of results) {
+    line(name, ms, `${ratio(ms, ref === 'format' ? nodeMs : nodeParseMs, limit)}; ${gapText(gap)}`);
   }
 }
 
@@ -297,8 +338,8 @@ async function main() {
       const info = await page.textContent('#jdInfo');
       if (info !== '共 50,000 处差异') throw new Error(`diff gave ${info}`);
     });
-    // The first rows are drawn with the result; the rest follow a few groups at a time.
-    line('page diff, 50,000 differences, first rows drawn', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+    line('page diff, 50,000 differences, all found', diff.ms, `${budget(diff.ms, 3000)}; ${gapText(diff.gap)}`);
+
     const allRows = await page.evaluate(async () => {
       const start = performance.now();
       while (document.querySelectorAll('#jdOut .diff-row').length < 50_000) {
@@ -307,6 +348,23 @@ async function main() {
       return performance.now() - start;
     });
     line('page diff, the remaining rows drawn after that', allRows, 'between frames');
+    // The worker hands the differences over in batches as it finds them; the first rows are drawn
+    // from the first batch. The rows of the run before are taken away first.
+    const firsts = [];
+    for (let i = 0; i < RUNS; i += 1) {
+      await page.evaluate(() => {
+        document.querySelector('#jdOut').textContent = '';
+      });
+      const first = await timeUntilShown(page, '#jdRun', '#jdOut .diff-row', 1);
+      firsts.push(first.ms);
+      try {
+        await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: 300_000 });
+      } catch {
+        throw new Error(`the diff did not finish: job bar ${await page.getAttribute('#jdJob', 'data-state')}, "${await page.textContent('#jdJob')}"`);
+      }
+      await page.waitForFunction(() => document.querySelectorAll('#jdOut .diff-row').length === 50_000, null, { timeout: 300_000 });
+    }
+    line('page diff, first differences drawn', median(firsts), budget(median(firsts), 300));
 
     // MyBatis
     const log = makeBatchLog(50_000);

@@ -59,6 +59,27 @@ function watchOrder(/** @type {Page} */ page, /** @type {string} */ selector, /*
   );
 }
 
+/**
+ * Scrolls an output block to its end and answers the last `count` characters it then draws.
+ * @param {Page} page
+ * @param {string} selector
+ * @param {number} count
+ */
+async function scrolledToEnd(page, selector, count) {
+  await page.$eval(selector, (out) => {
+    out.scrollTop = out.scrollHeight;
+  });
+  await page.waitForFunction(
+    ([sel, n]) => {
+      const out = /** @type {HTMLElement} */ (document.querySelector(sel));
+      return out.scrollTop > 0 && (out.textContent ?? '').length > n;
+    },
+    /** @type {[string, number]} */ ([selector, count]),
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  return page.$eval(selector, (out, n) => (out.textContent ?? '').slice(-n), count);
+}
+
 test('large JSON: held with a preview, formatted in a worker while the window answers, cancelled, cleared', () =>
   withPage({}, async (page) => {
     await page.click('[data-id="json"]');
@@ -81,6 +102,9 @@ test('large JSON: held with a preview, formatted in a worker while the window an
     assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${formatted.length.toLocaleString('en-US')} 字符`);
     const shown = await page.$eval('#jfmtOut', (out) => (out.textContent ?? '').slice(0, 60));
     assert.equal(shown, formatted.slice(0, 60));
+    // Only the rows on screen are drawn; scrolled to the end, the end of the text is drawn.
+    assert.ok((await page.$eval('#jfmtOut', (out) => (out.textContent ?? '').length)) < 100_000, 'a screenful is drawn, not the whole text');
+    assert.equal(await scrolledToEnd(page, '#jfmtOut', 40), formatted.slice(-40));
 
     // Cancel ends the run at once and leaves the view usable.
     await page.click('[data-indent="4"]');
@@ -95,7 +119,10 @@ test('large JSON: held with a preview, formatted in a worker while the window an
     await page.click('#jminRun');
     await page.click('#jminRun');
     await page.waitForSelector('#jminJob[data-state="done"]', { state: 'attached', timeout: LONG });
-    assert.equal(await textOf(page, '#jminInfo'), `${doc.length.toLocaleString('en-US')} → ${JSON.stringify(JSON.parse(doc)).length.toLocaleString('en-US')} 字符`);
+    const minified = JSON.stringify(JSON.parse(doc));
+    assert.equal(await textOf(page, '#jminInfo'), `${doc.length.toLocaleString('en-US')} → ${minified.length.toLocaleString('en-US')} 字符`);
+    // One line of 50 MB is drawn as rows of the block's width.
+    assert.equal(await scrolledToEnd(page, '#jminOut', 40), minified.slice(-40));
 
     await page.click('#jsonClear');
     assert.equal(await page.isHidden('#jsonInBig'), true);
@@ -256,4 +283,89 @@ test('snippet editor: 格式化 SQL lays the SQL out and keeps text that is no S
     await page.click('#snFormat');
     assert.match(await textOf(page, '.toast'), /^无法格式化这段 SQL：/);
     assert.equal(await page.inputValue('#snSql'), "SELECT 'never closed");
+  }));
+
+test('large diff: the differences arrive in batches, in order, and all of them are listed', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.click('[data-tab="diff"]');
+    await page.evaluate(() => {
+      const rows = Array.from({ length: 30_000 }, (_, i) => ({ id: i, name: `名称 ${i}`, price: i }));
+      const changed = rows.map((r) => (r.id % 10 === 3 ? { ...r, price: r.price + 0.5 } : r));
+      for (const [id, value] of /** @type {[string, unknown][]} */ ([['#jdA', rows], ['#jdB', changed]])) {
+        const data = new DataTransfer();
+        data.setData('text/plain', JSON.stringify({ rows: value }));
+        document.querySelector(id)?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }
+    });
+    await page.click('#jdRun');
+    await page.waitForSelector('#jdJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jdInfo'), '共 3,000 处差异');
+    await page.waitForFunction(() => document.querySelectorAll('#jdOut .diff-row').length === 3000, null, { timeout: LONG });
+    const paths = await page.$$eval('#jdOut .diff-path', (list) => list.map((p) => p.textContent));
+    assert.deepEqual(paths, Array.from({ length: 3000 }, (_, k) => `$.rows[${k * 10 + 3}].price`));
+    await page.click('#jdCopy');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(copied.split('\n').filter((l) => l.includes('$.rows[')).length, 3000);
+  }));
+
+test('a worker that fails during a run: one clear line, and the next run works', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    // Workers made from now on tell their start and then fail, as one that runs out of memory does.
+    await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.__RealWorker = Worker;
+      const script = "onmessage = () => { postMessage({ type: 'progress', progress: { stage: 'x' } }); throw new Error('out of memory'); };";
+      w.Worker = class extends w.__RealWorker {
+        constructor() {
+          super(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
+        }
+      };
+    });
+    const doc = JSON.stringify({ list: Array.from({ length: 200_000 }, (_, i) => i) });
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, doc);
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.match(await textOf(page, '#jfmtAlert'), /^后台处理意外中止（可能是内存不足），请缩小输入后重试/);
+    assert.equal(await page.isHidden('#jfmtJob'), true);
+
+    // The tree's worker fails the same way: its panel says so.
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => (document.querySelector('#jtInfo')?.textContent ?? '') !== '', null, { timeout: LONG });
+    assert.equal(await textOf(page, '#jtInfo'), '树形视图的后台处理意外中止（可能是内存不足），请缩小输入后重试');
+    await page.uncheck('#jfmtTreeOn');
+
+    // With working workers again, the same input formats.
+    await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.Worker = w.__RealWorker;
+    });
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jfmtAlert'), '');
+    assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${JSON.stringify(JSON.parse(doc), null, 2).length.toLocaleString('en-US')} 字符`);
+  }));
+
+test('a large text with a lone surrogate reaches the worker unchanged', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    await page.click('[data-tab="min"]');
+    const info = await page.evaluate(() => {
+      const text = JSON.stringify({ pad: 'x'.repeat(1_200_000) }).slice(0, -1) + ',"odd":"a\ud800b"}';
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      return text.length;
+    });
+    await page.click('#jminRun');
+    await page.waitForSelector('#jminJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jminAlert'), '');
+    assert.equal(await textOf(page, '#jminInfo'), `${info.toLocaleString('en-US')} → ${(info + 5).toLocaleString('en-US')} 字符`);
+    const end = await page.$eval('#jminOut', (out) => (out.textContent ?? '').slice(-20));
+    assert.equal(end, 'x","odd":"a\\ud800b"}', 'the lone surrogate is written escaped, as the engine writes it');
   }));

@@ -295,13 +295,20 @@ def test_a_large_json_document_is_formatted_in_a_worker_served_by_the_app():
             click('#jfmtRun');
             const state = $('#jfmtJob').dataset.state;
             await until(() => $('#jfmtJob').dataset.state !== 'running', 'the format to finish');
-            return [state + ' ' + $('#jfmtJob').dataset.state, $('#jfmtInfo').textContent, JSON.stringify(JSON.parse(text), null, 2).length, $('#jfmtAlert').textContent];
+            const shown = $('#jfmtOut').textContent.slice(0, 30);
+            // The tree of a large document is parsed and walked in a worker too.
+            click('#jfmtTreeOn');
+            await until(() => document.querySelectorAll('#jtBox .jt-row').length >= 2, 'the tree to show its first rows');
+            const treeRows = [...document.querySelectorAll('#jtBox .jt-row')].slice(0, 3).map((r) => r.textContent);
+            return [state + ' ' + $('#jfmtJob').dataset.state, $('#jfmtInfo').textContent, JSON.stringify(JSON.parse(text), null, 2).length, $('#jfmtAlert').textContent, shown, treeRows];
             """)
-        state, info, length, alert = answer
+        state, info, length, alert, shown, rows = answer
         # "running idle" would say the worker could not start and the page did the work itself.
         expect(state == "running done", "the format ran in a worker: the job bar went %r" % state)
         expect(alert == "", "no failure line: %r" % alert)
         expect(info == "有效 JSON · {:,} 字符".format(length), "the formatted length: %r" % info)
+        expect(shown == '{\n  "data": [\n    {\n      "id"', "the start of the output on screen: %r" % shown)
+        expect(rows == ["$:{1}", '"data":[60,000]'], "the tree's first rows: %r" % rows)
 
 
 def main():

@@ -90,9 +90,9 @@ class Checker {
     this.n = text.length;
   }
 
-  run(): void {
-    const stack: number[] = [];
-    let expect = Expect.Value;
+  /** Checks from `at` on, in a state reached before it: the open containers and what comes next. */
+  run(at = 0, stack: number[] = [], expect: Expect = Expect.Value): void {
+    this.i = at;
     for (;;) {
       this.skipWhitespace();
       if (expect === Expect.Value) {
@@ -269,8 +269,17 @@ class Checker {
 
 /** The first syntax error of a text, or null when the whole text is one valid JSON value. */
 export function findJsonError(text: string): JsonSyntaxError | null {
+  return findJsonErrorFrom(text, { at: 0, stack: [], expect: Expect.Value });
+}
+
+/**
+ * The first syntax error from a point on, given the state a scan of the text was in there: the
+ * kinds of the open containers, outermost first (0 array, 1 object), and what comes next (0 a
+ * value, 1 what follows a value, 2 a member name). Same message and offset as from the start.
+ */
+export function findJsonErrorFrom(text: string, from: { at: number; stack: number[]; expect: number }): JsonSyntaxError | null {
   try {
-    new Checker(text).run();
+    new Checker(text).run(from.at, [...from.stack], from.expect as Expect);
     return null;
   } catch (e) {
     if (e instanceof Failure) return { message: e.message, offset: e.offset };

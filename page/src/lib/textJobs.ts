@@ -3,8 +3,10 @@
  * Worker and back unchanged, so the same function runs on the page for a small input and in a
  * worker for a large one.
  */
+import { findJsonErrorFrom } from './jsonCheck';
 import { diffJson, type JsonDifference } from './jsonDiff';
-import { parseChecked, writeJson } from './jsonFormat';
+import { locationText, parseChecked, writeJson } from './jsonFormat';
+import { rewriteJson, type ResumePoint, type WrittenText } from './jsonRewrite';
 import { fillMyBatisSql, type MyBatisResult } from './mybatis';
 import { formatSql } from './sqlFormat';
 
@@ -22,11 +24,12 @@ export type TextJob =
   | { kind: 'formatSql'; sql: string };
 
 export type TextJobResult =
-  | { kind: 'written'; text: string; inputLength: number }
+  | { kind: 'written'; written: WrittenText; inputLength: number }
   | { kind: 'valid' }
   | { kind: 'invalid'; msg: string; where: string; side?: 'A' | 'B' }
   | { kind: 'tooLarge'; msg: string }
-  | { kind: 'differences'; list: JsonDifference[] }
+  /** streamed: the list holds only what the batches told before did not. */
+  | { kind: 'differences'; list: JsonDifference[]; streamed?: boolean }
   | { kind: 'mybatis'; result: MyBatisResult }
   | { kind: 'sql'; sql: string }
   | { kind: 'failed'; msg: string };
@@ -39,6 +42,12 @@ export interface JobProgress {
 }
 
 export type ProgressSink = (progress: JobProgress) => void;
+
+/** Told the next differences found, in order, while a comparison runs. */
+export type BatchSink = (list: JsonDifference[]) => void;
+
+// A batch goes out once this many differences wait, or the first at once.
+const BATCH = 2000;
 
 /** Inputs above this size run in a worker; below it a job answers at once on the page. */
 export const WORKER_THRESHOLD = 1 << 20;
@@ -57,14 +66,45 @@ export function jobSize(job: TextJob): number {
   }
 }
 
+/** A text as code units with its line starts, as the rewriter gives them. */
+export function asWritten(text: string): WrittenText {
+  const units = new Uint16Array(text.length);
+  const starts = [0];
+  for (let k = 0; k < text.length; k += 1) {
+    const c = text.charCodeAt(k);
+    units[k] = c;
+    if (c === 10) starts.push(k + 1);
+  }
+  return { units, length: text.length, lineStarts: Uint32Array.from(starts), lines: starts.length };
+}
+
+/** The error a scan stopped at, worded and placed by the checker from the scan's last sound point. */
+function invalidAt(text: string, resume: ResumePoint): TextJobResult {
+  const error = findJsonErrorFrom(text, resume);
+  if (error === null) return invalidByParse(text);
+  return { kind: 'invalid', msg: error.message, where: locationText(text, error.offset) };
+}
+
+function invalidByParse(text: string): TextJobResult {
+  const parsed = parseChecked(text);
+  return parsed.ok ? { kind: 'valid' } : { kind: 'invalid', msg: parsed.msg, where: parsed.where };
+}
+
+/**
+ * Formats or minifies: the rewriter copies the tokens and writes the white space anew; what it
+ * leaves aside (nesting deeper than it handles) is parsed and written back by the engine.
+ */
 function write(text: string, indent: string, progress: ProgressSink): TextJobResult {
   const trimmed = text.trim();
-  progress({ stage: '解析', done: trimmed.length, unit: 'bytes' });
+  progress({ stage: '写出', done: trimmed.length, unit: 'bytes' });
+  const rewritten = rewriteJson(trimmed, indent);
+  if (rewritten.ok) return { kind: 'written', written: rewritten.written as WrittenText, inputLength: trimmed.length };
+  if (rewritten.why === 'invalid') return invalidAt(trimmed, rewritten.resume);
+  if (rewritten.why === 'tooLarge') return { kind: 'tooLarge', msg: rewritten.msg };
   const parsed = parseChecked(trimmed);
   if (!parsed.ok) return { kind: 'invalid', msg: parsed.msg, where: parsed.where };
-  progress({ stage: '写出' });
   try {
-    return { kind: 'written', text: writeJson(parsed.value, indent), inputLength: trimmed.length };
+    return { kind: 'written', written: asWritten(writeJson(parsed.value, indent)), inputLength: trimmed.length };
   } catch (e) {
     // Indenting a very deep document would not fit in the engine's longest string.
     if (e instanceof RangeError) return { kind: 'tooLarge', msg: e.message };
@@ -72,7 +112,15 @@ function write(text: string, indent: string, progress: ProgressSink): TextJobRes
   }
 }
 
-function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): TextJobResult {
+/** Checks a text as typed (untrimmed, so that places count in it) without building its values. */
+function validate(text: string): TextJobResult {
+  const checked = rewriteJson(text, '', false);
+  if (checked.ok) return { kind: 'valid' };
+  if (checked.why === 'invalid') return invalidAt(text, checked.resume);
+  return invalidByParse(text);
+}
+
+function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink, batch?: BatchSink): TextJobResult {
   const sides = [
     ['A', job.a],
     ['B', job.b],
@@ -85,28 +133,37 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): 
     values.push(parsed.value);
   }
   const list: JsonDifference[] = [];
+  let sent = 0;
   diffJson(values[0], values[1], '$', list, {
     ignoreArrayOrder: job.options.ignoreArrayOrder,
     matchKey: job.options.matchKey,
-    progress: (done) => progress({ stage: '对比', done, unit: 'entries' }),
+    progress: (done) => {
+      progress({ stage: '对比', done, unit: 'entries' });
+      if (batch && list.length > sent && (sent === 0 || list.length - sent >= BATCH)) {
+        batch(list.slice(sent));
+        sent = list.length;
+      }
+    },
   });
-  return { kind: 'differences', list };
+  if (!batch || sent === 0) return { kind: 'differences', list };
+  return { kind: 'differences', list: list.slice(sent), streamed: true };
 }
 
-/** Runs a job to its end; progress is told now and then. */
-export function runTextJob(job: TextJob, progress: ProgressSink = () => undefined): TextJobResult {
+/**
+ * Runs a job to its end; progress is told now and then. With a batch sink, a comparison tells its
+ * differences in batches as it finds them, and its result holds only the rest.
+ */
+export function runTextJob(job: TextJob, progress: ProgressSink = () => undefined, batch?: BatchSink): TextJobResult {
   switch (job.kind) {
     case 'format':
       return write(job.text, job.indent, progress);
     case 'minify':
       return write(job.text, '', progress);
-    case 'validate': {
+    case 'validate':
       progress({ stage: '校验', done: job.text.length, unit: 'bytes' });
-      const parsed = parseChecked(job.text); // untrimmed: places count in the text as typed
-      return parsed.ok ? { kind: 'valid' } : { kind: 'invalid', msg: parsed.msg, where: parsed.where };
-    }
+      return validate(job.text);
     case 'diff':
-      return diff(job, progress);
+      return diff(job, progress, batch);
     case 'mybatis':
       progress({ stage: '回填', done: job.log.length, unit: 'bytes' });
       return { kind: 'mybatis', result: fillMyBatisSql(job.log) };

@@ -3,18 +3,19 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { differenceListText, type JsonDifference } from '../lib/jsonDiff';
 import { compactJson, indentUnit, sampleJson } from '../lib/jsonFormat';
-import type { PathStep } from '../lib/jsonPath';
+import { unitsText, type WrittenText } from '../lib/jsonRewrite';
 import type { TextJob } from '../lib/textJobs';
 import '../styles/tools-text.css';
 import { copyText } from '../ui/copyText';
-import { findInJson, JsonTree } from '../ui/jsonTree';
+import { JsonTree } from '../ui/jsonTree';
 import { JobRunner } from '../ui/jobRunner';
 import { queryAll, queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
 import { textInputMarkup, TextInput } from '../ui/textInput';
 import { installTabList, selectTab } from '../ui/tabList';
+import { openTreeSource } from '../ui/treeSource';
 import { showToast } from '../ui/toast';
-import { clearOutput, showPlainText } from './outputBlock';
+import { clearOutput, showWrittenText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
 
 const DIFF_PLACEHOLDER_A = '{"code":0,"data":{"a":1}}';
@@ -106,7 +107,8 @@ interface WritePane {
   info: HTMLElement;
   alert: HTMLElement;
   runner: JobRunner;
-  last: string;
+  /** The last result, kept as the worker handed it over; made a string only to be copied. */
+  last: WrittenText | null;
 }
 
 function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePane {
@@ -119,7 +121,7 @@ function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePa
     runner: new JobRunner(el('Job'), () => {
       pane.info.textContent = CANCELLED;
     }),
-    last: '',
+    last: null,
   };
   return pane;
 }
@@ -132,7 +134,7 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
   const clear = (): void => {
     clearOutput(pane.out);
     pane.info.textContent = '';
-    pane.last = '';
+    pane.last = null;
   };
   if (pane.input.value.trim() === '') {
     pane.runner.end();
@@ -143,8 +145,8 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
     clear();
     if (result.kind === 'written') {
       pane.alert.innerHTML = '';
-      pane.last = result.text;
-      showPlainText(pane.out, result.text);
+      pane.last = result.written;
+      showWrittenText(pane.out, result.written);
       pane.info.textContent = info(result.inputLength);
     } else if (result.kind === 'invalid') {
       pane.alert.innerHTML = invalidBox(result.msg, withLocation ? result.where : '');
@@ -160,13 +162,13 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
 function wireWriteButtons(root: HTMLElement, prefix: string, pane: WritePane, run: () => void, nothingYet: string): void {
   (queryOne(`#${prefix}Run`, root) as HTMLElement).addEventListener('click', run);
   (queryOne(`#${prefix}Copy`, root) as HTMLElement).addEventListener('click', () =>
-    pane.last ? copyText(pane.last) : showToast(nothingYet),
+    pane.last ? copyText(unitsText(pane.last.units, 0, pane.last.length)) : showToast(nothingYet),
   );
 }
 
 /**
  * The tree beside the formatted text. It is built from the input when shown, and again only when
- * the input has changed since.
+ * the input has changed since; a large document is parsed and walked in a worker.
  */
 function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; clear: () => void } {
   const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
@@ -175,15 +177,17 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
   const views = el('jfmtViews');
   const query = el('jtQuery') as HTMLInputElement;
   const info = el('jtInfo');
-  const tree = new JsonTree(el('jtBox'));
   let source: string | null = null;
-  let value: unknown;
-  let search: { query: string; matches: Generator<PathStep[]>; found: number } | null = null;
+  const tree = new JsonTree(el('jtBox'), (error) => {
+    info.textContent = error.message;
+    source = null; // shown again, the tree tries again
+  });
+  let search: { query: string; found: number } | null = null;
+  let searching = false;
 
   const clear = (): void => {
     tree.clear();
     source = null;
-    value = undefined;
     search = null;
     info.textContent = '';
   };
@@ -193,45 +197,56 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
     if (text === source) return;
     clear();
     if (text === '') return;
-    try {
-      value = JSON.parse(text);
-    } catch {
-      return; // the format pane says what is wrong
-    }
     source = text;
-    tree.show(value);
+    // An invalid text shows no tree: the format pane says what is wrong.
+    void tree.show(openTreeSource(text));
   };
   on.addEventListener('change', () => {
     panel.hidden = !on.checked;
     views.classList.toggle('with-tree', on.checked);
     refresh();
   });
-  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string) => () => {
+  const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string | Promise<string>) => () => {
     const selection = tree.selection;
-    if (selection) copyText(pick(selection));
-    else showToast('请先选择节点');
+    if (!selection) {
+      showToast('请先选择节点');
+      return;
+    }
+    Promise.resolve(pick(selection)).then(copyText, (error: Error) => (info.textContent = error.message));
   };
   el('jtPath').addEventListener('click', copySelected((s) => s.path));
   el('jtJs').addEventListener('click', copySelected((s) => s.accessor));
-  el('jtValue').addEventListener('click', copySelected((s) => s.value));
+  el('jtValue').addEventListener('click', copySelected((s) => s.value()));
   query.addEventListener('input', () => {
     search = null;
     info.textContent = '';
   });
-  query.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '') return;
-    event.preventDefault();
-    if (search === null) search = { query: query.value, matches: findInJson(value, query.value), found: 0 };
-    const next = search.matches.next();
-    if (next.done) {
-      info.textContent = search.found === 0 ? '没有匹配' : `共 ${grouped(search.found)} 处，已到末尾`;
+  const findNext = async (): Promise<void> => {
+    if (search === null) search = { query: query.value, found: 0 };
+    const current = search;
+    let place;
+    try {
+      place = await tree.nextMatch(current.query);
+    } catch (e) {
+      info.textContent = (e as Error).message;
+      return;
+    }
+    if (search !== current) return;
+    if (place === null) {
+      info.textContent = current.found === 0 ? '没有匹配' : `共 ${grouped(current.found)} 处，已到末尾`;
       search = null; // the next Enter starts again from the top
       return;
     }
-    search.found += 1;
-    tree.reveal(next.value);
-    info.textContent = `第 ${grouped(search.found)} 处`;
+    current.found += 1;
+    info.textContent = `第 ${grouped(current.found)} 处`;
+    await tree.reveal(place);
     query.focus();
+  };
+  query.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing || source === null || query.value === '' || searching) return;
+    event.preventDefault();
+    searching = true;
+    void findNext().finally(() => (searching = false));
   });
   return { refresh, clear };
 }
@@ -243,7 +258,7 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
   const run = (): void =>
     runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => {
       tree.refresh();
-      return `有效 JSON · ${grouped(pane.last.length)} 字符`;
+      return `有效 JSON · ${grouped(pane.last?.length ?? 0)} 字符`;
     });
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
@@ -263,7 +278,7 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
 function mountMinify(root: HTMLElement, input: TextInput): () => void {
   const pane = writePane(root, 'jmin', input);
   const run = (): void =>
-    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last.length)} 字符`);
+    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last?.length ?? 0)} 字符`);
   wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
   return run;
 }
@@ -321,30 +336,45 @@ function rowGroup(list: readonly JsonDifference[], from: number): string {
   );
 }
 
-const drawing = new WeakMap<HTMLElement, number>();
+const drawing = new WeakMap<HTMLElement, { at: number; timer: number }>();
 
 /**
- * Draws the rows of a comparison. A long list goes in groups: the first at once, the rest a few
- * groups at a time between other work, so the first differences show at once and the window
- * keeps answering while tens of thousands of rows are drawn.
+ * Draws the rows of a comparison that are not drawn yet; a list may grow while a comparison runs.
+ * The first group goes at once, the rest a few groups at a time between other work, so the first
+ * differences show at once and the window keeps answering while tens of thousands are drawn.
  */
 function drawRows(out: HTMLElement, list: readonly JsonDifference[]): void {
-  clearTimeout(drawing.get(out));
-  drawing.delete(out);
-  if (list.length <= ROW_GROUP) {
-    out.innerHTML = list.map(diffRow).join('');
-    return;
+  let state = drawing.get(out);
+  if (!state) {
+    out.innerHTML = '';
+    state = { at: 0, timer: 0 };
+    drawing.set(out, state);
   }
-  out.innerHTML = rowGroup(list, 0);
-  let at = ROW_GROUP;
+  const drawn = state;
+  if (drawn.at === 0 && list.length > 0) {
+    if (list.length <= ROW_GROUP) {
+      out.innerHTML = list.map(diffRow).join('');
+      drawn.at = list.length;
+      return;
+    }
+    out.innerHTML = rowGroup(list, 0);
+    drawn.at = ROW_GROUP;
+  }
+  if (drawn.timer !== 0 || drawn.at >= list.length) return;
   const more = (): void => {
     let html = '';
-    for (let n = 0; n < GROUPS_PER_TURN && at < list.length; n += 1, at += ROW_GROUP) html += rowGroup(list, at);
+    for (let n = 0; n < GROUPS_PER_TURN && drawn.at < list.length; n += 1, drawn.at += ROW_GROUP) html += rowGroup(list, drawn.at);
+    drawn.at = Math.min(drawn.at, list.length);
     out.insertAdjacentHTML('beforeend', html);
-    if (at < list.length) drawing.set(out, window.setTimeout(more, 0));
-    else drawing.delete(out);
+    drawn.timer = drawn.at < list.length ? window.setTimeout(more, 0) : 0;
   };
-  drawing.set(out, window.setTimeout(more, 0));
+  drawn.timer = window.setTimeout(more, 0);
+}
+
+/** Stops drawing rows and forgets what was drawn; the next rows start a new list. */
+function resetRows(out: HTMLElement): void {
+  clearTimeout(drawing.get(out)?.timer);
+  drawing.delete(out);
 }
 
 function mountDiff(root: HTMLElement): void {
@@ -368,28 +398,51 @@ function mountDiff(root: HTMLElement): void {
       return;
     }
     const options = { ignoreArrayOrder: unordered.checked, matchKey: byKey.checked ? keyName.value : '' };
-    runner.run({ kind: 'diff', a: a.value, b: b.value, options }, '对比', (result) => {
-      if (result.kind === 'invalid') {
-        alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
-        return;
+    // Differences found so far by a comparison that tells them in batches; shown as they come.
+    let found: JsonDifference[] | null = null;
+    const shown = (list: JsonDifference[]): void => {
+      if (found === null) {
+        found = [];
+        resetRows(out);
+        alert.innerHTML = '';
+        lastList = found;
       }
-      if (result.kind === 'failed') {
-        alert.innerHTML = errorBox(escapeHtml(result.msg));
-        return;
-      }
-      if (result.kind !== 'differences') return;
-      alert.innerHTML = '';
-      const list = result.list;
-      lastList = list;
-      if (list.length === 0) {
-        drawRows(out, list);
-        out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
-        info.textContent = '';
-        return;
-      }
-      drawRows(out, list);
-      info.textContent = `共 ${grouped(list.length)} 处差异`;
-    });
+      for (const d of list) found.push(d);
+      drawRows(out, found);
+      info.textContent = `已找到 ${grouped(found.length)} 处差异…`;
+    };
+    runner.run(
+      { kind: 'diff', a: a.value, b: b.value, options },
+      '对比',
+      (result) => {
+        if (result.kind === 'invalid') {
+          alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
+          return;
+        }
+        if (result.kind === 'failed') {
+          alert.innerHTML = errorBox(escapeHtml(result.msg));
+          if (found !== null) info.textContent = '';
+          return;
+        }
+        if (result.kind !== 'differences') return;
+        alert.innerHTML = '';
+        if (result.streamed && found !== null) {
+          shown(result.list);
+        } else {
+          resetRows(out);
+          lastList = result.list;
+          drawRows(out, lastList);
+        }
+        if (lastList.length === 0) {
+          resetRows(out);
+          out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
+          info.textContent = '';
+          return;
+        }
+        info.textContent = `共 ${grouped(lastList.length)} 处差异`;
+      },
+      shown,
+    );
   };
 
   el('jdRun').addEventListener('click', compare);

@@ -4,34 +4,29 @@
  * selecting and copying see one continuous text) that the engine lays out only when they scroll
  * into view; highlighted SQL is also coloured piece by piece as it comes into view. Without this a
  * formatted document of many megabytes takes the page tens of seconds to lay out. Beyond a few
- * megabytes even putting the text in takes the page a noticeable while: the pieces then start
- * empty, at their estimated height; those in view are filled at once and the rest (up to a limit)
- * a few at a time between other work, so the window answers throughout.
+ * megabytes of written text even that takes the page a noticeable while: only the rows on screen
+ * are drawn then, from the code units the worker handed over.
  */
 import { highlightSql } from '../lib/highlightSql';
+import { unitsText, type WrittenText } from '../lib/jsonRewrite';
 import { splitAtLines, splitSqlForHighlight } from '../lib/outputChunks';
+import { showVirtualText, stopVirtualText } from '../ui/textView';
 
 const WHOLE_LIMIT = 50_000;
 const PIECE = 20_000;
 const LINE_HEIGHT = 21.25; // 12.5 px monospace at line height 1.7
 const CHAR_WIDTH = 7.6;
 
-const LAZY_LIMIT = 2_000_000;
-const FILL_BATCH = 40;
-// Pieces filled between other work, from the top. Past this the rest are filled only as they come
-// into view: hundreds of megabytes of text in the page's document would cost more memory than
-// reading them is worth ("复制结果" still takes the whole text).
-const BACKGROUND_FILL_LIMIT = 20_000_000;
+// Written text longer than this is drawn a screenful at a time.
+const PIECES_LIMIT = 2_000_000;
 
 const observers = new WeakMap<HTMLElement, IntersectionObserver>();
-const fillers = new WeakMap<HTMLElement, number>();
 
-/** Stops colouring or filling pieces of what the block showed before. */
+/** Stops colouring pieces or drawing rows of what the block showed before. */
 function reset(out: HTMLElement): void {
   observers.get(out)?.disconnect();
   observers.delete(out);
-  clearTimeout(fillers.get(out));
-  fillers.delete(out);
+  stopVirtualText(out);
   out.textContent = '';
 }
 
@@ -49,7 +44,7 @@ function estimatedHeight(piece: string, charsPerLine: number): number {
   return Math.ceil(lines * LINE_HEIGHT);
 }
 
-function appendPieces(out: HTMLElement, pieces: string[], filled = true): HTMLElement[] {
+function appendPieces(out: HTMLElement, pieces: string[]): HTMLElement[] {
   // The window's width, not the block's: reading a layout size here would force a layout of the
   // whole page, the multi-megabyte input included.
   const charsPerLine = Math.max(20, Math.floor((window.innerWidth - 110) / CHAR_WIDTH));
@@ -58,7 +53,7 @@ function appendPieces(out: HTMLElement, pieces: string[], filled = true): HTMLEl
     const span = document.createElement('span');
     span.className = 'out-piece';
     span.style.containIntrinsicSize = `auto ${estimatedHeight(piece, charsPerLine)}px`;
-    if (filled) span.textContent = piece;
+    span.textContent = piece;
     fragment.appendChild(span);
     return span;
   });
@@ -73,36 +68,17 @@ export function showPlainText(out: HTMLElement, text: string): void {
     out.textContent = text;
     return;
   }
-  const pieces = splitAtLines(text, PIECE);
-  if (text.length <= LAZY_LIMIT) {
-    appendPieces(out, pieces);
+  appendPieces(out, splitAtLines(text, PIECE));
+}
+
+/** Shows a written text: as plain text up to a few megabytes, else a screenful at a time. */
+export function showWrittenText(out: HTMLElement, text: WrittenText): void {
+  if (text.length <= PIECES_LIMIT) {
+    showPlainText(out, unitsText(text.units, 0, text.length));
     return;
   }
-  const spans = appendPieces(out, pieces, false);
-  const indexOf = new Map(spans.map((span, i) => [span as Element, i]));
-  const fill = (i: number): void => {
-    if (spans[i].firstChild === null) spans[i].textContent = pieces[i];
-  };
-  const observer = new IntersectionObserver(
-    (entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        fill(indexOf.get(entry.target) ?? 0);
-        observer.unobserve(entry.target);
-      }
-    },
-    { root: out, rootMargin: '600px 0px' },
-  );
-  for (const span of spans) observer.observe(span);
-  observers.set(out, observer);
-  const last = Math.min(spans.length, Math.ceil(BACKGROUND_FILL_LIMIT / PIECE));
-  let next = 0;
-  const fillSome = (): void => {
-    for (const end = Math.min(last, next + FILL_BATCH); next < end; next += 1) fill(next);
-    if (next < last) fillers.set(out, window.setTimeout(fillSome, 0));
-    else fillers.delete(out);
-  };
-  fillers.set(out, window.setTimeout(fillSome, 0));
+  reset(out);
+  showVirtualText(out, text);
 }
 
 /** Shows SQL coloured by highlightSql. */

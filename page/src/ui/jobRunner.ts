@@ -4,8 +4,10 @@
  * ends the one before it; cancelling ends the worker at once.
  */
 import { formatSize, grouped } from '../lib/format';
+import type { JsonDifference } from '../lib/jsonDiff';
 import { jobSize, runTextJob, WORKER_THRESHOLD, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import type { WorkerMessage } from '../workers/textWorker';
+import { withHandOvers } from './handOver';
 
 const CRASHED = '后台处理意外中止（可能是内存不足），请缩小输入后重试';
 
@@ -19,6 +21,8 @@ function progressText(label: string, progress: JobProgress): string {
 
 export class JobRunner {
   private worker: Worker | null = null;
+  /** The worker of the last run that ended well, kept for the next: loaded, and its code warm. */
+  private spare: Worker | null = null;
   private readonly stage: HTMLElement;
 
   /** bar: the tool's job bar, hidden while nothing runs; onCancel: told when the user cancels. */
@@ -40,37 +44,47 @@ export class JobRunner {
     return this.worker !== null;
   }
 
-  /** Runs job and hands its result to done; a job replaced or cancelled never calls done. */
-  run(job: TextJob, label: string, done: (result: TextJobResult) => void): void {
+  /**
+   * Runs job and hands its result to done; a job replaced or cancelled never calls done. With
+   * batch, a comparison in the worker hands its differences over in batches as it finds them,
+   * and its result then holds only the rest (see runTextJob).
+   */
+  run(job: TextJob, label: string, done: (result: TextJobResult) => void, batch?: (list: JsonDifference[]) => void): void {
     this.end();
     if (jobSize(job) <= WORKER_THRESHOLD) {
       done(runTextJob(job));
       return;
     }
     let worker: Worker;
+    // The worker tells its first stage as soon as it starts; before that, a failure of a new one
+    // means its script could not be loaded at all.
+    let started = this.spare !== null;
     try {
-      worker = new Worker(new URL('../workers/textWorker.ts', import.meta.url));
+      worker = this.spare ?? new Worker(new URL('../workers/textWorker.ts', import.meta.url));
     } catch {
       done(runTextJob(job)); // an engine without workers: the page does the work itself
       return;
     }
+    this.spare = null;
     this.worker = worker;
     this.show(progressText(label, { stage: '准备' }));
-    const finish = (result: TextJobResult): void => {
+    const finish = (result: TextJobResult, keep: boolean): void => {
       if (this.worker !== worker) return;
+      if (keep) {
+        this.worker = null;
+        this.spare = worker;
+      }
       this.end();
       this.bar.dataset.state = 'done';
       done(result);
     };
-    // The worker tells its first stage as soon as it starts; before that, a failure means its
-    // script could not be loaded at all.
-    let started = false;
     worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
       if (this.worker !== worker) return;
       started = true;
       const message = event.data;
       if (message.type === 'progress') this.stage.textContent = progressText(label, message.progress);
-      else finish(message.result);
+      else if (message.type === 'batch') batch?.(message.list);
+      else finish(message.result, true);
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -81,10 +95,12 @@ export class JobRunner {
         done(runTextJob(job));
         return;
       }
-      finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED });
+      finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED }, false);
     };
-    worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED });
-    worker.postMessage(job);
+    worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED }, false);
+    void withHandOvers({ ...job, batches: batch !== undefined }).then((message) => {
+      if (this.worker === worker) worker.postMessage(message);
+    });
   }
 
   /** Ends the running job, if any, and says so. */

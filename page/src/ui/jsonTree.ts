@@ -1,93 +1,118 @@
 /**
- * A JSON document as a tree: a node's children are built only when it is opened (and a long
- * array's in groups), so a document of any size opens at once. Each node shows its name, its
- * value or member count; the selected node's path and value can be copied. Keys as in a tree:
- * arrows move and open or close, Enter opens or closes, Home and End go to the first and last row.
+ * A JSON document as a tree: a node's children are fetched and built only when it is opened (and
+ * a long array's in groups), from a source that may be a worker holding the document, so a
+ * document of any size opens at once. Each node shows its name, its value or member count; the
+ * selected node's path and value can be copied. Keys as in a tree: arrows move and open or close,
+ * Enter opens or closes, Home and End go to the first and last row.
  */
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
-import { compactJson } from '../lib/jsonFormat';
 import { jsAccessorOf, jsonPathOf, type PathStep } from '../lib/jsonPath';
+import type { TreeNodeInfo, TreePlace } from '../lib/jsonTreeModel';
+import type { TreeSource } from './treeSource';
 
 /** Children drawn at a time under one node; "显示更多" draws the next group. */
 const GROUP = 500;
-const SCALAR_CHARS = 200;
 
 interface TreeNode {
-  value: unknown;
+  info: TreeNodeInfo;
   steps: PathStep[];
   depth: number;
   parent: TreeNode | null;
   row: HTMLElement;
-  /** Children's names of an object, in document order; null for other values. */
-  names: string[] | null;
-  count: number;
   group: HTMLElement | null;
   children: TreeNode[];
   expanded: boolean;
+  /** The fetch of the next group of children while one runs. */
+  loading: Promise<void> | null;
 }
 
-const isContainer = (value: unknown): boolean => value !== null && typeof value === 'object';
+const isContainer = (info: TreeNodeInfo): boolean => info.kind === 'object' || info.kind === 'array';
 
-function scalarMarkup(value: unknown): string {
-  const text = compactJson(value);
-  const shown = text.length > SCALAR_CHARS ? `${text.slice(0, SCALAR_CHARS)}…` : text;
-  const kind = value === null ? 'null' : typeof value;
-  return `<span class="jt-val jt-${kind}">${escapeHtml(shown)}</span>`;
+function scalarMarkup(info: TreeNodeInfo): string {
+  const shown = info.cut ? `${info.text}…` : info.text;
+  return `<span class="jt-val jt-${info.kind}">${escapeHtml(shown)}</span>`;
 }
 
 export class JsonTree {
   private readonly nodes = new Map<HTMLElement, TreeNode>();
+  private source: TreeSource | null = null;
   private root: TreeNode | null = null;
   private selected: TreeNode | null = null;
 
-  constructor(private readonly box: HTMLElement) {
+  /** failed: told when the source stops answering (its worker ended). */
+  constructor(
+    private readonly box: HTMLElement,
+    private readonly failed: (error: Error) => void = () => undefined,
+  ) {
     box.setAttribute('role', 'tree');
     box.addEventListener('click', (event) => this.click(event));
     box.addEventListener('keydown', (event) => this.key(event));
   }
 
-  /** Shows a parsed document, its root opened. */
-  show(value: unknown): void {
-    this.nodes.clear();
-    this.box.textContent = '';
-    this.selected = null;
-    this.root = this.makeNode(value, [], 0, null, this.box);
+  /** Shows a document from its source, the root opened; false when the text is no valid JSON. */
+  async show(source: TreeSource): Promise<boolean> {
+    this.clear();
+    this.source = source;
+    let info: TreeNodeInfo | null;
+    try {
+      info = await source.root;
+    } catch (e) {
+      if (this.source === source) this.failed(e as Error);
+      return false;
+    }
+    if (this.source !== source || info === null) return false;
+    this.root = this.makeNode(info, [], 0, null, this.box);
     this.select(this.root, false);
-    if (isContainer(value)) this.expand(this.root);
+    if (isContainer(info)) await this.expand(this.root);
+    return true;
   }
 
   clear(): void {
+    this.source?.close();
+    this.source = null;
     this.nodes.clear();
     this.box.textContent = '';
     this.root = null;
     this.selected = null;
   }
 
-  get selection(): { path: string; accessor: string; value: string } | null {
+  /** The selected node's path and accessor, and a way to fetch its value. */
+  get selection(): { path: string; accessor: string; value: () => Promise<string> } | null {
     const node = this.selected;
-    if (!node) return null;
-    return { path: jsonPathOf(node.steps), accessor: jsAccessorOf(node.steps), value: compactJson(node.value) };
+    const source = this.source;
+    if (!node || !source) return null;
+    return { path: jsonPathOf(node.steps), accessor: jsAccessorOf(node.steps), value: () => source.value(node.info.id) };
   }
 
-  /** Opens the nodes down to steps, selects and shows that node; false when it does not exist. */
-  reveal(steps: readonly PathStep[]): boolean {
+  /** The next match of query below the root, or null at the end. */
+  async nextMatch(query: string): Promise<TreePlace | null> {
+    return this.source ? this.source.next(query) : null;
+  }
+
+  /** Opens the nodes down to a place, selects and shows that node; false when it does not exist. */
+  async reveal(place: TreePlace): Promise<boolean> {
+    const source = this.source;
     let node = this.root;
     if (!node) return false;
-    for (const step of steps) {
-      if (!isContainer(node.value)) return false;
-      this.expand(node);
-      const index: number = node.names === null ? (step as number) : node.names.indexOf(step as string);
-      if (index < 0 || index >= node.count) return false;
-      while (node.children.length <= index) this.drawMore(node);
-      node = node.children[index];
+    try {
+      for (const index of place) {
+        if (!isContainer(node.info) || index < 0 || index >= node.info.count) return false;
+        await this.expand(node);
+        while (node.children.length <= index && this.source === source) await this.drawMore(node);
+        if (this.source !== source) return false;
+        node = node.children[index];
+      }
+    } catch (e) {
+      if (this.source === source) this.failed(e as Error);
+      return false;
     }
     this.select(node, true);
     node.row.scrollIntoView({ block: 'nearest' });
     return true;
   }
 
-  private makeNode(value: unknown, steps: PathStep[], depth: number, parent: TreeNode | null, into: HTMLElement): TreeNode {
+  private makeNode(info: TreeNodeInfo, steps: PathStep[], depth: number, parent: TreeNode | null, into: Node): TreeNode {
     const row = document.createElement('div');
     row.className = 'jt-row';
     row.setAttribute('role', 'treeitem');
@@ -99,56 +124,76 @@ export class JsonTree {
       last === undefined ? '<span class="jt-key jt-root">$</span>' : typeof last === 'number'
         ? `<span class="jt-index">${last}</span>`
         : `<span class="jt-key">${escapeHtml(JSON.stringify(last))}</span>`;
-    const names = isContainer(value) && !Array.isArray(value) ? Object.keys(value as object) : null;
-    const count = Array.isArray(value) ? value.length : names ? names.length : 0;
+    const count = info.count;
     let body: string;
-    if (Array.isArray(value)) body = `<span class="jt-count">[${grouped(count)}]</span>`;
-    else if (names) body = `<span class="jt-count">{${grouped(count)}}</span>`;
-    else body = scalarMarkup(value);
-    const toggle = isContainer(value) && count > 0 ? '<span class="jt-tog" aria-hidden="true"></span>' : '<span class="jt-tog none"></span>';
+    if (info.kind === 'array') body = `<span class="jt-count">[${grouped(count)}]</span>`;
+    else if (info.kind === 'object') body = `<span class="jt-count">{${grouped(count)}}</span>`;
+    else body = scalarMarkup(info);
+    const opens = isContainer(info) && count > 0;
+    const toggle = opens ? '<span class="jt-tog" aria-hidden="true"></span>' : '<span class="jt-tog none"></span>';
     row.innerHTML = `${toggle}${name}<span class="jt-colon">:</span>${body}`;
-    if (isContainer(value) && count > 0) row.setAttribute('aria-expanded', 'false');
+    if (opens) row.setAttribute('aria-expanded', 'false');
     into.appendChild(row);
-    const node: TreeNode = { value, steps, depth, parent, row, names, count, group: null, children: [], expanded: false };
+    const node: TreeNode = { info, steps, depth, parent, row, group: null, children: [], expanded: false, loading: null };
     this.nodes.set(row, node);
     return node;
   }
 
-  private drawMore(node: TreeNode): void {
-    const group = node.group as HTMLElement;
-    group.querySelector(':scope > .jt-more')?.remove();
+  /** Fetches and draws the next group of a node's children; a second call waits for the first. */
+  private drawMore(node: TreeNode): Promise<void> {
+    if (node.loading) return node.loading;
+    const source = this.source;
+    if (!source) return Promise.resolve();
     const from = node.children.length;
-    const to = Math.min(node.count, from + GROUP);
-    const fragment = document.createDocumentFragment();
-    for (let i = from; i < to; i += 1) {
-      const step: PathStep = node.names === null ? i : node.names[i];
-      const value = node.names === null ? (node.value as unknown[])[i] : (node.value as Record<string, unknown>)[node.names[i]];
-      node.children.push(this.makeNode(value, [...node.steps, step], node.depth + 1, node, fragment as unknown as HTMLElement));
-    }
-    group.appendChild(fragment);
-    if (to < node.count) {
-      const more = document.createElement('button');
-      more.type = 'button';
-      more.className = 'btn sm ghost jt-more';
-      more.style.marginLeft = `${8 + (node.depth + 1) * 16}px`;
-      more.textContent = `显示更多（还有 ${grouped(node.count - to)} 项）`;
-      group.appendChild(more);
-    }
+    const to = Math.min(node.info.count, from + GROUP);
+    node.loading = source.children(node.info.id, from, to).then(
+      (list) => {
+        node.loading = null;
+        if (this.source !== source) return;
+        const group = node.group as HTMLElement;
+        group.querySelector(':scope > .jt-more')?.remove();
+        const fragment = document.createDocumentFragment();
+        for (const info of list) {
+          const step = info.step as PathStep;
+          node.children.push(this.makeNode(info, [...node.steps, step], node.depth + 1, node, fragment));
+        }
+        group.appendChild(fragment);
+        if (node.children.length < node.info.count) {
+          const more = document.createElement('button');
+          more.type = 'button';
+          more.className = 'btn sm ghost jt-more';
+          more.style.marginLeft = `${8 + (node.depth + 1) * 16}px`;
+          more.textContent = `显示更多（还有 ${grouped(node.info.count - node.children.length)} 项）`;
+          group.appendChild(more);
+        }
+      },
+      (error: Error) => {
+        node.loading = null;
+        if (this.source === source) this.failed(error);
+        throw error;
+      },
+    );
+    return node.loading;
   }
 
-  private expand(node: TreeNode): void {
-    if (node.expanded || node.count === 0) return;
+  private expand(node: TreeNode): Promise<void> {
+    if (node.expanded || node.info.count === 0) return node.loading ?? Promise.resolve();
     node.expanded = true;
     node.row.setAttribute('aria-expanded', 'true');
     if (node.group) {
       node.group.hidden = false;
-      return;
+      return Promise.resolve();
     }
     const group = document.createElement('div');
     group.setAttribute('role', 'group');
     node.row.after(group);
     node.group = group;
-    this.drawMore(node);
+    return this.drawMore(node);
+  }
+
+  /** Opens a node from a click or key; a failure is already told by drawMore. */
+  private open(node: TreeNode): void {
+    this.expand(node).catch(() => undefined);
   }
 
   private collapse(node: TreeNode): void {
@@ -160,7 +205,7 @@ export class JsonTree {
 
   private toggle(node: TreeNode): void {
     if (node.expanded) this.collapse(node);
-    else this.expand(node);
+    else this.open(node);
   }
 
   private select(node: TreeNode, focus: boolean): void {
@@ -181,7 +226,7 @@ export class JsonTree {
     const more = target.closest<HTMLElement>('.jt-more');
     if (more) {
       const owner = this.nodes.get(more.parentElement?.previousElementSibling as HTMLElement);
-      if (owner) this.drawMore(owner);
+      if (owner) this.drawMore(owner).catch(() => undefined);
       return;
     }
     const row = target.closest<HTMLElement>('.jt-row');
@@ -227,7 +272,7 @@ export class JsonTree {
         to = this.previous(node);
         break;
       case 'ArrowRight':
-        if (!node.expanded) this.expand(node);
+        if (!node.expanded) this.open(node);
         else to = node.children[0] ?? null;
         break;
       case 'ArrowLeft':
@@ -250,29 +295,6 @@ export class JsonTree {
     if (to) {
       this.select(to, true);
       to.row.scrollIntoView({ block: 'nearest' });
-    }
-  }
-}
-
-/**
- * The places, in document order, of the members whose name or scalar value holds query (case
- * aside). A generator with its own stack: each call of next() walks on only to the next match.
- */
-export function* findInJson(value: unknown, query: string): Generator<PathStep[]> {
-  const q = query.toLowerCase();
-  const stack: { value: unknown; steps: PathStep[] }[] = [{ value, steps: [] }];
-  while (stack.length > 0) {
-    const { value: v, steps } = stack.pop() as { value: unknown; steps: PathStep[] };
-    const last = steps[steps.length - 1];
-    const nameHit = typeof last === 'string' && last.toLowerCase().includes(q);
-    if (isContainer(v)) {
-      if (nameHit) yield steps;
-      const entries: [PathStep, unknown][] = Array.isArray(v)
-        ? v.map((item, i) => [i, item])
-        : Object.keys(v as object).map((k) => [k, (v as Record<string, unknown>)[k]]);
-      for (let i = entries.length - 1; i >= 0; i -= 1) stack.push({ value: entries[i][1], steps: [...steps, entries[i][0]] });
-    } else if (nameHit || compactJson(v).toLowerCase().includes(q)) {
-      yield steps;
     }
   }
 }

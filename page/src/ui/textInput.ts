@@ -8,6 +8,7 @@
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { MAX_TEXT_LENGTH } from '../lib/jsonFormat';
+import { forgetHandOver } from './handOver';
 import { queryOne } from './query';
 
 /** Text longer than this is held as data with a preview rather than put in the text area. */
@@ -86,6 +87,7 @@ export class TextInput {
   set(text: string): void {
     this.hideNote();
     if (text.length > LARGE_TEXT) {
+      if (this.held !== null && this.held !== text) forgetHandOver(this.held);
       this.held = text;
       this.area.value = '';
       this.area.hidden = true;
@@ -158,6 +160,7 @@ export class TextInput {
 
   private dropHeld(): void {
     if (this.held === null) return;
+    forgetHandOver(this.held);
     this.held = null;
     (this.big.querySelector('.big-preview') as HTMLElement).textContent = '';
     this.big.hidden = true;

@@ -1,22 +1,80 @@
 /**
- * The Web Worker that runs one text job off the page's main thread. It answers with progress
- * messages and then one result; the page ends it (terminate) to cancel.
+ * The Web Worker of the text tools. It runs one text job off the page's main thread, answering
+ * with progress messages and then one result (the page ends it to cancel); or it holds a parsed
+ * document for the JSON tree and answers the view's questions about it one message at a time.
  */
+import type { JsonDifference } from '../lib/jsonDiff';
+import { parseChecked } from '../lib/jsonFormat';
+import { JsonTreeModel } from '../lib/jsonTreeModel';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
+import { readHandOvers } from '../ui/handOver';
+import type { TreeReply, TreeRequest } from '../ui/treeSource';
 
-export type WorkerMessage = { type: 'progress'; progress: JobProgress } | { type: 'done'; result: TextJobResult };
+export type WorkerMessage =
+  | { type: 'progress'; progress: JobProgress }
+  | { type: 'batch'; list: JsonDifference[] }
+  | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<TextJob>) => void) | null;
-  postMessage(message: WorkerMessage): void;
+  onmessage: ((event: MessageEvent<(TextJob & { batches?: boolean }) | TreeRequest>) => void) | null;
+  postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
 
-scope.onmessage = (event) => {
+let tree: JsonTreeModel | null = null;
+
+function answerTree(request: TreeRequest): unknown {
+  if (request.op === 'open') {
+    tree = null;
+    const parsed = parseChecked(request.text.trim());
+    if (!parsed.ok) return null;
+    tree = new JsonTreeModel(parsed.value);
+    return tree.root();
+  }
+  if (tree === null) throw new Error('no document');
+  switch (request.op) {
+    case 'children':
+      return tree.children(request.node, request.from, request.to);
+    case 'value':
+      return tree.value(request.node);
+    case 'next':
+      return tree.next(request.query);
+  }
+}
+
+function runJob(job: TextJob & { batches?: boolean }): void {
   let result: TextJobResult;
   try {
-    result = runTextJob(event.data, (progress) => scope.postMessage({ type: 'progress', progress }));
+    result = runTextJob(
+      job,
+      (progress) => scope.postMessage({ type: 'progress', progress }),
+      job.batches ? (list) => scope.postMessage({ type: 'batch', list }) : undefined,
+    );
   } catch (e) {
     result = { kind: 'failed', msg: e instanceof Error ? e.message : String(e) };
   }
-  scope.postMessage({ type: 'done', result });
+  // A written text goes over as its buffers, handed over rather than copied.
+  const transfer = result.kind === 'written' ? [result.written.units.buffer, result.written.lineStarts.buffer] : [];
+  scope.postMessage({ type: 'done', result }, transfer);
+}
+
+// Messages are taken one at a time, each after the large texts of the one before were read back.
+let queue: Promise<void> = Promise.resolve();
+
+scope.onmessage = (event) => {
+  // A job's first word comes at once: the page takes a failure before any word for a worker that
+  // could not start at all.
+  if (!('op' in event.data)) scope.postMessage({ type: 'progress', progress: { stage: '读取' } });
+  queue = queue.then(async () => take(await readHandOvers(event.data)));
 };
+
+function take(message: (TextJob & { batches?: boolean }) | TreeRequest): void {
+  if (!('op' in message)) {
+    runJob(message);
+    return;
+  }
+  try {
+    scope.postMessage({ seq: message.seq, ok: true, result: answerTree(message) });
+  } catch (e) {
+    scope.postMessage({ seq: message.seq, ok: false, msg: e instanceof Error ? e.message : String(e) });
+  }
+}
