@@ -105,8 +105,9 @@ bool unchanged_since_scan(const std::string& path, const scan::Entry& entry) {
   return !error && size == entry.size;
 }
 
-std::string removed_json(std::uint64_t size, std::uint64_t files) {
-  return "{\"size\":" + std::to_string(size) + ",\"files\":" + std::to_string(files) + "}";
+std::string removed_json(std::uint64_t size, std::uint64_t disk, std::uint64_t files) {
+  return "{\"size\":" + std::to_string(size) + ",\"disk\":" + std::to_string(disk) +
+         ",\"files\":" + std::to_string(files) + "}";
 }
 
 // Which sub-folders below `folder` were left out, counted per reason.
@@ -205,6 +206,7 @@ Reply trash_scanned_item(const std::string& root, const std::vector<std::string>
   if (MaybeError error = move_to_trash(found->path)) return Reply::failure(*error);
 
   const std::uint64_t size = entry.is_folder ? entry.folder->size : entry.size;
+  const std::uint64_t disk = entry.is_folder ? entry.folder->disk : entry.disk();
   const std::uint64_t files = entry.is_folder ? entry.folder->files : 1;
   if (entry.is_folder) {
     scan::LeftOut left_out = kept.tree.left_out;
@@ -218,7 +220,7 @@ Reply trash_scanned_item(const std::string& root, const std::vector<std::string>
     entry.removed = true;
     scan::recount(kept.tree, *found->folder);
   }
-  return Reply::success(removed_json(size, files));
+  return Reply::success(removed_json(size, disk, files));
 }
 
 Reply rescan_scanned_folder(const std::string& root, const std::vector<std::string>& names,
@@ -278,10 +280,17 @@ Reply rescan_scanned_folder(const std::string& root, const std::vector<std::stri
   // Totals as the old sub-tree had them, so that the recount corrects the folders above by
   // the difference.
   new_folder.size = old_folder.size;
+  new_folder.disk = old_folder.disk;
   new_folder.files = old_folder.files;
   new_folder.json_bytes = old_folder.json_bytes;
   entry.folder = &new_folder;
   tree.grafts.push_back(std::move(folders));
+  // A file of several names counts its space once in the whole tree: names in the new sub-tree
+  // of files already counted elsewhere count nothing. The folders outside keep their figures.
+  if (tree.has_linked_files()) {
+    scan::FileIdSet counted = scan::counted_links(tree, &new_folder);
+    scan::count_links_once(tree, new_folder, counted);
+  }
   scan::recount(tree, new_folder);
   scan::set_left_out(tree, left_out);
   return Reply::success(scan::write_folder_json(tree, new_folder));
@@ -313,7 +322,7 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     }
   }
 
-  std::string out = "path,size,files,folders,modified\n";
+  std::string out = "path,size,disk,files,folders,modified\n";
   // The path of the row being written, its names made valid UTF-8 once each.
   std::string at;
   scan::append_valid_utf8(at, path);
@@ -321,6 +330,8 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     put_csv_text(out, at);
     out += ',';
     put_number(out, f.size);
+    out += ',';
+    put_number(out, f.disk);
     out += ',';
     put_number(out, f.files);
     out += ',';
@@ -357,6 +368,8 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     put_csv_text(out, at);
     out += ',';
     put_number(out, entry.size);
+    out += ',';
+    put_number(out, entry.disk());
     out += ",,,";
     if (entry.has_mtime) out += iso_time(entry.mtime_ms);
     out += '\n';
