@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/utf8_path.h"
@@ -335,6 +336,42 @@ TEST(RescanScannedFolder, AStopLeavesTheOldSubtreeInPlace) {
   EXPECT_EQ(kept_tree(root, out), before);
 }
 
+TEST(SpaceOnDisk, EachFileCountsWhatTheFileSystemAllocatedForIt) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "sub");
+  testing::write_file(root / "small", "nine byte");
+  make_file(root / "sparse", 8 << 20);
+  testing::write_file(root / "sub" / "full", std::string(70000, 'x'));
+  const std::uint64_t small = testing::allocated_bytes(root / "small");
+  const std::uint64_t sparse = testing::allocated_bytes(root / "sparse");
+  const std::uint64_t full = testing::allocated_bytes(root / "sub" / "full");
+
+  const json answer = scan_answer(root);
+  const std::vector<std::pair<const json*, std::uint64_t>> expected = {
+      {child_named(answer, "small"), small},
+      {child_named(answer, "sparse"), sparse},
+      {child_named(answer, "sub"), full},
+      {child_named(*child_named(answer, "sub"), "full"), full},
+      {&answer, small + sparse + full},
+  };
+  for (const auto& [node, disk] : expected) {
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ((*node)["disk"], disk) << (*node)["name"];
+  }
+  EXPECT_EQ(answer["size"], 9 + (8 << 20) + 70000);
+
+  // The CSV export has the same figures.
+  const fs::path target = temp / "out.csv";
+  ASSERT_TRUE(export_scanned_folder(path_text(root), {}, "csv", path_text(target)).ok);
+  const std::string text = testing::read_file(target);
+  EXPECT_NE(text.find(path_text(root / "sparse") + "," + std::to_string(8 << 20) + "," +
+                      std::to_string(sparse) + ",,,"),
+            std::string::npos)
+      << text;
+}
+
+#ifndef _WIN32
 // A tree whose files take more, less and the same space on disk as their size says: a few
 // bytes of text, a large sparse file, and one file under two names in two folders:
 //   small, sparse, a/ (one), b/ (two = a/one)
@@ -371,7 +408,6 @@ std::uint64_t sum_of_files(const json& node, const char* key) {
   return sum;
 }
 
-#ifndef _WIN32
 TEST(SpaceOnDisk, EachFileCountsItsAllocationAndAFileOfTwoNamesCountsOnce) {
   TempFolder temp;
   const fs::path root = temp / "root";
