@@ -478,6 +478,30 @@ TEST(SpaceOnDisk, AFolderWalkedAgainOrMovedAwayKeepsTheTotalsConsistent) {
 }
 #endif
 
+TEST(ScanCsv, CellsASpreadsheetWouldRunAsFormulasStartWithAnApostrophe) {
+  TempFolder temp;
+  make_file(temp / "f", 1);
+  UncountedFiles counter;
+  const scan::ScanTree tree = scan::walk_tree(path_text(temp.path()), counter);
+  struct Case {
+    std::string path;
+    std::string cell;  // the folder's row's first cell as written
+  };
+  const std::vector<Case> cases = {
+      {"=1+2", "'=1+2"},         {"+1", "'+1"},        {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"}, {"\tx", "'\tx"},      {"\rx", "\"'\rx\""},
+      {"=a,b", "\"'=a,b\""},     {"/plain", "/plain"}, {"a=b", "a=b"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = scan_csv(tree, tree.root(), c.path);
+    const std::size_t second = text.find('\n') + 1;
+    EXPECT_EQ(text.substr(second, c.cell.size() + 1), c.cell + ",") << c.path;
+    // The file's row below it starts the same way.
+    const std::size_t third = text.find('\n', second + c.cell.size()) + 1;
+    EXPECT_EQ(text.substr(third, 2), c.cell.substr(0, 2)) << c.path;
+  }
+}
+
 TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   TempFolder temp;
   const fs::path root = temp / "root";

@@ -157,14 +157,23 @@ std::string iso_time(std::uint64_t ms) {
   return text;
 }
 
+// Whether a spreadsheet would read a cell starting like this as a formula, not as text.
+bool reads_as_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 // A CSV field of text already made valid UTF-8: quoted when it holds a comma, a quote or a line
-// break, a quote doubled.
+// break, a quote doubled. A name can start a path (a relative root), so a field that a
+// spreadsheet would run as a formula starts with an apostrophe, which makes it plain text there.
 void put_csv_text(std::string& out, std::string_view text) {
+  const bool formula = reads_as_formula(text);
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (formula) out += '\'';
     out.append(text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;
