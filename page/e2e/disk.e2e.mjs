@@ -443,6 +443,46 @@ test('disk: the map draws the folder shown; hover names a tile and a click enter
     await tipReads(page, 'big · 800 B · 99.9%');
   }));
 
+/** A file as a desktop scan answers it, with its space on disk. */
+const onDisk = (/** @type {string} */ name, /** @type {number} */ size, /** @type {number} */ disk) => ({ ...file(name, size), disk });
+// A sparse file that takes nothing on disk, small files a block each, and a file between.
+const SMALLS = { ...dir('smalls', [onDisk('s1', 10, 4096), onDisk('s2', 10, 4096), onDisk('s3', 10, 4096)]), disk: 12288 };
+const ON_DISK = { ...dir('data', [onDisk('sparse.img', 9000, 0), SMALLS, onDisk('mid.bin', 5000, 8192)]), disk: 20480 };
+
+test('disk: rows show size and space on disk; the measure orders the rows and sizes the map', () =>
+  withDiskView({}, async (page) => {
+    assert.equal(await page.isHidden('#duMeasure'), true, 'no choice before a result');
+    await page.click('#duPick');
+    await page.waitForFunction(() => window.__scans.length === 1);
+    await settleScan(page, { tree: ON_DISK });
+    await nextToast(page, '扫描完成：13.7 KiB · 5 个文件');
+    assert.equal(await page.textContent('#duInfo'), 'data · 总计 13.7 KiB · 磁盘占用 20.0 KiB · 5 个文件 · 1 个目录');
+    const rows = () =>
+      page.$$eval('#duRows .du-row', (r) =>
+        r.map((e) => [e.getAttribute('data-name'), e.querySelector('.du-size')?.textContent, e.querySelector('.du-disk')?.textContent]),
+      );
+    assert.deepEqual(await rows(), [
+      ['sparse.img', '8.8 KiB', '0 B'],
+      ['mid.bin', '4.9 KiB', '8.0 KiB'],
+      ['smalls', '30 B', '12.0 KiB'],
+    ]);
+    const box = await page.$eval('#duMap', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box.x + 6, box.y + 6);
+    await tipReads(page, 'sparse.img · 8.8 KiB · 64.1%');
+
+    await page.selectOption('#duMeasure', 'disk');
+    assert.deepEqual(await rows(), [
+      ['smalls', '30 B', '12.0 KiB'],
+      ['mid.bin', '4.9 KiB', '8.0 KiB'],
+      ['sparse.img', '8.8 KiB', '0 B'],
+    ]);
+    await page.mouse.move(box.x + 7, box.y + 7);
+    await tipReads(page, 'smalls · 占用 12.0 KiB · 60.0%');
+  }));
+
 test('disk in preview: rows and map, but no stop button and no full-path actions', async () => {
   const base = mkdtempSync(join(tmpdir(), 'kb-disk-map-'));
   try {
@@ -457,6 +497,7 @@ test('disk in preview: rows and map, but no stop button and no full-path actions
       await nextToast(page, '扫描完成：324 B · 2 个文件');
       assert.equal(await page.$$eval('#duRows .du-row', (r) => r.length), 2);
       assert.equal(await page.$$eval('.du-act', (b) => b.length), 0, 'no path outside the page is known');
+      assert.equal(await page.isHidden('#duMeasure'), true, 'the space on disk is not known here');
       assert.equal(await page.isVisible('#duMap'), true);
       // No full path is known here: a largest file's row copies its path below the folder.
       await page.click('#duTop .du-top-row >> nth=0');

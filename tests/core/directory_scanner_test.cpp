@@ -101,7 +101,8 @@ TEST(ScanDirectory, EmptyFolderAnswersAnEmptyRootAndOneProgressEvent) {
   RecordingEventSink events;
   const Reply reply = scan_directory(utf8(temp / "empty one"), events);
   ASSERT_TRUE(reply.ok);
-  EXPECT_EQ(reply.body, R"({"name":"empty one","isFile":false,"size":0,"files":0,"children":[]})");
+  EXPECT_EQ(reply.body,
+            R"({"name":"empty one","isFile":false,"size":0,"disk":0,"files":0,"children":[]})");
   EXPECT_EQ(progress_payloads(events), std::vector<std::string>{"0"});
   EXPECT_EQ(scanned_files(), 0U);
 }
@@ -114,12 +115,18 @@ TEST(ScanDirectory, AddsUpSizesAndFileCountsPerFolder) {
   make_file(temp / "sub" / "five", 5);
   make_file(temp / "sub" / "seven", 7);
 
+  const std::uint64_t ten_disk = testing::allocated_bytes(temp / "ten");
+  const std::uint64_t sub_disk = testing::allocated_bytes(temp / "sub" / "five") +
+                                 testing::allocated_bytes(temp / "sub" / "seven");
+
   const ordered_json root = scan_ok(temp.path());
   EXPECT_EQ(root["size"], 22);
+  EXPECT_EQ(root["disk"], ten_disk + sub_disk);
   EXPECT_EQ(root["files"], 3);
   EXPECT_EQ(root["isFile"], false);
   const ordered_json& sub = child(root, "sub");
   EXPECT_EQ(sub["size"], 12);
+  EXPECT_EQ(sub["disk"], sub_disk);
   EXPECT_EQ(sub["files"], 2);
   EXPECT_FALSE(sub.contains("mtime"));
   for (const auto& file : {child(root, "ten"), child(sub, "five"), child(sub, "seven")}) {
@@ -127,9 +134,9 @@ TEST(ScanDirectory, AddsUpSizesAndFileCountsPerFolder) {
     EXPECT_EQ(file["isFile"], true);
     EXPECT_TRUE(file["children"].empty());
   }
-  EXPECT_EQ(child(root, "ten").dump(),
-            R"({"name":"ten","isFile":true,"size":10,"files":0,"mtime":1700000000123,)"
-            R"("children":[]})");
+  EXPECT_EQ(child(root, "ten").dump(), R"({"name":"ten","isFile":true,"size":10,"disk":)" +
+                                           std::to_string(ten_disk) +
+                                           R"(,"files":0,"mtime":1700000000123,"children":[]})");
   EXPECT_EQ(scanned_files(), 3U);
 }
 
@@ -332,7 +339,9 @@ TEST(ScanDirectory, WritesModificationTimesInWholeMillisecondsAndNoneBefore1970)
       EXPECT_FALSE(file.contains("mtime")) << i;
       EXPECT_EQ(reply.body.find("{\"name\":\"" + std::to_string(i) +
                                 "\",\"isFile\":true,"
-                                "\"size\":1,\"files\":0,\"children\":[]}"),
+                                "\"size\":1,\"disk\":" +
+                                std::to_string(testing::allocated_bytes(temp / std::to_string(i))) +
+                                ",\"files\":0,\"children\":[]}"),
                 reply.body.find("{\"name\":\"" + std::to_string(i) + "\""))
           << "absent, not null";
     }
@@ -356,9 +365,10 @@ TEST(ScanDirectory, FolderThatCannotBeOpenedIsEmpty) {
     const Reply reply = scan_directory(utf8(root), events);
     if (!reply.ok) return 1;
     const ordered_json answer = ordered_json::parse(reply.body);
-    const bool ok = answer["size"] == 5 && answer["files"] == 1 &&
-                    child(answer, "locked").dump() ==
-                        R"({"name":"locked","isFile":false,"size":0,"files":0,"children":[]})";
+    const bool ok =
+        answer["size"] == 5 && answer["files"] == 1 &&
+        child(answer, "locked").dump() ==
+            R"({"name":"locked","isFile":false,"size":0,"disk":0,"files":0,"children":[]})";
     return ok ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
@@ -383,10 +393,11 @@ TEST(ScanDirectory, EntriesThatCannotBeReadAreMissing) {
     if (!reply.ok) return 1;
     const ordered_json answer = ordered_json::parse(reply.body);
     // The sub-folder is known to be a folder from the listing alone; it cannot be opened.
-    const bool ok = answer["size"] == 5 && answer["files"] == 1 &&
-                    child(answer, "listable").dump() ==
-                        R"({"name":"listable","isFile":false,"size":0,"files":0,"children":[)"
-                        R"({"name":"sub","isFile":false,"size":0,"files":0,"children":[]}]})";
+    const bool ok =
+        answer["size"] == 5 && answer["files"] == 1 &&
+        child(answer, "listable").dump() ==
+            R"({"name":"listable","isFile":false,"size":0,"disk":0,"files":0,"children":[)"
+            R"({"name":"sub","isFile":false,"size":0,"disk":0,"files":0,"children":[]}]})";
     return ok ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
@@ -471,10 +482,11 @@ TEST(ScanDirectory, WalksATenThousandLevelTreeWithoutRecursing) {
   const Reply reply = scan_directory(utf8(temp.path()), null_events);
   remove_chain(temp.path());
   ASSERT_TRUE(reply.ok);
-  EXPECT_EQ(reply.body.rfind("{\"name\":\"" + temp.path().filename().string() +
-                                 "\",\"isFile\":false,\"size\":42,\"files\":1,\"children\":[",
-                             0),
-            0U);
+  const std::string head = "{\"name\":\"" + temp.path().filename().string() +
+                           "\",\"isFile\":false,\"size\":42,\"disk\":";
+  EXPECT_EQ(reply.body.rfind(head, 0), 0U);
+  const std::size_t after_disk = reply.body.find_first_not_of("0123456789", head.size());
+  EXPECT_EQ(reply.body.substr(after_disk, 23), ",\"files\":1,\"children\":[");
   std::size_t folders = 0;
   for (std::size_t at = 0; (at = reply.body.find("{\"name\":\"d\",", at)) != std::string::npos;
        ++at) {

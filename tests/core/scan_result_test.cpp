@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/utf8_path.h"
@@ -185,16 +187,18 @@ TEST(TrashScannedItem, MovesToTheTrashAndDropsTheTotalsUpToTheRoot) {
   make_sample(root);
   scan_answer(root);
 
+  const std::uint64_t y_disk = testing::allocated_bytes(root / "a" / "b" / "y");
+  const std::uint64_t z_disk = testing::allocated_bytes(root / "a" / "b" / "z");
   const Reply file = trash_scanned_item(path_text(root), {"a", "b", "y"});
   ASSERT_TRUE(file.ok) << file.body;
-  EXPECT_EQ(json::parse(file.body), json::parse(R"({"size":20,"files":1})"));
+  EXPECT_EQ(json::parse(file.body), (json{{"size", 20}, {"disk", y_disk}, {"files", 1}}));
   EXPECT_FALSE(fs::exists(root / "a" / "b" / "y"));
   EXPECT_TRUE(fs::exists(trash / "files" / "y"));
   EXPECT_TRUE(fs::exists(trash / "info" / "y.trashinfo"));
 
   const Reply folder = trash_scanned_item(path_text(root), {"a", "b"});
   ASSERT_TRUE(folder.ok) << folder.body;
-  EXPECT_EQ(json::parse(folder.body), json::parse(R"({"size":3,"files":1})"));
+  EXPECT_EQ(json::parse(folder.body), (json{{"size", 3}, {"disk", z_disk}, {"files", 1}}));
   EXPECT_TRUE(fs::exists(trash / "files" / "b" / "z"));
 
   // The kept tree reads as a fresh scan of what is left.
@@ -332,6 +336,172 @@ TEST(RescanScannedFolder, AStopLeavesTheOldSubtreeInPlace) {
   EXPECT_EQ(kept_tree(root, out), before);
 }
 
+TEST(SpaceOnDisk, EachFileCountsWhatTheFileSystemAllocatedForIt) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  fs::create_directories(root / "sub");
+  testing::write_file(root / "small", "nine byte");
+  make_file(root / "sparse", 8 << 20);
+  testing::write_file(root / "sub" / "full", std::string(70000, 'x'));
+  const std::uint64_t small = testing::allocated_bytes(root / "small");
+  const std::uint64_t sparse = testing::allocated_bytes(root / "sparse");
+  const std::uint64_t full = testing::allocated_bytes(root / "sub" / "full");
+
+  const json answer = scan_answer(root);
+  const std::vector<std::pair<const json*, std::uint64_t>> expected = {
+      {child_named(answer, "small"), small},
+      {child_named(answer, "sparse"), sparse},
+      {child_named(answer, "sub"), full},
+      {child_named(*child_named(answer, "sub"), "full"), full},
+      {&answer, small + sparse + full},
+  };
+  for (const auto& [node, disk] : expected) {
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ((*node)["disk"], disk) << (*node)["name"];
+  }
+  EXPECT_EQ(answer["size"], 9 + (8 << 20) + 70000);
+
+  // The CSV export has the same figures.
+  const fs::path target = temp / "out.csv";
+  ASSERT_TRUE(export_scanned_folder(path_text(root), {}, "csv", path_text(target)).ok);
+  const std::string text = testing::read_file(target);
+  EXPECT_NE(text.find(path_text(root / "sparse") + "," + std::to_string(8 << 20) + "," +
+                      std::to_string(sparse) + ",,,"),
+            std::string::npos)
+      << text;
+}
+
+#ifndef _WIN32
+// A tree whose files take more, less and the same space on disk as their size says: a few
+// bytes of text, a large sparse file, and one file under two names in two folders:
+//   small, sparse, a/ (one), b/ (two = a/one)
+// Answers the two names of the linked file as the scan meets them, the counting one first.
+std::vector<std::vector<std::string>> make_disk_sample(const fs::path& root) {
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  testing::write_file(root / "small", "nine byte");
+  make_file(root / "sparse", 8 << 20);
+  testing::write_file(root / "a" / "one", std::string(5000, 'x'));
+  fs::create_hard_link(root / "a" / "one", root / "b" / "two");
+  const std::vector<std::string> order = testing::listing_order(root);
+  const bool a_first =
+      std::find(order.begin(), order.end(), "a") < std::find(order.begin(), order.end(), "b");
+  std::vector<std::vector<std::string>> names{{"a", "one"}, {"b", "two"}};
+  if (!a_first) std::swap(names[0], names[1]);
+  return names;
+}
+
+const json& entry_at(const json& root, const std::vector<std::string>& names) {
+  const json* node = &root;
+  for (const std::string& name : names) {
+    node = child_named(*node, name);
+    if (node == nullptr) throw std::runtime_error("no entry " + name);
+  }
+  return *node;
+}
+
+// The sum of the files' own figures below a node, to hold the folders' totals against.
+std::uint64_t sum_of_files(const json& node, const char* key) {
+  if (node["isFile"]) return node[key].get<std::uint64_t>();
+  std::uint64_t sum = 0;
+  for (const json& c : node["children"]) sum += sum_of_files(c, key);
+  return sum;
+}
+
+TEST(SpaceOnDisk, EachFileCountsItsAllocationAndAFileOfTwoNamesCountsOnce) {
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  const auto linked = make_disk_sample(root);
+  const std::uint64_t small = testing::allocated_bytes(root / "small");
+  const std::uint64_t sparse = testing::allocated_bytes(root / "sparse");
+  const std::uint64_t shared = testing::allocated_bytes(root / "a" / "one");
+
+  const json answer = scan_answer(root);
+  EXPECT_EQ(child_named(answer, "small")->at("disk"), small);
+  EXPECT_EQ(child_named(answer, "small")->at("size"), 9);
+  EXPECT_EQ(child_named(answer, "sparse")->at("disk"), sparse);
+  EXPECT_EQ(child_named(answer, "sparse")->at("size"), 8 << 20);
+  // The size counts every name; the space on disk is counted with the first name met.
+  EXPECT_EQ(entry_at(answer, linked[0])["disk"], shared);
+  EXPECT_EQ(entry_at(answer, linked[1])["disk"], 0);
+  EXPECT_EQ(entry_at(answer, linked[1])["size"], 5000);
+  EXPECT_EQ(entry_at(answer, {linked[0][0]})["disk"], shared);
+  EXPECT_EQ(entry_at(answer, {linked[1][0]})["disk"], 0);
+  EXPECT_EQ(answer["disk"], small + sparse + shared);
+  EXPECT_EQ(answer["size"], 9 + (8 << 20) + 2 * 5000);
+
+  // However many threads list the folders, the same name counts.
+  RecordingEventSink events;
+  for (const unsigned threads : {1U, 3U, 32U}) {
+    const Reply reply = scan_directory(path_text(root), events, 0, threads);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(json::parse(reply.body), answer) << threads << " threads";
+  }
+}
+
+TEST(SpaceOnDisk, AFolderWalkedAgainOrMovedAwayKeepsTheTotalsConsistent) {
+  trash_home();
+  TempFolder temp;
+  const fs::path root = temp / "root";
+  const auto linked = make_disk_sample(root);
+  const std::uint64_t shared = testing::allocated_bytes(root / "a" / "one");
+  const json before = scan_answer(root);
+  UncountedFiles counter;
+  const std::atomic<bool> running{false};
+  TempFolder out;
+
+  // Walked again, either folder of the linked file leaves the file counted once, where it was.
+  for (const auto& names : linked) {
+    const Reply reply = rescan_scanned_folder(path_text(root), {names[0]}, counter, running);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(kept_tree(root, out), before) << names[0];
+  }
+
+  // A new file walked again in the folder of the second name counts its own space.
+  testing::write_file(root / linked[1][0] / "fresh", "fresh");
+  const std::uint64_t fresh = testing::allocated_bytes(root / linked[1][0] / "fresh");
+  ASSERT_TRUE(rescan_scanned_folder(path_text(root), {linked[1][0]}, counter, running).ok);
+  const json grown = kept_tree(root, out);
+  EXPECT_EQ(grown["disk"], before["disk"].get<std::uint64_t>() + fresh);
+  EXPECT_EQ(entry_at(grown, {linked[1][0]})["disk"], fresh);
+  EXPECT_EQ(by_name(grown), by_name(scan_answer(root)));
+
+  // Moving the name that counts takes its space off the totals; every total stays the sum of
+  // the files below it.
+  const Reply moved = trash_scanned_item(path_text(root), linked[0]);
+  ASSERT_TRUE(moved.ok) << moved.body;
+  EXPECT_EQ(json::parse(moved.body)["disk"], shared);
+  const json after = kept_tree(root, out);
+  EXPECT_EQ(after["disk"], grown["disk"].get<std::uint64_t>() - shared);
+  EXPECT_EQ(after["disk"], sum_of_files(after, "disk"));
+  EXPECT_EQ(after["size"], sum_of_files(after, "size"));
+}
+#endif
+
+TEST(ScanCsv, CellsASpreadsheetWouldRunAsFormulasStartWithAnApostrophe) {
+  TempFolder temp;
+  make_file(temp / "f", 1);
+  UncountedFiles counter;
+  const scan::ScanTree tree = scan::walk_tree(path_text(temp.path()), counter);
+  struct Case {
+    std::string path;
+    std::string cell;  // the folder's row's first cell as written
+  };
+  const std::vector<Case> cases = {
+      {"=1+2", "'=1+2"},         {"+1", "'+1"},        {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"}, {"\tx", "'\tx"},      {"\rx", "\"'\rx\""},
+      {"=a,b", "\"'=a,b\""},     {"/plain", "/plain"}, {"a=b", "a=b"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = scan_csv(tree, tree.root(), c.path);
+    const std::size_t second = text.find('\n') + 1;
+    EXPECT_EQ(text.substr(second, c.cell.size() + 1), c.cell + ",") << c.path;
+    // The file's row below it starts the same way.
+    const std::size_t third = text.find('\n', second + c.cell.size()) + 1;
+    EXPECT_EQ(text.substr(third, 2), c.cell.substr(0, 2)) << c.path;
+  }
+}
+
 TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   TempFolder temp;
   const fs::path root = temp / "root";
@@ -353,13 +523,19 @@ TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   ASSERT_TRUE(reply.ok) << reply.body;
   const std::string text = testing::read_file(target);
   const std::string folder = path_text(root / "d,1");
-  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "path,size,files,folders,modified\n");
-  EXPECT_NE(text.find("\"" + folder + "\",15,2,0,\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"" + path_text(root / "d,1" / odd_in_csv) + "\",10,,,"), std::string::npos)
+  const std::uint64_t odd_disk = testing::allocated_bytes(root / "d,1" / odd);
+  const std::uint64_t plain_disk = testing::allocated_bytes(root / "d,1" / "plain");
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "path,size,disk,files,folders,modified\n");
+  EXPECT_NE(text.find("\"" + folder + "\",15," + std::to_string(odd_disk + plain_disk) + ",2,0,\n"),
+            std::string::npos)
       << text;
-  EXPECT_NE(
-      text.find("\"" + path_text(root / "d,1" / "plain") + "\",5,,,2024-03-01T12:00:00.250Z\n"),
-      std::string::npos)
+  EXPECT_NE(text.find("\"" + path_text(root / "d,1" / odd_in_csv) + "\",10," +
+                      std::to_string(odd_disk) + ",,,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"" + path_text(root / "d,1" / "plain") + "\",5," +
+                      std::to_string(plain_disk) + ",,,2024-03-01T12:00:00.250Z\n"),
+            std::string::npos)
       << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
@@ -368,7 +544,9 @@ TEST(ExportScannedFolder, WritesCsvRowsWithPathsTotalsAndTimes) {
   make_file(root / "bad\xFFname", 3);
   scan_answer(root);
   ASSERT_TRUE(export_scanned_folder(path_text(root), {}, "csv", path_text(target)).ok);
-  EXPECT_NE(testing::read_file(target).find(path_text(root) + "/bad\xEF\xBF\xBDname,3,,,"),
+  EXPECT_NE(testing::read_file(target).find(
+                path_text(root) + "/bad\xEF\xBF\xBDname,3," +
+                std::to_string(testing::allocated_bytes(root / "bad\xFFname")) + ",,,"),
             std::string::npos)
       << testing::read_file(target);
   fs::remove(root / "bad\xFFname");

@@ -114,6 +114,18 @@ void set_modification_time(const std::filesystem::path& path, std::int64_t secon
   if (!set) throw std::runtime_error("cannot set the time of " + path_to_utf8(path));
 }
 
+std::uint64_t allocated_bytes(const std::filesystem::path& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILE_STANDARD_INFO info{};
+  const bool read = file != INVALID_HANDLE_VALUE &&
+                    ::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!read) throw std::runtime_error("cannot read the allocation of " + path_to_utf8(path));
+  return static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+}
+
 std::vector<std::string> listing_order(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW data;
@@ -194,6 +206,14 @@ void set_modification_time(const std::filesystem::path& path, std::int64_t secon
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot set the time of " + path.string());
   }
+}
+
+std::uint64_t allocated_bytes(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    throw std::runtime_error("cannot read the allocation of " + path.string());
+  }
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 std::vector<std::string> listing_order(const std::filesystem::path& folder) {

@@ -41,6 +41,9 @@ void make_file(const std::filesystem::path& path, std::uintmax_t size);
 // negative seconds), to the system's own precision.
 void set_modification_time(const std::filesystem::path& path, std::int64_t seconds,
                            long nanoseconds);
+// Bytes the file system allocated for a file, as the system itself reports them for the open
+// file (stat's blocks; on Windows the file's standard information).
+std::uint64_t allocated_bytes(const std::filesystem::path& path);
 // The names in `folder` as UTF-8, in the order the system's listing gives them; "." and ".."
 // left out.
 std::vector<std::string> listing_order(const std::filesystem::path& folder);

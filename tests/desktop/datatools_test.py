@@ -163,7 +163,8 @@ def test_disk_scan_of_a_real_tree_matches_the_arithmetic():
         info = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
             return $('#duInfo').textContent;""")
-        expect(info == "scan-me · 总计 %s · %d 个文件 · 3 个目录" % (size_text(total), files),
+        expect(info == "scan-me · 总计 %s · 磁盘占用 %s · %d 个文件 · 3 个目录"
+               % (size_text(total), harness.page_size(harness.disk_of(tree)), files),
                "summary %r for %d bytes" % (info, total))
         rows = page(desk, "return $$('#duRows .du-row').map(r => r.dataset.name)")
         expect(rows == ["sub", "e f", "a.txt", "empty"], "rows by size, links left out: %r" % rows)

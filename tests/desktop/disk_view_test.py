@@ -93,7 +93,8 @@ def test_the_stop_button_ends_a_scan_and_the_last_result_stays():
         summary = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计'), 'the first summary');
             return $('#duInfo').textContent;""")
-        expect(summary == "small · 总计 300 B · 1 个文件 · 1 个目录", "summary %r" % summary)
+        expect(summary == "small · 总计 300 B · 磁盘占用 %s · 1 个文件 · 1 个目录"
+               % harness.page_size(harness.disk_of(small)), "summary %r" % summary)
         # Between scans the stop button keeps its place but shows nothing and takes no click.
         expect(page(desk, "return $('#duStop').classList.contains('du-idle')") is True,
                "no stop button between scans")
@@ -176,7 +177,8 @@ def test_trash_moves_a_file_and_a_folder_into_the_desktop_trash():
         summary = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计 107 B'), 'the lower total');
             return $('#duInfo').textContent;""")
-        expect(summary == "tidy · 总计 107 B · 2 个文件 · 1 个目录", "summary %r" % summary)
+        expect(summary == "tidy · 总计 107 B · 磁盘占用 %s · 2 个文件 · 1 个目录"
+               % harness.page_size(harness.disk_of(tree)), "summary %r" % summary)
         question = trash_row(desk, "old")
         expect(question.startswith("将目录（含 1 个文件）“old”移到回收站？"), "question %r" % question)
         rows = page(desk, """
@@ -227,7 +229,8 @@ def test_excluded_folders_are_left_out_and_one_folder_is_walked_again():
         summary = page(desk, """
             await until(() => $('#duInfo').textContent.includes('总计'), 'the summary');
             return $('#duInfo').textContent;""")
-        expect(summary == "proj · 总计 100 B · 1 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+        expect(summary == "proj · 总计 100 B · 磁盘占用 %s · 1 个文件 · 1 个目录 · 未扫描 1 个排除的目录"
+               % harness.page_size(harness.disk_of(os.path.join(tree, "src"))),
                "the summary says what was left out: %r" % summary)
 
         # A file added after the scan shows once its folder alone is walked again.
@@ -236,7 +239,8 @@ def test_excluded_folders_are_left_out_and_one_folder_is_walked_again():
             click('#duRows .du-row[data-name="src"] [data-act="rescan"]');
             await until(() => $('#duInfo').textContent.includes('总计 150 B'), 'the new total');
             return $('#duInfo').textContent;""")
-        expect(summary == "proj · 总计 150 B · 2 个文件 · 1 个目录 · 未扫描 1 个排除的目录",
+        expect(summary == "proj · 总计 150 B · 磁盘占用 %s · 2 个文件 · 1 个目录 · 未扫描 1 个排除的目录"
+               % harness.page_size(harness.disk_of(os.path.join(tree, "src"))),
                "the totals above the folder follow: %r" % summary)
 
 

@@ -50,6 +50,33 @@ class Build:
 BUILD = Build("build/release")
 
 
+def page_size(n):
+    """A number of bytes as the page writes it: B below 1024, else KiB, MiB, GiB, TiB with one
+    decimal below 100 and none from 100."""
+    n = int(n + 0.5)
+    if n < 1024:
+        return "%d B" % n
+    value, unit = n / 1024, 0
+    units = ("KiB", "MiB", "GiB", "TiB")
+    while value >= 1024 and unit < len(units) - 1:
+        value, unit = value / 1024, unit + 1
+    return "%s %s" % ("%.0f" % value if value >= 100 else "%.1f" % value, units[unit])
+
+
+def disk_of(folder):
+    """The space the files below `folder` take on disk as stat tells it (512-byte blocks), links
+    left out and a file of several names counted once."""
+    seen, total = set(), 0
+    for where, _, names in os.walk(folder):
+        for name in names:
+            st = os.lstat(os.path.join(where, name))
+            if os.path.stat.S_ISLNK(st.st_mode) or (st.st_dev, st.st_ino) in seen:
+                continue
+            seen.add((st.st_dev, st.st_ino))
+            total += st.st_blocks * 512
+    return total
+
+
 def use_build(folder):
     global BUILD
     BUILD = Build(folder)

@@ -17,8 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this folder, and tests/ for the kit
 from kit import x11  # noqa: E402
 from datatools_test import click_at, page, pick_folder  # noqa: E402
-from harness import (DESKTOP_VARIABLE, Desk, close_window, expect, stays, wait_for,  # noqa: E402
-                     wait_for_window)
+from harness import (DESKTOP_VARIABLE, Desk, close_window, disk_of, expect, page_size,  # noqa: E402
+                     stays, wait_for, wait_for_window)
 from harness import suite_main  # noqa: E402
 from kit.x11 import CONTROL, MOD1, SHIFT  # noqa: E402
 
@@ -291,8 +291,8 @@ def test_under_a_chinese_locale_the_picker_speaks_chinese_and_the_page_works():
         expect(state["accept"] == "打开(_O)" and state["cancel"] == "取消(_C)",
                "the picker's buttons: %r" % state)
         pick_folder(desk, tree)
-        expect(summary(desk) == "目录 · 总计 2.0 KiB · 1 个文件 · 0 个目录",
-               "the scan under zh_CN: %r" % summary(desk))
+        expect(summary(desk) == "目录 · 总计 2.0 KiB · 磁盘占用 %s · 1 个文件 · 0 个目录"
+               % page_size(disk_of(tree)), "the scan under zh_CN: %r" % summary(desk))
         open_settings(desk)
         expect(current(desk) == "Alt + Shift + S", "the settings view reads its settings")
 

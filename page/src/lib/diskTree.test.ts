@@ -7,6 +7,7 @@ import {
   largestFiles,
   absolutePath,
   leftOutText,
+  measureOf,
   removeEntry,
   replaceFolder,
   shareOf,
@@ -125,6 +126,43 @@ describe('absolutePath', () => {
   it('comes with each largest file as its names below the folder shown', () => {
     const tree = dir('r', [dir('s', [dir('t', [file('deep.bin', 9)])]), file('top.bin', 3)]);
     expect(largestFiles(tree).map((f) => f.parts)).toEqual([['s', 't', 'deep.bin'], ['top.bin']]);
+  });
+});
+
+describe('space on disk', () => {
+  // Sizes and spaces on disk that order the entries differently: a sparse file takes little,
+  // small files a whole block each.
+  const withDisk = (node: ScanNode, disk: number): ScanNode => ({ ...node, disk });
+  const sample = (): ScanNode =>
+    withDisk(
+      dir('root', [
+        withDisk(file('sparse', 9000), 0),
+        withDisk(dir('smalls', [withDisk(file('s1', 10), 4096), withDisk(file('s2', 20), 4096)]), 8192),
+        withDisk(file('mid', 5000), 8192),
+      ]),
+      16384,
+    );
+
+  it.each([
+    ['size', ['sparse', 'mid', 'smalls']],
+    ['disk', ['smalls', 'mid', 'sparse']],
+  ] as const)('sorts by %s', (measure, order) => {
+    expect(sortedChildren(sample(), measure).map((c) => c.name)).toEqual(order);
+  });
+
+  it('falls back to the size where the space on disk is not known', () => {
+    expect(measureOf(file('f', 7), 'disk')).toBe(7);
+    expect(measureOf(withDisk(file('f', 7), 4096), 'disk')).toBe(4096);
+    expect(measureOf(withDisk(file('f', 7), 4096), 'size')).toBe(7);
+  });
+
+  it('takes the space on disk off the folders above an entry moved away, and corrects it after a walk again', () => {
+    const root = sample();
+    expect(removeEntry(root, ['smalls', 's1'])?.disk).toBe(4096);
+    expect([root.size, root.disk, folderAt(root, ['smalls'])?.disk]).toEqual([14020, 12288, 4096]);
+    const fresh = withDisk(dir('smalls', [withDisk(file('s3', 30000), 32768)]), 32768);
+    expect(replaceFolder(root, ['smalls'], fresh)).toBe(true);
+    expect([root.size, root.disk]).toEqual([9000 + 5000 + 30000, 8192 + 32768]);
   });
 });
 

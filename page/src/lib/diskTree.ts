@@ -4,6 +4,11 @@ export interface ScanNode {
   isFile: boolean;
   /** Bytes; for a folder the total of everything below it. */
   size: number;
+  /**
+   * Bytes the files take on disk (allocated blocks), a file of several names counted at one of
+   * them; missing where the scan could not tell (the browser preview).
+   */
+  disk?: number;
   /** Folders: files anywhere below. */
   files: number;
   /** Files: last modification, milliseconds since the epoch; may be missing. */
@@ -74,9 +79,17 @@ export function folderAt(root: ScanNode, path: readonly string[]): ScanNode | nu
   return dir;
 }
 
-/** Children by size, largest first; equal sizes keep their stored order. */
-export function sortedChildren(dir: ScanNode): ScanNode[] {
-  return [...(dir.children ?? [])].sort((a, b) => b.size - a.size);
+/** What the view measures entries by: the files' size, or the space they take on disk. */
+export type Measure = 'size' | 'disk';
+
+/** A node's figure by `measure`; its size where the space on disk is not known. */
+export function measureOf(node: ScanNode, measure: Measure): number {
+  return measure === 'disk' ? (node.disk ?? node.size) : node.size;
+}
+
+/** Children by `measure`, largest first; equal figures keep their stored order. */
+export function sortedChildren(dir: ScanNode, measure: Measure = 'size'): ScanNode[] {
+  return [...(dir.children ?? [])].sort((a, b) => measureOf(b, measure) - measureOf(a, measure));
 }
 
 /** A bar's width in percent, one decimal: 0 for nothing, else at least 1.5 of the largest. */
@@ -185,8 +198,8 @@ function chainTo(root: ScanNode, names: readonly string[]): { chain: ScanNode[];
 }
 
 /**
- * Takes the entry `names` leads to out of the tree, its size and files taken off every folder
- * above it. Answers the entry taken, or null when there is none (the root itself included).
+ * Takes the entry `names` leads to out of the tree, its size, space on disk and files taken off
+ * every folder above it. Answers the entry taken, or null when there is none (the root itself included).
  */
 export function removeEntry(root: ScanNode, names: readonly string[]): ScanNode | null {
   const found = chainTo(root, names);
@@ -197,6 +210,7 @@ export function removeEntry(root: ScanNode, names: readonly string[]): ScanNode 
   const files = node.isFile ? 1 : node.files;
   for (const dir of found.chain) {
     dir.size -= node.size;
+    if (dir.disk !== undefined) dir.disk -= node.disk ?? 0;
     dir.files -= files;
   }
   return node;
@@ -215,6 +229,7 @@ export function replaceFolder(root: ScanNode, names: readonly string[], folder: 
   (parent.children as ScanNode[])[found.index] = folder;
   for (const dir of found.chain) {
     dir.size += folder.size - old.size;
+    if (dir.disk !== undefined) dir.disk += (folder.disk ?? 0) - (old.disk ?? 0);
     dir.files += folder.files - old.files;
   }
   return true;

@@ -6,8 +6,8 @@ import type { ScanNode } from './diskTree';
  * can be shown before that.
  *
  * The answer is the back end's compact JSON: every node is written as
- * {"name":…,"isFile":…,"size":…,"files":…[,"mtime":…],"children":[…]}, so each node holds the key
- * "children" once and last. That key cannot occur inside a name (a quote in a JSON string is
+ * {"name":…,"isFile":…,"size":…,"disk":…,"files":…[,"mtime":…],"children":[…]}, so each node
+ * holds the key "children" once and last. That key cannot occur inside a name (a quote in a JSON string is
  * always escaped), so a search for it jumps over a node's header, name and all; between one
  * node's `"children":[` and the next node's `{` stand only the brackets, braces and commas that
  * close and separate nodes. Text of any other shape is left to `JSON.parse`.

@@ -95,6 +95,14 @@ describe('layoutTreemap', () => {
     }
   });
 
+  it('sizes the tiles by the space on disk when asked, leaving out what takes none', () => {
+    const onDisk = { ...TREE, children: TREE.children?.map((c) => ({ ...c, disk: c.name === 'pic.png' ? 0 : c.size * 2 })) };
+    const tiles = layoutTreemap(onDisk, BOUNDS, { measure: 'disk' });
+    const top = tiles.filter((t) => t.depth === 0);
+    expect(top.map((t) => t.node.name)).toEqual(['small.txt', 'src', 'docs']);
+    expectTiling(top, top.map((t) => t.node.disk ?? 0), BOUNDS);
+  });
+
   it('keeps small folders whole and draws nothing for an empty folder', () => {
     const tiles = layoutTreemap(TREE, { x: 0, y: 0, w: 40, h: 30 }, { nestMin: 28 });
     expect(tiles.every((t) => t.depth === 0)).toBe(true);

@@ -1,5 +1,5 @@
 /** Squarified treemap layout of a scanned folder, free of any drawing. */
-import type { ScanNode } from './diskTree';
+import { measureOf, type Measure, type ScanNode } from './diskTree';
 
 export interface Rect {
   x: number;
@@ -23,6 +23,8 @@ export interface TreemapOptions {
   pad?: number;
   /** Space at the top of a folder's tile for its name, when the tile is high enough for it. */
   head?: number;
+  /** What a tile's area stands for: the size (the default) or the space on disk. */
+  measure?: Measure;
 }
 
 /**
@@ -99,7 +101,8 @@ export function squarify(sizes: readonly number[], bounds: Rect): Rect[] {
 }
 
 /**
- * The map of `dir` inside `bounds`: a tile per child with bytes, sized by bytes, and inside each
+ * The map of `dir` inside `bounds`: a tile per child with bytes, sized by its bytes (the files'
+ * size, or their space on disk as `options.measure` says), and inside each
  * folder's tile that is large enough, a tile per child of that folder. A folder's tile comes
  * before its own children in the list, so drawing in list order paints parents first. Children
  * without bytes get no tile.
@@ -108,9 +111,10 @@ export function layoutTreemap(dir: ScanNode, bounds: Rect, options: TreemapOptio
   const nestMin = options.nestMin ?? 28;
   const pad = options.pad ?? 2;
   const head = options.head ?? 16;
-  const children = (dir.children ?? []).filter((c) => c.size > 0);
+  const measure = options.measure ?? 'size';
+  const children = (dir.children ?? []).filter((c) => measureOf(c, measure) > 0);
   const rects = squarify(
-    children.map((c) => c.size),
+    children.map((c) => measureOf(c, measure)),
     bounds,
   );
   const tiles: Tile[] = [];
@@ -122,9 +126,9 @@ export function layoutTreemap(dir: ScanNode, bounds: Rect, options: TreemapOptio
     const top = rect.h >= nestMin + head ? head : pad;
     const inner = { x: rect.x + pad, y: rect.y + top, w: rect.w - 2 * pad, h: rect.h - top - pad };
     if (inner.w <= 0 || inner.h <= 0) return;
-    const nested = node.children.filter((c) => c.size > 0);
+    const nested = node.children.filter((c) => measureOf(c, measure) > 0);
     const nestedRects = squarify(
-      nested.map((c) => c.size),
+      nested.map((c) => measureOf(c, measure)),
       inner,
     );
     nested.forEach((child, k) => tiles.push({ ...(nestedRects[k] as Rect), node: child, depth: 1, parent: index }));

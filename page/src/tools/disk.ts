@@ -10,11 +10,13 @@ import {
   folderAt,
   largestFiles,
   leftOutText,
+  measureOf,
   removeEntry,
   replaceFolder,
   shareOf,
   sortedChildren,
   type LargeFile,
+  type Measure,
   type ScanNode,
 } from '../lib/diskTree';
 import { escapeHtml } from '../lib/escapeHtml';
@@ -67,6 +69,9 @@ const VIEW_MARKUP =
   (isDesktop
     ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
     : '') +
+  // Shown once a result knows its files' space on disk: the rows and the map follow the choice.
+  '<select id="duMeasure" class="du-measure" title="列表排序与分布图的依据" hidden>' +
+  '<option value="size">按文件大小</option><option value="disk">按磁盘占用</option></select>' +
   (isDesktop
     ? '<span class="du-export" id="duExport" hidden><select id="duExportScope" title="导出范围">' +
       '<option value="shown">当前目录</option><option value="all">整个扫描结果</option></select>' +
@@ -167,7 +172,7 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
   });
 }
 
-function rowMarkup(node: ScanNode, index: number, scale: number): string {
+function rowMarkup(node: ScanNode, index: number, scale: number, measure: Measure): string {
   const name = escapeHtml(node.name);
   const count = node.isFile
     ? node.mtime
@@ -179,8 +184,10 @@ function rowMarkup(node: ScanNode, index: number, scale: number): string {
     `<span class="du-arrow" aria-hidden="true">${node.isFile ? '' : '▶'}</span>` +
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
-    `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(node.size, scale)}%"></span></span>` +
-    `<span class="du-size">${formatSize(node.size)}</span>${actions(!node.isFile)}</div>`
+    `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(measureOf(node, measure), scale)}%"></span></span>` +
+    `<span class="du-size" title="文件大小">${formatSize(node.size)}</span>` +
+    (node.disk === undefined ? '' : `<span class="du-disk" title="磁盘占用">${formatSize(node.disk)}</span>`) +
+    `${actions(!node.isFile)}</div>`
   );
 }
 
@@ -217,6 +224,8 @@ class DiskView {
   private wins: QuickWin[] | null = null;
   /** Whether the user has set "only this file system" by hand; until then it follows the folder. */
   private oneFsSet = false;
+  /** What the rows are sorted by and the map's tiles sized by. */
+  private measure: Measure = 'size';
 
   constructor(private readonly host: HTMLElement) {
     host.innerHTML = VIEW_MARKUP;
@@ -229,6 +238,10 @@ class DiskView {
     });
     this.host.querySelector('#duOneFs')?.addEventListener('change', () => {
       this.oneFsSet = true;
+    });
+    this.el('duMeasure').addEventListener('change', (event) => {
+      this.measure = (event.target as HTMLSelectElement).value === 'disk' ? 'disk' : 'size';
+      this.draw();
     });
     this.map = new DiskTreemap(
       this.el('duMap') as HTMLCanvasElement,
@@ -446,7 +459,9 @@ class DiskView {
     if (!root) return '';
     const leftOut = leftOutText(root);
     return (
-      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
+      `${root.name} · 总计 ${formatSize(root.size)}` +
+      (root.disk === undefined ? '' : ` · 磁盘占用 ${formatSize(root.disk)}`) +
+      ` · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
       (leftOut ? ` · ${leftOut}` : '')
     );
   }
@@ -682,7 +697,8 @@ class DiskView {
         )
         .join('');
 
-    this.rows = sortedChildren(dir);
+    (this.el('duMeasure') as HTMLSelectElement).hidden = root.disk === undefined;
+    this.rows = sortedChildren(dir, this.measure);
     this.drawRows();
 
     // While a scan runs the line keeps saying so; the result drawn is the last one.
@@ -699,7 +715,7 @@ class DiskView {
     this.el('duMapPanel').hidden = false;
     const exporting = this.host.querySelector<HTMLElement>('#duExport');
     if (exporting) exporting.hidden = this.rootPath === null || this.firstLevelOnly;
-    this.map.show(dir);
+    this.map.show(dir, this.measure);
     this.describeMap(dir);
     if (hadFocus && !canTakeFocus(document.activeElement)) {
       const next = [queryOne('#duRows .du-row', this.host), this.el('duUp'), this.el('duPick')].find(canTakeFocus);
@@ -712,7 +728,8 @@ class DiskView {
     this.el('duMapAlt').replaceChildren(
       ...this.rows.slice(0, MAP_ALT_ENTRIES).map((node) => {
         const item = document.createElement('li');
-        item.textContent = `${node.name}（${node.isFile ? '文件' : '目录'}）${formatSize(node.size)} · ${shareOf(node.size, dir.size)}`;
+        const amount = measureOf(node, this.measure);
+        item.textContent = `${node.name}（${node.isFile ? '文件' : '目录'}）${formatSize(amount)} · ${shareOf(amount, measureOf(dir, this.measure))}`;
         return item;
       }),
     );
@@ -734,10 +751,11 @@ class DiskView {
       list.innerHTML = '<div class="clip-empty">空目录</div>';
       return;
     }
-    const scale = Math.max(rows[0]?.size ?? 0, 1);
+    const measure = this.measure;
+    const scale = Math.max(rows[0] ? measureOf(rows[0], measure) : 0, 1);
     const slice = (from: number, to: number): string => {
       let html = '';
-      for (let i = from; i < to; i++) html += rowMarkup(rows[i] as ScanNode, i, scale);
+      for (let i = from; i < to; i++) html += rowMarkup(rows[i] as ScanNode, i, scale, measure);
       return html;
     };
     const first = Math.min(rows.length, FIRST_ROWS);

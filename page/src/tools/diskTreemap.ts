@@ -1,5 +1,5 @@
 import type { ScanNode } from '../lib/diskTree';
-import { shareOf } from '../lib/diskTree';
+import { measureOf, shareOf, type Measure } from '../lib/diskTree';
 import { formatSize } from '../lib/format';
 import { colourOf, FILE_KINDS, layoutTreemap, namedTiles, tileAt, toneOf, type FileKind, type MapColours, type Tile } from '../lib/treemap';
 import { onThemeChange } from '../ui/theme';
@@ -115,9 +115,13 @@ export class DiskTreemap {
     }
   }
 
-  /** Shows `dir` at the next frame; several calls before it draw once. */
-  show(dir: ScanNode): void {
+  /** What the tiles' areas stand for. */
+  private measure: Measure = 'size';
+
+  /** Shows `dir` at the next frame, its tiles sized by `measure`; several calls before it draw once. */
+  show(dir: ScanNode, measure: Measure = 'size'): void {
     this.dir = dir;
+    this.measure = measure;
     this.tip.hidden = true;
     this.schedule();
   }
@@ -146,7 +150,7 @@ export class DiskTreemap {
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.clearRect(0, 0, width, height);
     const dir = this.dir;
-    const layout = { nestMin: NEST_MIN, pad: PAD, head: HEAD };
+    const layout = { nestMin: NEST_MIN, pad: PAD, head: HEAD, measure: this.measure };
     this.tiles = dir && width > 0 && height > 0 ? layoutTreemap(dir, { x: 0, y: 0, w: width, h: height }, layout) : [];
     const tiles = this.tiles;
     const colours = (this.colours ??= readColours(canvas));
@@ -216,7 +220,10 @@ export class DiskTreemap {
     }
     const { tile, parent } = found;
     const name = parent ? `${parent.node.name}/${tile.node.name}` : tile.node.name;
-    this.tip.textContent = `${name} · ${formatSize(tile.node.size)} · ${shareOf(tile.node.size, dir.size)}`;
+    // By the space on disk, the tip says so; by size it reads as it always has.
+    const figure = measureOf(tile.node, this.measure);
+    const shown = this.measure === 'disk' ? `占用 ${formatSize(figure)}` : formatSize(figure);
+    this.tip.textContent = `${name} · ${shown} · ${shareOf(figure, measureOf(dir, this.measure))}`;
     this.tip.hidden = false;
     const box = this.canvas.getBoundingClientRect();
     const x = pointer.clientX - box.left;

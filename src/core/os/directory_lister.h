@@ -37,14 +37,23 @@ class ListingSink {
 
   // A file: any entry that is neither a folder nor a link. `name` is the system's name as it
   // comes (bytes on Linux, converted to UTF-8 where the system's names are UTF-16); the size is
-  // the logical length, the time whole milliseconds since 1970 when it is not earlier.
-  void add_file(std::string_view name, std::uint64_t size, std::optional<std::uint64_t> mtime_ms) {
+  // the logical length, `allocated` the bytes the file system gave it, the time whole
+  // milliseconds since 1970 when it is not earlier. `link` identifies a file that has more than
+  // one name, and is given only then: its space is counted once, whatever its names.
+  void add_file(std::string_view name, std::uint64_t size, std::uint64_t allocated,
+                std::optional<std::uint64_t> mtime_ms, const FileId* link = nullptr) {
     Entry& entry = add(name);
     entry.is_folder = false;
     entry.size = size;
+    entry.allocated = allocated;
     entry.has_mtime = mtime_ms.has_value();
     entry.mtime_ms = mtime_ms.value_or(0);
+    if (link != nullptr) {
+      entry.linked = true;
+      arena_.linked.push_back({&entry, folder_, *link});
+    }
     folder_->size += size;
+    folder_->disk += allocated;
     folder_->json_bytes += file_json_size(entry);
     ++folder_->files;
     ++uncounted_;

@@ -149,6 +149,8 @@ void put_file(Out& out, const Entry& file) {
   put_string(out, file.name_view());
   put_literal(out, ",\"isFile\":true,\"size\":");
   put_number(out, file.size);
+  put_literal(out, ",\"disk\":");
+  put_number(out, file.disk());
   put_literal(out, ",\"files\":0");
   if (file.has_mtime) {
     put_literal(out, ",\"mtime\":");
@@ -165,6 +167,8 @@ void put_folder_head(Out& out, std::string_view name, const Folder& folder,
   put_string(out, name);
   put_literal(out, ",\"isFile\":false,\"size\":");
   put_number(out, folder.size);
+  put_literal(out, ",\"disk\":");
+  put_number(out, folder.disk);
   put_literal(out, ",\"files\":");
   put_number(out, folder.files);
   if (left_out != nullptr && *left_out != LeftOut{}) {
@@ -296,6 +300,7 @@ void measure_folders(ScanTree& tree) {
 
 void recount(ScanTree& tree, Folder& folder) {
   const std::uint64_t old_size = folder.size;
+  const std::uint64_t old_disk = folder.disk;
   const std::uint64_t old_files = folder.files;
   const std::uint64_t old_json = folder.json_bytes;
 
@@ -308,6 +313,7 @@ void recount(ScanTree& tree, Folder& folder) {
   std::vector<Open> stack;
   auto open = [&](Folder& f) {
     f.size = 0;
+    f.disk = 0;
     f.files = 0;
     f.json_bytes = 0;
     stack.push_back({&f, 0, 0});
@@ -323,6 +329,7 @@ void recount(ScanTree& tree, Folder& folder) {
       if (!stack.empty()) {
         Folder& parent = *stack.back().folder;
         parent.size += f.size;
+        parent.disk += f.disk;
         parent.files += f.files;
         parent.json_bytes += f.json_bytes;
       }
@@ -335,6 +342,7 @@ void recount(ScanTree& tree, Folder& folder) {
       open(*entry.folder);  // invalidates `top`
     } else {
       f.size += entry.size;
+      f.disk += entry.disk();
       f.files += 1;
       f.json_bytes += file_json_size(entry);
     }
@@ -343,11 +351,13 @@ void recount(ScanTree& tree, Folder& folder) {
   // Every folder above changes by the same amounts, and its head by its new figures' digits.
   // Unsigned arithmetic wraps, so a total that shrank is corrected by adding the difference.
   const std::uint64_t size_change = folder.size - old_size;
+  const std::uint64_t disk_change = folder.disk - old_disk;
   const std::uint64_t files_change = folder.files - old_files;
   std::uint64_t json_change = folder.json_bytes - old_json;
   for (Folder* above = folder.parent; above != nullptr; above = above->parent) {
     const std::uint64_t old_head = head_size(tree, name_of(tree, *above), *above);
     above->size += size_change;
+    above->disk += disk_change;
     above->files += files_change;
     const std::uint64_t new_head = head_size(tree, name_of(tree, *above), *above);
     json_change += new_head - old_head;

@@ -105,8 +105,9 @@ bool unchanged_since_scan(const std::string& path, const scan::Entry& entry) {
   return !error && size == entry.size;
 }
 
-std::string removed_json(std::uint64_t size, std::uint64_t files) {
-  return "{\"size\":" + std::to_string(size) + ",\"files\":" + std::to_string(files) + "}";
+std::string removed_json(std::uint64_t size, std::uint64_t disk, std::uint64_t files) {
+  return "{\"size\":" + std::to_string(size) + ",\"disk\":" + std::to_string(disk) +
+         ",\"files\":" + std::to_string(files) + "}";
 }
 
 // Which sub-folders below `folder` were left out, counted per reason.
@@ -156,14 +157,23 @@ std::string iso_time(std::uint64_t ms) {
   return text;
 }
 
+// Whether a spreadsheet would read a cell starting like this as a formula, not as text.
+bool reads_as_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 // A CSV field of text already made valid UTF-8: quoted when it holds a comma, a quote or a line
-// break, a quote doubled.
+// break, a quote doubled. A name can start a path (a relative root), so a field that a
+// spreadsheet would run as a formula starts with an apostrophe, which makes it plain text there.
 void put_csv_text(std::string& out, std::string_view text) {
+  const bool formula = reads_as_formula(text);
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (formula) out += '\'';
     out.append(text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -205,6 +215,7 @@ Reply trash_scanned_item(const std::string& root, const std::vector<std::string>
   if (MaybeError error = move_to_trash(found->path)) return Reply::failure(*error);
 
   const std::uint64_t size = entry.is_folder ? entry.folder->size : entry.size;
+  const std::uint64_t disk = entry.is_folder ? entry.folder->disk : entry.disk();
   const std::uint64_t files = entry.is_folder ? entry.folder->files : 1;
   if (entry.is_folder) {
     scan::LeftOut left_out = kept.tree.left_out;
@@ -218,7 +229,7 @@ Reply trash_scanned_item(const std::string& root, const std::vector<std::string>
     entry.removed = true;
     scan::recount(kept.tree, *found->folder);
   }
-  return Reply::success(removed_json(size, files));
+  return Reply::success(removed_json(size, disk, files));
 }
 
 Reply rescan_scanned_folder(const std::string& root, const std::vector<std::string>& names,
@@ -278,10 +289,17 @@ Reply rescan_scanned_folder(const std::string& root, const std::vector<std::stri
   // Totals as the old sub-tree had them, so that the recount corrects the folders above by
   // the difference.
   new_folder.size = old_folder.size;
+  new_folder.disk = old_folder.disk;
   new_folder.files = old_folder.files;
   new_folder.json_bytes = old_folder.json_bytes;
   entry.folder = &new_folder;
   tree.grafts.push_back(std::move(folders));
+  // A file of several names counts its space once in the whole tree: names in the new sub-tree
+  // of files already counted elsewhere count nothing. The folders outside keep their figures.
+  if (tree.has_linked_files()) {
+    scan::FileIdSet counted = scan::counted_links(tree, &new_folder);
+    scan::count_links_once(tree, new_folder, counted);
+  }
   scan::recount(tree, new_folder);
   scan::set_left_out(tree, left_out);
   return Reply::success(scan::write_folder_json(tree, new_folder));
@@ -313,7 +331,7 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     }
   }
 
-  std::string out = "path,size,files,folders,modified\n";
+  std::string out = "path,size,disk,files,folders,modified\n";
   // The path of the row being written, its names made valid UTF-8 once each.
   std::string at;
   scan::append_valid_utf8(at, path);
@@ -321,6 +339,8 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     put_csv_text(out, at);
     out += ',';
     put_number(out, f.size);
+    out += ',';
+    put_number(out, f.disk);
     out += ',';
     put_number(out, f.files);
     out += ',';
@@ -357,6 +377,8 @@ std::string scan_csv(const scan::ScanTree& tree, const scan::Folder& folder,
     put_csv_text(out, at);
     out += ',';
     put_number(out, entry.size);
+    out += ',';
+    put_number(out, entry.disk());
     out += ",,,";
     if (entry.has_mtime) out += iso_time(entry.mtime_ms);
     out += '\n';

@@ -34,7 +34,8 @@ Reply rescan_scanned_folder(const std::string& root, const std::vector<std::stri
                             scan::FileCounter& counter, const std::atomic<bool>& stop);
 
 // Writes the folder (the whole tree for no names) to `target`: as CSV with one row per file and
-// folder below it (path, size, files, folders, modified), or as JSON of the scan answer's shape.
+// folder below it (path, size, space on disk, files, folders, modified), or as JSON of the scan
+// answer's shape.
 Reply export_scanned_folder(const std::string& root, const std::vector<std::string>& names,
                             const std::string& format, const std::string& target);
 

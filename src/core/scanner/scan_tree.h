@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kitbench::scan {
@@ -62,19 +65,55 @@ struct Entry {
   bool has_mtime = false;
   // Moved away (to the trash) after the scan; left out of answers and totals.
   bool removed = false;
+  // A file with more than one name (a hard link): its space on disk is counted with the first of
+  // its names in the tree's listing order and is 0 at every other.
+  bool linked = false;
+  bool counted_elsewhere = false;
   union {
     std::uint64_t size = 0;  // files
     Folder* folder;          // folders
   };
   std::uint64_t mtime_ms = 0;
+  // Files: bytes the file system allocated for it (blocks on Linux, clusters on Windows); less
+  // than the size for a sparse or compressed file, more for most small ones.
+  std::uint64_t allocated = 0;
 
   std::string_view name_view() const { return {name, name_size}; }
+  // The space on disk this entry counts for: its allocation, unless another name of the same
+  // file counts it.
+  std::uint64_t disk() const { return counted_elsewhere ? 0 : allocated; }
+};
+
+// Which file a name leads to, for files of several names: the device and the inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const FileId&) const = default;
+};
+
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const {
+    return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
+  }
+};
+
+using FileIdSet = std::unordered_set<FileId, FileIdHash>;
+
+// A file of several names met in the listing: its entry, the folder listing it, which file it is.
+struct LinkedFile {
+  Entry* entry;
+  Folder* folder;
+  FileId id;
 };
 
 // The entries one walker thread listed, folder after folder; a folder's entries are contiguous.
+// Files with more than one name are also noted in `linked`, so that only they are ever looked up
+// by their inode.
 struct Arena {
   ChunkedArray<Entry, 16384> entries;
   NamePool names;
+  std::vector<LinkedFile> linked;
 };
 
 // One folder of the tree. Its entries are `entry_count` entries of arena `arena` starting at
@@ -88,6 +127,7 @@ struct Folder {
   std::size_t first_entry = 0;
   std::size_t entry_count = 0;
   std::uint64_t size = 0;
+  std::uint64_t disk = 0;  // space on disk, as the entries' disk() add up
   std::uint64_t files = 0;
   // Bytes of JSON: of its own files' objects during the walk, of its whole object once measured.
   std::uint64_t json_bytes = 0;
@@ -138,6 +178,17 @@ struct ScanTree {
 
   // Adds every folder's totals into its parent, deepest folders first. Runs once, after the walk.
   void add_up_totals();
+
+  // Whether any file met has more than one name.
+  bool has_linked_files() const;
 };
+
+// Marks which names of linked files count their space: depth first from `from` in listing order,
+// the first name of each file not already in `counted`, every other name counted elsewhere. The
+// files it counts join `counted`. Totals are left as they were.
+void count_links_once(ScanTree& tree, Folder& from, FileIdSet& counted);
+
+// The linked files whose space is counted in the tree, except below `outside` (nullptr: none).
+FileIdSet counted_links(const ScanTree& tree, const Folder* outside);
 
 }  // namespace kitbench::scan

@@ -261,6 +261,24 @@ std::string root_part(const std::string& path) {
   return path_to_utf8(path_from_utf8(path).lexically_normal().root_path());
 }
 
+// Leaves the space of a file of several names to the first of them, in listing order, so that
+// the answer is the same however the folders were shared out between threads. The folders' own
+// figures were taken as listed; names now counted elsewhere leave them.
+void count_each_file_once(ScanTree& tree) {
+  if (!tree.has_linked_files()) return;
+  FileIdSet counted;
+  count_links_once(tree, tree.root(), counted);
+  for (const std::unique_ptr<Arena>& arena : tree.arenas) {
+    for (const LinkedFile& file : arena->linked) {
+      if (!file.entry->counted_elsewhere) continue;
+      Entry as_listed = *file.entry;
+      as_listed.counted_elsewhere = false;
+      file.folder->disk -= as_listed.allocated;
+      file.folder->json_bytes -= file_json_size(as_listed) - file_json_size(*file.entry);
+    }
+  }
+}
+
 }  // namespace
 
 const ExclusionNode* ExclusionNode::find(std::string_view name) const {
@@ -362,6 +380,7 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   tree.left_out.other_file_systems = walk.other_file_systems.load(std::memory_order_relaxed);
   // The exclusion tree ends with this call; nothing may point into it afterwards.
   for (std::size_t i = 0; i < tree.folders.size(); ++i) tree.folders[i].exclusions = nullptr;
+  count_each_file_once(tree);
   tree.add_up_totals();
   measure_folders(tree);
   return tree;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +26,16 @@ struct Attributes {
   bool is_link = false;
   bool is_folder = false;
   std::uint64_t size = 0;
+  std::uint64_t allocated = 0;
   bool has_mtime = false;
   std::uint64_t mtime_ms = 0;
+  // Set for a file of more than one name only.
+  bool linked = false;
+  FileId id;
 };
+
+// Blocks as stat counts them are 512 bytes, whatever the file system's block size.
+constexpr std::uint64_t kStatBlock = 512;
 
 // Milliseconds since 1970, the sub-millisecond part cut off; nothing for earlier times (and for
 // times too far ahead to count in 64 bits).
@@ -45,11 +53,15 @@ bool read_attributes(int folder_fd, const char* name, Attributes& out) {
   if (!statx_missing.load(std::memory_order_relaxed)) {
     struct statx sx;
     if (::statx(folder_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0) {
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BLOCKS | STATX_NLINK | STATX_INO,
+                &sx) == 0) {
       out.is_link = S_ISLNK(sx.stx_mode);
       out.is_folder = S_ISDIR(sx.stx_mode);
       out.size = sx.stx_size;
+      out.allocated = (sx.stx_mask & STATX_BLOCKS) != 0 ? sx.stx_blocks * kStatBlock : sx.stx_size;
       out.has_mtime = unix_ms(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec, out.mtime_ms);
+      out.linked = (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink > 1;
+      if (out.linked) out.id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
       return true;
     }
     if (errno != ENOSYS) return false;
@@ -60,6 +72,9 @@ bool read_attributes(int folder_fd, const char* name, Attributes& out) {
   out.is_link = S_ISLNK(st.st_mode);
   out.is_folder = S_ISDIR(st.st_mode);
   out.size = static_cast<std::uint64_t>(st.st_size);
+  out.allocated = static_cast<std::uint64_t>(st.st_blocks) * kStatBlock;
+  out.linked = st.st_nlink > 1;
+  if (out.linked) out.id = {static_cast<std::uint64_t>(st.st_dev), st.st_ino};
   out.has_mtime =
       unix_ms(st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec), out.mtime_ms);
   return true;
@@ -147,8 +162,9 @@ void add_entry(ListingSink& sink, int fd, const char* name, unsigned char type) 
   if (attributes.is_folder) {
     sink.add_folder(name);
   } else {
-    sink.add_file(name, attributes.size,
-                  attributes.has_mtime ? std::optional(attributes.mtime_ms) : std::nullopt);
+    sink.add_file(name, attributes.size, attributes.allocated,
+                  attributes.has_mtime ? std::optional(attributes.mtime_ms) : std::nullopt,
+                  attributes.linked ? &attributes.id : nullptr);
   }
 }
 

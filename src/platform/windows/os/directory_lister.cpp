@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,44 +16,42 @@ namespace kitbench::scan {
 
 namespace {
 
-// Files between two reports to the counter. FindNextFileW hands out entries from a buffer it
-// fills in large batches, which this side cannot see; this many keeps progress as lively as
-// the Linux listing's batches do.
-constexpr std::size_t kReportEvery = 1024;
-
-HANDLE to_find_handle(FolderHandle handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
+// Bytes asked of the system per listing call: as much as FindFirstFileExW's large fetch asks.
+constexpr DWORD kListingBuffer = 64 * 1024;
 
 }  // namespace
 
-// The root's long path, and scratch space a walker thread reuses for every folder: the search
-// path, the entry that FindFirstFileExW gave with its handle, and an entry's name as UTF-8.
+// The root's long path, and scratch space a walker thread reuses for every folder: the folder's
+// path, the listing buffer (aligned as the records in it are), an entry's name as UTF-8.
 struct DirectoryLister::State {
   std::wstring root;
-  std::wstring search;
+  std::wstring path;
   std::vector<const Folder*> chain;
-  WIN32_FIND_DATAW data;
-  bool has_first = false;
+  std::unique_ptr<std::uint64_t[]> buffer =
+      std::make_unique_for_overwrite<std::uint64_t[]>(kListingBuffer / sizeof(std::uint64_t));
   std::string name;
 
-  void add_entry(ListingSink& sink) {
-    const wchar_t* const entry = data.cFileName;
-    if (entry[0] == L'.' && (entry[1] == L'\0' || (entry[1] == L'.' && entry[2] == L'\0'))) return;
-    if (is_name_surrogate(data.dwFileAttributes, data.dwReserved0)) return;
+  // One record of the listing. It carries the entry's allocation beside its length, which the
+  // find-data listing does not; for a reparse point its EA size field holds the reparse tag.
+  void add_entry(const FILE_FULL_DIR_INFO& info, ListingSink& sink) {
+    const wchar_t* const entry = info.FileName;
+    const std::size_t length = info.FileNameLength / sizeof(wchar_t);
+    if (entry[0] == L'.' && (length == 1 || (length == 2 && entry[1] == L'.'))) return;
+    if (is_name_surrogate(info.FileAttributes, info.EaSize)) return;
     name.clear();
-    append_utf16_as_utf8(entry, std::wcslen(entry), name);
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    append_utf16_as_utf8(entry, length, name);
+    if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       sink.add_folder(name);
       return;
     }
-    sink.add_file(name, join_halves(data.nFileSizeHigh, data.nFileSizeLow),
-                  file_time_to_unix_ms(join_halves(data.ftLastWriteTime.dwHighDateTime,
-                                                   data.ftLastWriteTime.dwLowDateTime)));
+    sink.add_file(name, static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
+                  static_cast<std::uint64_t>(info.AllocationSize.QuadPart),
+                  file_time_to_unix_ms(static_cast<std::uint64_t>(info.LastWriteTime.QuadPart)));
   }
 };
 
-// Find handles cannot open anything relative to them: every folder is listed by its path.
+// Folder handles cannot open anything relative to them through this interface: every folder is
+// opened by its path.
 std::size_t DirectoryLister::handle_budget(std::size_t) {
   return 0;
 }
@@ -67,10 +66,9 @@ std::optional<std::uint64_t> DirectoryLister::file_system_of(FolderHandle) {
 }
 
 void DirectoryLister::close(FolderHandle handle) {
-  ::FindClose(to_find_handle(handle));
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-// Each entry's attributes come with the listing itself; there are no reads to queue.
 DirectoryLister::DirectoryLister(const std::string& root) : state_(std::make_unique<State>()) {
   state_->root = win32::long_path_from_utf8(root);
 }
@@ -86,36 +84,37 @@ FolderHandle DirectoryLister::open(const Folder& folder, FolderHandle) {
   if (state.root.empty()) return kNoFolderHandle;
   state.chain.clear();
   for (const Folder* f = &folder; f->parent != nullptr; f = f->parent) state.chain.push_back(f);
-  state.search = state.root;
+  state.path = state.root;
   for (auto it = state.chain.rbegin(); it != state.chain.rend(); ++it) {
-    if (state.search.back() != L'\\') state.search.push_back(L'\\');
-    append_utf8_as_utf16((*it)->name_view(), state.search);
+    if (state.path.back() != L'\\') state.path.push_back(L'\\');
+    append_utf8_as_utf16((*it)->name_view(), state.path);
   }
-  if (state.search.back() != L'\\') state.search.push_back(L'\\');
-  state.search.push_back(L'*');
-  const HANDLE find = ::FindFirstFileExW(state.search.c_str(), FindExInfoBasic, &state.data,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  // No access, vanished, or (a drive's root has no "." entry) nothing in it at all.
-  if (find == INVALID_HANDLE_VALUE) return kNoFolderHandle;
-  state.has_first = true;
-  return reinterpret_cast<FolderHandle>(find);
+  // A drive's root is opened with its backslash, as "\\?\C:\".
+  if (state.path.back() == L':') state.path.push_back(L'\\');
+  const HANDLE handle = ::CreateFileW(state.path.c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // No access, vanished, or not a folder after all.
+  if (handle == INVALID_HANDLE_VALUE) return kNoFolderHandle;
+  return reinterpret_cast<FolderHandle>(handle);
 }
 
 void DirectoryLister::list(FolderHandle handle, ListingSink& sink) {
   State& state = *state_;
-  if (!std::exchange(state.has_first, false)) return;
-  const HANDLE find = to_find_handle(handle);
-  std::size_t since_report = 0;
-  do {
-    if (sink.stopped()) return;
-    state.add_entry(sink);
-    if (++since_report == kReportEvery) {
-      sink.report_files();
-      since_report = 0;
+  const HANDLE folder = reinterpret_cast<HANDLE>(handle);
+  auto* const buffer = reinterpret_cast<unsigned char*>(state.buffer.get());
+  // ERROR_NO_MORE_FILES is the end; any other failure ends the listing too, since asking again
+  // would fail the same way.
+  while (::GetFileInformationByHandleEx(folder, FileFullDirectoryInfo, buffer, kListingBuffer)) {
+    for (std::size_t at = 0;;) {
+      if (sink.stopped()) return;
+      const auto& info = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + at);
+      state.add_entry(info, sink);
+      if (info.NextEntryOffset == 0) break;
+      at += info.NextEntryOffset;
     }
-    // ERROR_NO_MORE_FILES is the end; any other failure ends the listing too, since asking
-    // again would fail the same way.
-  } while (::FindNextFileW(find, &state.data));
+    sink.report_files();
+  }
 }
 
 }  // namespace kitbench::scan
