@@ -19,6 +19,7 @@ export type BackendCommand =
   | 'set_shortcut'
   | 'set_tool_order'
   | 'set_close_action'
+  | 'set_language'
   | 'migrate_db'
   | 'clip_history_load'
   | 'clip_history_store'

@@ -3,7 +3,8 @@ import './styles/frame.css';
 import './styles/components.css';
 import { placeFrameIcons } from './icons';
 import { installHome, loadSavedOrder } from './frame/home';
-import { installEscapeKey, setRegistry } from './frame/navigation';
+import { loadLanguage } from './frame/language';
+import { installEscapeKey, installLanguageRedraw, setRegistry } from './frame/navigation';
 import { installSettingsButton, installWindowControls, startClock } from './frame/statusbar';
 import { TOOLS } from './tools/registry';
 import { installKeyActivation } from './ui/keyActivation';
@@ -18,8 +19,10 @@ async function startTools(): Promise<void> {
 }
 
 async function start(): Promise<void> {
+  await loadLanguage();
   placeFrameIcons();
   setRegistry(TOOLS);
+  installLanguageRedraw();
   await startTools();
   await installWindowControls().catch((error: unknown) => console.warn('窗口控制不可用：', error));
   installSettingsButton();

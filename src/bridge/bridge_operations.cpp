@@ -35,6 +35,7 @@ constexpr std::array kOperations{
     BridgeOperation{"set_shortcut", kCommand, kQuick},
     BridgeOperation{"set_tool_order", kCommand, kQuick},
     BridgeOperation{"set_close_action", kCommand, kQuick},
+    BridgeOperation{"set_language", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
     // A long kept history is read beside the snippet list at start, never in front of it.
     BridgeOperation{"clip_history_load", kCommand, kOwn},

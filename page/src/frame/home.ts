@@ -1,4 +1,5 @@
 import { callBackend } from '../bridge';
+import { onLanguageChange } from '../i18n';
 import { escapeHtml } from '../lib/escapeHtml';
 import { effectiveOrder, orderChanged, savedOrderFromSettings } from '../lib/gridOrder';
 import { findMatch } from '../lib/pinyinSearch';
@@ -15,19 +16,26 @@ let dragged: HTMLElement | null = null;
 /** Where the search matched each card's name. */
 let nameMarks: MatchMarks | null = null;
 
-function cardMarkup(tool: ToolDescriptor): string {
+/** What a card shows: icon, name, description and the first three keywords. */
+function cardContent(tool: ToolDescriptor): string {
   const chips = tool.kw
     .slice(0, 3)
     .map((k) => `<span>${escapeHtml(k)}</span>`)
     .join('');
   return (
-    `<div class="tool-card" role="button" tabindex="0" data-id="${escapeHtml(tool.id)}" style="--tc:${escapeHtml(tool.color)}" draggable="true">` +
     `<div class="t-icon">${tool.icon}</div>` +
     '<div class="t-info">' +
     `<div class="t-name">${escapeHtml(tool.name)}</div>` +
     `<div class="t-desc">${escapeHtml(tool.desc)}</div>` +
     `<div class="t-kw">${chips}</div>` +
-    '</div></div>'
+    '</div>'
+  );
+}
+
+function cardMarkup(tool: ToolDescriptor): string {
+  return (
+    `<div class="tool-card" role="button" tabindex="0" data-id="${escapeHtml(tool.id)}" style="--tc:${escapeHtml(tool.color)}" draggable="true">` +
+    `${cardContent(tool)}</div>`
   );
 }
 
@@ -133,6 +141,14 @@ export async function loadSavedOrder(registry: readonly ToolDescriptor[]): Promi
   }
 }
 
+/** The cards' texts in the language now in use, each card staying where it is. */
+function relabelCards(registry: readonly ToolDescriptor[]): void {
+  for (const card of cards()) {
+    const tool = registry.find((t) => t.id === card.dataset.id);
+    if (tool) card.innerHTML = cardContent(tool);
+  }
+}
+
 /** Draws the grid once and wires the search box; cards are never rebuilt afterwards. */
 export function installHome(registry: readonly ToolDescriptor[]): void {
   const grid = requireElement('toolsGrid');
@@ -152,6 +168,10 @@ export function installHome(registry: readonly ToolDescriptor[]): void {
     }
   });
   installSmartPaste(search);
+  onLanguageChange(() => {
+    relabelCards(registry);
+    applyFilter(registry, search.value);
+  });
   onGoHome(() => {
     search.value = '';
     applyFilter(registry, '');

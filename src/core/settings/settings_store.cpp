@@ -20,6 +20,8 @@ constexpr std::uintmax_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
 constexpr std::string_view kQuitName = "quit";
 constexpr std::string_view kHideToTrayName = "tray";
+constexpr std::string_view kChineseName = "zh";
+constexpr std::string_view kEnglishName = "en";
 
 // Reads a settings file's text event by event and keeps only the known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
@@ -61,6 +63,7 @@ class SettingsReader final : public nlohmann::json_sax<json> {
     db_path,
     tool_order,
     close_action,
+    language,
     clip_history,
     excluded_folders
   };
@@ -99,6 +102,7 @@ bool SettingsReader::key(string_t& name) {
             : name == "dbPath"          ? Member::db_path
             : name == "toolOrder"       ? Member::tool_order
             : name == "closeAction"     ? Member::close_action
+            : name == "language"        ? Member::language
             : name == "clipHistory"     ? Member::clip_history
             : name == "excludedFolders" ? Member::excluded_folders
                                         : Member::other;
@@ -137,6 +141,12 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
         settings.close_action = close_action_named(*text).value_or(CloseAction::kQuit);
       }
       return kind == Kind::string;
+    case Member::language:
+      // Likewise a language this version does not have leaves Chinese.
+      if (kind == Kind::string) {
+        settings.language = language_named(*text).value_or(Language::kChinese);
+      }
+      return kind == Kind::string;
     case Member::clip_history:
       return kind == Kind::object || kind == Kind::null;
     case Member::excluded_folders:
@@ -156,6 +166,16 @@ std::string_view close_action_name(CloseAction action) {
 std::optional<CloseAction> close_action_named(std::string_view name) {
   if (name == kQuitName) return CloseAction::kQuit;
   if (name == kHideToTrayName) return CloseAction::kHideToTray;
+  return std::nullopt;
+}
+
+std::string_view language_name(Language language) {
+  return language == Language::kEnglish ? kEnglishName : kChineseName;
+}
+
+std::optional<Language> language_named(std::string_view name) {
+  if (name == kChineseName) return Language::kChinese;
+  if (name == kEnglishName) return Language::kEnglish;
   return std::nullopt;
 }
 
@@ -197,6 +217,8 @@ std::string serialize_settings(const Settings& settings) {
   if (settings.close_action != CloseAction::kQuit) {
     object["closeAction"] = close_action_name(settings.close_action);
   }
+  if (settings.language != Language::kChinese)
+    object["language"] = language_name(settings.language);
   // Written only once the user has changed it, so a file of someone who never did stays as it was.
   if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
   if (!settings.excluded_folders.empty()) object["excludedFolders"] = settings.excluded_folders;
@@ -246,6 +268,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["configPath"] = path_to_utf8(config.settings_path());
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
   info["closeAction"] = close_action_name(settings.close_action);
+  info["language"] = language_name(settings.language);
   info["clipHistory"] = clip_json(settings);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }

@@ -23,6 +23,14 @@ enum class CloseAction { kQuit, kHideToTray };
 // The settings file's name of a close action, and back; nullopt for a name it does not have.
 std::string_view close_action_name(CloseAction action);
 std::optional<CloseAction> close_action_named(std::string_view name);
+
+// The language the page and the host's own texts are shown in; Chinese unless chosen.
+enum class Language { kChinese, kEnglish };
+
+// The settings file's name of a language ("zh", "en"), and back; nullopt for a name it lacks.
+std::string_view language_name(Language language);
+std::optional<Language> language_named(std::string_view name);
+
 // Whether the clipboard history is kept in the database, and how much of it.
 struct ClipHistorySetting {
   static constexpr std::int64_t kMinLimit = 200;
@@ -44,6 +52,7 @@ struct Settings {
   std::optional<std::string> db_path;  // UTF-8, as the settings file holds it
   std::optional<std::vector<std::string>> tool_order;
   CloseAction close_action = CloseAction::kQuit;
+  Language language = Language::kChinese;
   ClipHistorySetting clip_history;
   // Folders (UTF-8 paths) that folder scans leave out; written only when there are any.
   std::vector<std::string> excluded_folders;
