@@ -7,6 +7,7 @@ import { diffJson, type JsonDifference } from './jsonDiff';
 import { parseChecked, writeJson } from './jsonFormat';
 import { fillMyBatisSql, type MyBatisResult } from './mybatis';
 import { formatSql } from './sqlFormat';
+import { t } from '../i18n';
 
 export interface ArrayDiffOptions {
   ignoreArrayOrder: boolean;
@@ -59,10 +60,10 @@ export function jobSize(job: TextJob): number {
 
 function write(text: string, indent: string, progress: ProgressSink): TextJobResult {
   const trimmed = text.trim();
-  progress({ stage: '解析', done: trimmed.length, unit: 'bytes' });
+  progress({ stage: t('job.stage.parse'), done: trimmed.length, unit: 'bytes' });
   const parsed = parseChecked(trimmed);
   if (!parsed.ok) return { kind: 'invalid', msg: parsed.msg, where: parsed.where };
-  progress({ stage: '写出' });
+  progress({ stage: t('job.stage.write') });
   try {
     return { kind: 'written', text: writeJson(parsed.value, indent), inputLength: trimmed.length };
   } catch (e) {
@@ -79,7 +80,7 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): 
   ] as const;
   const values: unknown[] = [];
   for (const [side, text] of sides) {
-    progress({ stage: `解析 ${side}`, done: text.length, unit: 'bytes' });
+    progress({ stage: t('job.stage.parseSide', { side }), done: text.length, unit: 'bytes' });
     const parsed = parseChecked(text.trim());
     if (!parsed.ok) return { kind: 'invalid', msg: parsed.msg, where: parsed.where, side };
     values.push(parsed.value);
@@ -88,7 +89,7 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink): 
   diffJson(values[0], values[1], '$', list, {
     ignoreArrayOrder: job.options.ignoreArrayOrder,
     matchKey: job.options.matchKey,
-    progress: (done) => progress({ stage: '对比', done, unit: 'entries' }),
+    progress: (done) => progress({ stage: t('job.stage.compare'), done, unit: 'entries' }),
   });
   return { kind: 'differences', list };
 }
@@ -101,17 +102,17 @@ export function runTextJob(job: TextJob, progress: ProgressSink = () => undefine
     case 'minify':
       return write(job.text, '', progress);
     case 'validate': {
-      progress({ stage: '校验', done: job.text.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.validate'), done: job.text.length, unit: 'bytes' });
       const parsed = parseChecked(job.text); // untrimmed: places count in the text as typed
       return parsed.ok ? { kind: 'valid' } : { kind: 'invalid', msg: parsed.msg, where: parsed.where };
     }
     case 'diff':
       return diff(job, progress);
     case 'mybatis':
-      progress({ stage: '回填', done: job.log.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.fill'), done: job.log.length, unit: 'bytes' });
       return { kind: 'mybatis', result: fillMyBatisSql(job.log) };
     case 'formatSql': {
-      progress({ stage: '排版', done: job.sql.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.layout'), done: job.sql.length, unit: 'bytes' });
       const formatted = formatSql(job.sql);
       return formatted.ok ? { kind: 'sql', sql: formatted.sql } : { kind: 'failed', msg: formatted.msg };
     }

@@ -8,6 +8,7 @@ import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { compactJson } from '../lib/jsonFormat';
 import { jsAccessorOf, jsonPathOf, type PathStep } from '../lib/jsonPath';
+import { t } from '../i18n';
 
 /** Children drawn at a time under one node; "显示更多" draws the next group. */
 const GROUP = 500;
@@ -131,7 +132,7 @@ export class JsonTree {
       more.type = 'button';
       more.className = 'btn sm ghost jt-more';
       more.style.marginLeft = `${8 + (node.depth + 1) * 16}px`;
-      more.textContent = `显示更多（还有 ${grouped(node.count - to)} 项）`;
+      more.textContent = t('jsonTree.more', { count: grouped(node.count - to) });
       group.appendChild(more);
     }
   }
