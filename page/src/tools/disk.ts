@@ -28,10 +28,10 @@ import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import { DiskTreemap, type MapClick, type Pointer } from './diskTreemap';
 import type { ToolDescriptor } from './types';
+import { keywords, t, type MessageKey } from '../i18n';
 
-const START_TEXT = isDesktop
-  ? '选择一个真实目录开始扫描<br><span class="du-hint">原生端递归遍历，大目录扫描中进度实时显示</span>'
-  : '选择一个真实目录开始扫描';
+const startText = (): string =>
+  isDesktop ? `${t('disk.start')}<br><span class="du-hint">${t('disk.startHint')}</span>` : t('disk.start');
 
 /** The failure of a scan that the user stopped; the back end answers it to the stopped call. */
 export const SCAN_STOPPED = SHARED_TEXTS.scanStopped;
@@ -55,34 +55,34 @@ function afterPaint(): Promise<void> {
   });
 }
 
-const VIEW_MARKUP =
-  '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
-  '<button type="button" class="btn" id="duUp" hidden>返回上级</button>' +
+const viewMarkup = (): string =>
+  `<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">${t('disk.pick')}</button>` +
+  `<button type="button" class="btn" id="duUp" hidden>${t('disk.up')}</button>` +
   '<span class="info" id="duInfo"></span>' +
   // The stop button keeps its place in the bar while no scan runs, so that nothing in the bar
   // moves under the pointer when a scan starts or stops.
-  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button>' +
+  `<button type="button" class="btn du-stop du-idle" id="duStop">${t('disk.stop')}</button>` +
   // After the stop button, so that Tab from the scan button reaches the stop first.
   (isDesktop
-    ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
+    ? `<label class="du-onefs" title="${t('disk.oneFsTitle')}"><input type="checkbox" id="duOneFs">${t('disk.oneFs')}</label>`
     : '') +
   (isDesktop
-    ? '<span class="du-export" id="duExport" hidden><select id="duExportScope" title="导出范围">' +
-      '<option value="shown">当前目录</option><option value="all">整个扫描结果</option></select>' +
-      '<button type="button" class="btn" data-format="csv">导出 CSV</button>' +
-      '<button type="button" class="btn" data-format="json">导出 JSON</button></span>'
+    ? `<span class="du-export" id="duExport" hidden><select id="duExportScope" title="${t('disk.exportScope')}">` +
+      `<option value="shown">${t('disk.exportShown')}</option><option value="all">${t('disk.exportAll')}</option></select>` +
+      `<button type="button" class="btn" data-format="csv">${t('disk.exportAs', { format: 'CSV' })}</button>` +
+      `<button type="button" class="btn" data-format="json">${t('disk.exportAs', { format: 'JSON' })}</button></span>`
     : '') +
   '</div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
-  `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
-  '<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="占用分布图"></canvas>' +
+  `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${startText()}</div></div></div>` +
+  `<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="${t('disk.mapLabel')}"></canvas>` +
   '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
-  '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
-  '<span class="du-top-note">点击行复制路径</span></div>' +
-  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>' +
-  '<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">可清理的构建与缓存目录</span>' +
-  '<span class="sp"></span><span class="du-top-note">对应工具可以重新生成这些目录</span></div>' +
+  `<div class="panel"><div class="panel-head"><span id="duTopTitle">${t('disk.largest')}</span><span class="sp"></span>` +
+  `<span class="du-top-note">${t('disk.clickCopyPath')}</span></div>` +
+  `<div class="du-list" id="duTop"><div class="clip-empty">${t('disk.afterScan')}</div></div></div>` +
+  `<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">${t('disk.wins')}</span>` +
+  `<span class="sp"></span><span class="du-top-note">${t('disk.winsNote')}</span></div>` +
   '<div class="du-list" id="duWins"></div></div>';
 
 /** Build and cache folders listed at most; the total counts them all. */
@@ -116,10 +116,10 @@ const SLICE_ROWS = 1500;
 function actions(isFolder: boolean): string {
   if (!isDesktop) return '';
   return (
-    '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
-    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button>' +
-    (isFolder ? '<button type="button" class="du-act" data-act="rescan" title="只重新扫描这个目录">重新扫描</button>' : '') +
-    '<button type="button" class="du-act du-act-trash" data-act="trash" title="移到回收站">移到回收站</button></span>'
+    `<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="${t('disk.revealTitle')}">${t('disk.reveal')}</button>` +
+    `<button type="button" class="du-act" data-act="copy" title="${t('disk.copyFullPath')}">${t('disk.copyPath')}</button>` +
+    (isFolder ? `<button type="button" class="du-act" data-act="rescan" title="${t('disk.rescanTitle')}">${t('disk.rescan')}</button>` : '') +
+    `<button type="button" class="du-act du-act-trash" data-act="trash" title="${t('disk.trash')}">${t('disk.trash')}</button></span>`
   );
 }
 
@@ -133,7 +133,7 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
     shade.className = 'du-confirm';
     shade.innerHTML =
       '<div class="du-confirm-box" role="dialog" aria-modal="true"><p class="du-confirm-text"></p>' +
-      '<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">取消</button>' +
+      `<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">${t('common.cancel')}</button>` +
       '<button type="button" class="btn danger" data-answer="yes"></button></div></div>';
     (shade.querySelector('.du-confirm-text') as HTMLElement).textContent = question;
     const yes = shade.querySelector('[data-answer="yes"]') as HTMLButtonElement;
@@ -157,13 +157,27 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
   });
 }
 
+/**
+ * A message whose placeholders named in `paths` are folder paths, as the parts of the info line
+ * (a path is set apart so that a long one can be cut short); the other placeholders take `params`.
+ */
+function withPaths(key: MessageKey, paths: Readonly<Record<string, string>>, params: Readonly<Record<string, string>> = {}): InfoPart[] {
+  return t(key, params)
+    .split(/(\{\w+\})/)
+    .filter((part) => part !== '')
+    .map((part) => {
+      const name = /^\{(\w+)\}$/.exec(part)?.[1];
+      return name !== undefined && Object.hasOwn(paths, name) ? { path: paths[name] as string } : part;
+    });
+}
+
 function rowMarkup(node: ScanNode, index: number, scale: number): string {
   const name = escapeHtml(node.name);
   const count = node.isFile
     ? node.mtime
       ? formatDate(node.mtime)
       : '—'
-    : `${grouped(node.files)} 个文件`;
+    : t('disk.files', { count: grouped(node.files) });
   return (
     `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" role="button" tabindex="0" data-name="${name}" data-i="${index}">` +
     `<span class="du-arrow">${node.isFile ? '' : '▶'}</span>` +
@@ -209,7 +223,7 @@ class DiskView {
   private oneFsSet = false;
 
   constructor(private readonly host: HTMLElement) {
-    host.innerHTML = VIEW_MARKUP;
+    host.innerHTML = viewMarkup();
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
     this.el('duStop').addEventListener('click', () => void this.stop());
@@ -304,16 +318,16 @@ class DiskView {
    */
   private showRunning(): void {
     const running = this.pending.find((p) => !p.stopped);
-    const count = this.progress === undefined ? '' : `已处理 ${grouped(this.progress)} 个文件`;
-    if (running) this.setInfo('扫描中… ', { path: running.path }, count && ` · ${count}`);
-    else this.setInfo(`扫描中… ${count}`);
+    const count = this.progress === undefined ? '' : t('disk.filesDone', { count: grouped(this.progress) });
+    if (running) this.setInfo(...withPaths('disk.scanningAt', { path: running.path }, { count: count && ` · ${count}` }));
+    else this.setInfo(t('disk.scanning', { count }));
   }
 
   /** Says which scan was stopped and which folder's result is still shown. */
   private showStopped(path: string): void {
     const root = this.root;
-    if (!root) this.setInfo('已停止扫描 ', { path });
-    else this.setInfo('已停止扫描 ', { path }, ' · 仍显示 ', { path: this.rootPath ?? root.name }, ' 的结果');
+    if (!root) this.setInfo(...withPaths('disk.stopped', { path }));
+    else this.setInfo(...withPaths('disk.stoppedShowing', { path, shown: this.rootPath ?? root.name }));
   }
 
   /**
@@ -342,7 +356,9 @@ class DiskView {
     this.path = [];
     this.firstLevelOnly = true;
     this.draw();
-    this.setInfo(`${firstLevel.name} · 总计 ${formatSize(firstLevel.size)} · ${grouped(firstLevel.files)} 个文件 · 正在读取各子目录…`);
+    this.setInfo(
+      t('disk.firstLevel', { name: firstLevel.name, size: formatSize(firstLevel.size), files: grouped(firstLevel.files) }),
+    );
   }
 
   private show(root: ScanNode, rootPath: string | null): void {
@@ -353,7 +369,7 @@ class DiskView {
     this.wins = null;
     this.folders = countFolders(root);
     this.draw();
-    showToast(`扫描完成：${formatSize(root.size)} · ${grouped(root.files)} 个文件`);
+    showToast(t('disk.scanDone', { size: formatSize(root.size), files: grouped(root.files) }));
   }
 
   private async pick(): Promise<void> {
@@ -366,7 +382,7 @@ class DiskView {
       chosen = await pickDirectory(lastPicked);
     } catch (message) {
       this.setInfo();
-      showToast(`扫描失败：${String(message)}`);
+      showToast(t('disk.scanFailed', { message: String(message) }));
       return;
     }
     if (chosen === null) return;
@@ -398,7 +414,7 @@ class DiskView {
     const result = answer === null ? null : await this.readAnswer(answer, chosen);
     if (failure !== null || !looksLikeNode(result)) {
       this.setInfo();
-      showToast(`扫描失败：${failure ?? '结果无法识别'}`);
+      showToast(t('disk.scanFailed', { message: failure ?? t('disk.unreadable') }));
       return;
     }
     this.show(result, chosen);
@@ -426,7 +442,7 @@ class DiskView {
     try {
       await callBackend('stop_scan');
     } catch (message) {
-      showToast(`停止扫描失败：${String(message)}`);
+      showToast(t('disk.stopFailed', { message: String(message) }));
     }
   }
 
@@ -436,7 +452,7 @@ class DiskView {
     if (!root) return '';
     const leftOut = leftOutText(root);
     return (
-      `${root.name} · 总计 ${formatSize(root.size)} · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
+      t('disk.summary', { name: root.name, size: formatSize(root.size), files: grouped(root.files), folders: grouped(this.folders) }) +
       (leftOut ? ` · ${leftOut}` : '')
     );
   }
@@ -458,7 +474,7 @@ class DiskView {
     if (this.rootPath === null) return;
     const path = absolutePath(this.rootPath, all);
     if (action === 'copy') copyText(path);
-    if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
+    if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(t('disk.revealFailed', { message: String(message) })));
     if (action === 'trash') void this.trash(all, path);
     if (action === 'rescan') void this.rescan(all, path);
   }
@@ -479,11 +495,11 @@ class DiskView {
     const node = this.nodeAt(names);
     const rootPath = this.rootPath;
     if (!node || rootPath === null || this.firstLevelOnly) return;
-    if (!(await confirmInView(this.host, trashQuestion(node, path), '移到回收站'))) return;
+    if (!(await confirmInView(this.host, trashQuestion(node, path), t('disk.trash')))) return;
     try {
       await callBackend('trash_item', { root: rootPath, names });
     } catch (message) {
-      showToast(`移到回收站失败：${String(message)}`);
+      showToast(t('disk.trashFailed', { message: String(message) }));
       return;
     }
     if (this.root && this.rootPath === rootPath && removeEntry(this.root, names)) {
@@ -491,7 +507,7 @@ class DiskView {
       this.folders = countFolders(this.root);
       this.draw();
     }
-    showToast(`已移到回收站：${node.name} · ${formatSize(node.size)}`);
+    showToast(t('disk.trashed', { name: node.name, size: formatSize(node.size) }));
   }
 
   /** Writes the folder shown, or the whole result, to a file the user picks. */
@@ -506,17 +522,17 @@ class DiskView {
     try {
       target = await saveFile(exportFileName(base, format));
     } catch (message) {
-      showToast(`导出失败：${String(message)}`);
+      showToast(t('disk.exportFailed', { message: String(message) }));
       return;
     }
     if (target === null) return;
     try {
       await callBackend('export_scan', { root: rootPath, names, format, target });
     } catch (message) {
-      showToast(`导出失败：${String(message)}`);
+      showToast(t('disk.exportFailed', { message: String(message) }));
       return;
     }
-    showToast(`已导出：${target}`);
+    showToast(t('disk.exported', { path: target }));
   }
 
   /** Walks one folder again; its new tree replaces the old one and the totals above it follow. */
@@ -543,7 +559,7 @@ class DiskView {
       return;
     }
     if (failure !== null || !looksLikeNode(answer) || !this.root || this.rootPath !== rootPath) {
-      if (failure !== null) showToast(`重新扫描失败：${failure}`);
+      if (failure !== null) showToast(t('disk.rescanFailed', { message: failure }));
       this.draw();
       return;
     }
@@ -551,7 +567,7 @@ class DiskView {
     this.wins = null;
     this.folders = countFolders(this.root);
     this.draw();
-    showToast(`重新扫描完成：${answer.name} · ${formatSize(answer.size)}`);
+    showToast(t('disk.rescanDone', { name: answer.name, size: formatSize(answer.size) }));
   }
 
   private onMapClick(click: MapClick): void {
@@ -575,9 +591,9 @@ class DiskView {
     menu.className = 'du-menu';
     menu.setAttribute('role', 'menu');
     menu.innerHTML =
-      '<button type="button" role="menuitem" data-act="reveal">在文件管理器中显示</button>' +
-      '<button type="button" role="menuitem" data-act="copy">复制完整路径</button>' +
-      '<button type="button" role="menuitem" data-act="trash">移到回收站…</button>';
+      `<button type="button" role="menuitem" data-act="reveal">${t('disk.revealTitle')}</button>` +
+      `<button type="button" role="menuitem" data-act="copy">${t('disk.copyFullPath')}</button>` +
+      `<button type="button" role="menuitem" data-act="trash">${t('disk.trashMenu')}</button>`;
     menu.style.left = `${at.clientX}px`;
     menu.style.top = `${at.clientY}px`;
     const close = (): void => {
@@ -670,7 +686,7 @@ class DiskView {
     else this.setInfo(this.summary());
     if (this.firstLevelOnly) {
       this.top = [];
-      this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';
+      this.el('duTop').innerHTML = `<div class="clip-empty">${t('disk.reading')}</div>`;
       this.el('duWinsPanel').hidden = true;
     } else {
       this.drawLargest(dir, root);
@@ -699,7 +715,7 @@ class DiskView {
     const rows = this.rows;
     const generation = ++this.generation;
     if (rows.length === 0) {
-      list.innerHTML = '<div class="clip-empty">空目录</div>';
+      list.innerHTML = `<div class="clip-empty">${t('disk.emptyFolder')}</div>`;
       return;
     }
     const scale = Math.max(rows[0]?.size ?? 0, 1);
@@ -729,8 +745,8 @@ class DiskView {
     const total = wins.reduce((sum, w) => sum + w.size, 0);
     this.el('duWinsPanel').hidden = false;
     this.el('duWinsTitle').textContent = wins.length
-      ? `可清理的构建与缓存目录 · ${grouped(wins.length)} 个 · 共 ${formatSize(total)}`
-      : '可清理的构建与缓存目录';
+      ? t('disk.winsCount', { count: grouped(wins.length), size: formatSize(total) })
+      : t('disk.wins');
     const desktop = this.rootPath !== null;
     this.el('duWins').innerHTML = wins.length
       ? wins
@@ -744,12 +760,12 @@ class DiskView {
             );
           })
           .join('')
-      : '<div class="clip-empty">未发现常见工具的构建或缓存目录</div>';
+      : `<div class="clip-empty">${t('disk.noWins')}</div>`;
   }
 
   private drawLargest(dir: ScanNode, root: ScanNode): void {
     const here = this.path.length ? (this.path[this.path.length - 1] as string) : root.name;
-    this.el('duTopTitle').textContent = `最大的 10 个文件 · ${here}`;
+    this.el('duTopTitle').textContent = t('disk.largestIn', { folder: here });
     const top = largestFiles(dir, 10);
     this.top = top;
     this.el('duTop').innerHTML = top.length
@@ -757,23 +773,29 @@ class DiskView {
           .map((f, i) => {
             const path = escapeHtml(f.path);
             return (
-              `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
+              `<div class="du-top-row" role="button" tabindex="0" title="${t('disk.clickCopy')}" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
               `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : actions(false)}</div>`
             );
           })
           .join('')
-      : '<div class="clip-empty">无文件</div>';
+      : `<div class="clip-empty">${t('disk.noFiles')}</div>`;
   }
 }
 
 export const tool: ToolDescriptor = {
   id: 'disk',
-  name: '磁盘空间分析',
+  get name() {
+    return t('tool.disk.name');
+  },
   color: '#0d9d94',
   icon: icons.disk,
-  desc: '扫描目录树揪出占空间大户，可视化占比 + Top 大文件',
-  kw: ['磁盘', '空间', 'du', 'disk', '占用', '清理', 'size', '目录'],
+  get desc() {
+    return t('tool.disk.desc');
+  },
+  get kw() {
+    return keywords('tool.disk.kw');
+  },
   mount(root) {
     new DiskView(root);
   },
