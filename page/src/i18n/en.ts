@@ -330,5 +330,11 @@ export const en: Record<MessageKey, string> = {
   'quickWin.pytestCache': 'Cache of pytest; rebuilt by the next run',
   'quickWin.mypyCache': 'Cache of mypy; rebuilt by the next check',
   'quickWin.nextBuild': 'Build output of Next.js; next build makes it again',
+  'cheat.searchPlaceholder': 'Search syntax / functions / keywords, e.g. group, window function, json, upsert, index…',
+  'cheat.noMatch': 'No matching entry, try another word',
+  'tool.sqlcheat.name': 'SQL cheat sheet',
+  'tool.sqlcheat.desc': 'Worked examples of everyday SQL: JOIN / window functions / JSON functions / slow SQL tuning',
+  'tool.sqlcheat.kw': 'sql,cheat sheet,reference,syntax,function,window function,join,query,tuning,mysql',
+  'shortcut.refusal': '{key} alone cannot be a global shortcut (it would stop working in every program); hold Ctrl, Alt, Shift or Win with it; only F1–F12 may be used alone',
   // end of table
 };

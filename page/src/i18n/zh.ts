@@ -328,6 +328,12 @@ export const zh = {
   'quickWin.pytestCache': 'pytest 的缓存，下次运行自动重建',
   'quickWin.mypyCache': 'mypy 的缓存，下次检查自动重建',
   'quickWin.nextBuild': 'Next.js 的构建输出，next build 会重新生成',
+  'cheat.searchPlaceholder': '搜语法 / 函数 / 关键词，如：分组、窗口函数、json、upsert、索引失效…',
+  'cheat.noMatch': '没有匹配的条目，换个关键词试试',
+  'tool.sqlcheat.name': 'SQL 速查手册',
+  'tool.sqlcheat.desc': '常用 SQL 案例速查：JOIN / 窗口函数 / JSON 函数 / 慢 SQL 调优',
+  'tool.sqlcheat.kw': 'sql,手册,cheatsheet,语法,函数,窗口函数,join,查询,调优,mysql',
+  'shortcut.refusal': '单独的 {key} 不能作为全局快捷键（会让所有程序里的这个键失灵），请同时按住 Ctrl、Alt、Shift 或 Win；只有 F1–F12 可以单独使用',
   // end of table
 } as const satisfies Record<string, string>;
 
