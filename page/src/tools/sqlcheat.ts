@@ -1,5 +1,6 @@
 import { icons } from '../icons';
 import { type CheatCategory, type CheatItem, cheatSheet } from '../data/cheatSheet';
+import { cheatCategoryName, cheatWords } from '../data/cheatSheetEnglish';
 import { filterCheatSheet, normalizeQuery } from '../lib/cheatSheetSearch';
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
@@ -21,7 +22,7 @@ const markup = (): string =>
   '<span class="cnt" id="csCnt"></span></div>' +
   '<div class="sub-tabs cheat-tabs" id="csTabs">' +
   `<button type="button" class="on" data-c="all">${t('common.all')}</button>` +
-  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.name)}</button>`).join('') +
+  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(cheatCategoryName(c.name))}</button>`).join('') +
   '</div></div>' +
   '<div id="csList"></div>';
 
@@ -30,13 +31,14 @@ const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
 // Highlighting and parsing are the costly part of a render and the data never changes: each card
 // is built once per mount, the first time it is shown, and put back as it is afterwards.
 function cardMarkup(item: CheatItem): string {
-  const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
+  const words = cheatWords(item);
+  const tip = words.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(words.tip)}</div>`;
   // Cards off screen are not laid out; this is the room they hold until they are.
   const height = 70 + item.sql.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
   return (
     `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
-    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.title)}</div>` +
-    `<div class="cheat-desc">${escapeHtml(item.description)}</div></div>` +
+    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(words.title)}</div>` +
+    `<div class="cheat-desc">${escapeHtml(words.description)}</div></div>` +
     `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">${t('common.copySql')}</button>` +
     `<div class="cheat-code"><pre>${highlightSql(item.sql)}</pre></div>` +
     tip +
@@ -61,7 +63,7 @@ function cardBuilder(): (item: CheatItem) => Element {
 function sectionTitle(category: CheatCategory): Element {
   const title = document.createElement('div');
   title.className = 'section-title cheat-section';
-  title.innerHTML = `${escapeHtml(category.name)}<span class="cheat-count">${t('common.count', { count: grouped(category.items.length) })}</span>`;
+  title.innerHTML = `${escapeHtml(cheatCategoryName(category.name))}<span class="cheat-count">${t('common.count', { count: grouped(category.items.length) })}</span>`;
   return title;
 }
 
