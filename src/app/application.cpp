@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/failure_texts.h"
 #include "app/host_texts.h"
 #include "bridge/command_worker.h"
 #include "bridge/host_operations.h"
@@ -100,6 +101,8 @@ class Application {
         [this](std::string_view command, std::string_view args) {
           auto reply = core_.dispatcher->dispatch(command, args);
           if (command == "set_language" && reply && reply->ok) follow_language_setting();
+          if (reply && !reply->ok)
+            reply->body = failure_text(host_language(), std::move(reply->body));
           return reply;
         },
         *operations_, [this](std::function<void()> task) { host_.loop().post(std::move(task)); },
@@ -109,14 +112,17 @@ class Application {
 
   bool tray_shown() const { return tray_ && tray_->shown(); }
 
-  // Dialogs and menus opened from now on speak the newly chosen language; the window title and
-  // the tray menu, made at start, follow at the next start.
+  // Dialogs and menus opened from now on speak the newly chosen language, and the tray says so
+  // at once; the window title follows at the next start (the page shows its own).
   void follow_language_setting() {
     try {
       use_host_language(core_.state->settings.lock()->language);
     } catch (const std::exception&) {
-      // settings left poisoned by a failed command: the texts stay as they are
+      return;  // settings left poisoned by a failed command: the texts stay as they are
     }
+    host_.loop().post([this] {
+      if (tray_) tray_->show_text(host_texts().tray);
+    });
   }
 
   // Closing hides the window only where the user asked for it and a tray shows the icon to
@@ -160,7 +166,8 @@ class Application {
     worker_.open_gate();
     scan_worker_.open_gate();
     if (core_.database_notice)
-      window_->show_notice(host_texts().database_notice_title, *core_.database_notice);
+      window_->show_notice(host_texts().database_notice_title,
+                           failure_text(host_language(), *core_.database_notice));
     if (hooks_.on_running) hooks_.on_running(RunningApp{*router_, config_});
   }
 

@@ -57,6 +57,10 @@ const HostTexts& host_texts() {
   return host_texts(chosen.load());
 }
 
+Language host_language() {
+  return chosen.load();
+}
+
 void use_host_language(Language language) {
   chosen.store(language);
 }

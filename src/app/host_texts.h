@@ -29,6 +29,7 @@ const HostTexts& host_texts(Language language);
 // The texts in the language chosen now: set once the settings are read and again when the user
 // chooses another language; Chinese before that. Safe to read from any thread.
 const HostTexts& host_texts();
+Language host_language();
 void use_host_language(Language language);
 
 }  // namespace kitbench::app

@@ -129,18 +129,29 @@ TEST(Application, TheHostsTextsFollowTheLanguageSetting) {
 
   Started app;
   std::optional<bridge::BridgeAnswer> answer;
+  std::optional<bridge::BridgeAnswer> refusal;
   AppHooks hooks;
   hooks.on_running = [&](const RunningApp&) {
     app.host.router->route(bridge::OperationKind::kCommand, "set_language", R"({"language":"en"})",
                            [&](bridge::BridgeAnswer a) {
                              answer = std::move(a);
-                             app.host.tray_quit();
+                             // The back end's failures now come in English too.
+                             app.host.router->route(bridge::OperationKind::kCommand, "set_language",
+                                                    R"({"language":"fr"})",
+                                                    [&](bridge::BridgeAnswer b) {
+                                                      refusal = std::move(b);
+                                                      app.host.tray_quit();
+                                                    });
                            });
   };
   ASSERT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
-  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer && refusal);
   EXPECT_EQ(answer->status, 200) << answer->body;
+  EXPECT_NE(refusal->status, 200);
+  EXPECT_EQ(refusal->body, "Unknown language: fr");
   EXPECT_STREQ(host_texts().pick_folder_title, "Choose a folder");
+  EXPECT_NE(std::find(app.host.calls.begin(), app.host.calls.end(), "tray says Quit Kitbench"),
+            app.host.calls.end());
   use_host_language(Language::kChinese);
 }
 
