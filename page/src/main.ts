@@ -19,11 +19,13 @@ async function startTools(): Promise<void> {
 }
 
 async function start(): Promise<void> {
-  await loadLanguage();
+  // The tools start listening (to the clipboard, say) at once, beside the language read: a copy
+  // made the moment the app starts must not be missed.
+  const languageRead = loadLanguage();
   placeFrameIcons();
   setRegistry(TOOLS);
   installLanguageRedraw();
-  await startTools();
+  await Promise.all([languageRead, startTools()]);
   await installWindowControls().catch((error: unknown) => console.warn('窗口控制不可用：', error));
   installSettingsButton();
   await loadSavedOrder(TOOLS);
