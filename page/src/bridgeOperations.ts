@@ -20,6 +20,7 @@ export type BackendCommand =
   | 'set_tool_order'
   | 'set_close_action'
   | 'set_theme'
+  | 'set_language'
   | 'migrate_db'
   | 'clip_history_load'
   | 'clip_history_store'

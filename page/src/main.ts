@@ -3,7 +3,8 @@ import './styles/frame.css';
 import './styles/components.css';
 import { placeFrameIcons } from './icons';
 import { installHome, loadSavedOrder } from './frame/home';
-import { installEscapeKey, setRegistry } from './frame/navigation';
+import { loadLanguage } from './frame/language';
+import { installEscapeKey, installLanguageRedraw, setRegistry } from './frame/navigation';
 import { installSettingsButton, installWindowControls, startClock } from './frame/statusbar';
 import { TOOLS } from './tools/registry';
 import { installKeyActivation } from './ui/keyActivation';
@@ -19,9 +20,13 @@ async function startTools(): Promise<void> {
 }
 
 async function start(): Promise<void> {
+  // The tools start listening (to the clipboard, say) at once, beside the language read: a copy
+  // made the moment the app starts must not be missed.
+  const languageRead = loadLanguage();
   placeFrameIcons();
   setRegistry(TOOLS);
-  await startTools();
+  installLanguageRedraw();
+  await Promise.all([languageRead, startTools()]);
   await installWindowControls().catch((error: unknown) => console.warn('窗口控制不可用：', error));
   installSettingsButton();
   await loadSavedOrder(TOOLS);

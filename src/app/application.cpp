@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/failure_texts.h"
+#include "app/host_texts.h"
 #include "bridge/command_worker.h"
 #include "bridge/host_operations.h"
 #include "core/clip_history/clip_history_commands.h"
@@ -83,7 +85,12 @@ class Application {
   // The window, the page in it and the bridge behind the page. Page calls wait on the workers'
   // gates until set-up has ended.
   MaybeError open_window() {
-    auto created = host_.create_window(kMainWindow);
+    // The host's own texts follow the language setting from the first one shown, the title.
+    config_ = host_.config_folder(kIdentifier);
+    use_host_language(load_settings(config_).language);
+    WindowLook look = kMainWindow;
+    look.title = host_texts().window_title;
+    auto created = host_.create_window(look);
     if (auto* error = std::get_if<std::string>(&created)) return *error;
     window_ = std::move(std::get<std::unique_ptr<PageWindow>>(created));
     operations_ = std::make_unique<bridge::HostOperations>(
@@ -92,7 +99,11 @@ class Application {
     router_ = std::make_unique<bridge::CommandRouter>(
         bridge::CommandWorkers{worker_, scan_worker_},
         [this](std::string_view command, std::string_view args) {
-          return core_.dispatcher->dispatch(command, args);
+          auto reply = core_.dispatcher->dispatch(command, args);
+          if (command == "set_language" && reply && reply->ok) follow_language_setting();
+          if (reply && !reply->ok)
+            reply->body = failure_text(host_language(), std::move(reply->body));
+          return reply;
         },
         *operations_, [this](std::function<void()> task) { host_.loop().post(std::move(task)); },
         note_queued_command);
@@ -100,6 +111,19 @@ class Application {
   }
 
   bool tray_shown() const { return tray_ && tray_->shown(); }
+
+  // Dialogs and menus opened from now on speak the newly chosen language, and the tray says so
+  // at once; the window title follows at the next start (the page shows its own).
+  void follow_language_setting() {
+    try {
+      use_host_language(core_.state->settings.lock()->language);
+    } catch (const std::exception&) {
+      return;  // settings left poisoned by a failed command: the texts stay as they are
+    }
+    host_.loop().post([this] {
+      if (tray_) tray_->show_text(host_texts().tray);
+    });
+  }
 
   // Closing hides the window only where the user asked for it and a tray shows the icon to
   // bring it back by; otherwise it ends the app as ever.
@@ -114,7 +138,6 @@ class Application {
 
   // The set-up sequence, in order.
   void run_setup() {
-    config_ = host_.config_folder(kIdentifier);
     events_ = std::make_unique<PausableEvents>(window_->events(), [this](bool paused) {
       host_.loop().post([this, paused] {
         if (tray_) tray_->show_paused(paused);
@@ -133,16 +156,18 @@ class Application {
       return;
     }
     auto tray = host_.create_tray(
-        kTrayText, [this] { quit_from_tray(); }, [this] { toggle_pause_from_tray(); });
+        host_texts().tray, [this] { quit_from_tray(); }, [this] { toggle_pause_from_tray(); });
     if (auto* error = std::get_if<std::string>(&tray)) {
-      fail_setup("托盘图标创建失败: " + *error, false);
+      fail_setup(std::string(host_texts().tray_failed) + ": " + *error, false);
       return;
     }
     tray_ = std::move(std::get<std::unique_ptr<Tray>>(tray));
     window_->set_close_choice([this] { return hide_on_close(); });
     worker_.open_gate();
     scan_worker_.open_gate();
-    if (core_.database_notice) window_->show_notice("Kitbench 数据库", *core_.database_notice);
+    if (core_.database_notice)
+      window_->show_notice(host_texts().database_notice_title,
+                           failure_text(host_language(), *core_.database_notice));
     if (hooks_.on_running) hooks_.on_running(RunningApp{*router_, config_});
   }
 

@@ -62,6 +62,8 @@ class Tray {
   virtual bool shown() const = 0;
   // Makes the pause item say what it does now: resume while paused, else pause.
   virtual void show_paused(bool paused) = 0;
+  // Replaces the tooltip and the menu's labels (another language was chosen).
+  virtual void show_text(const TrayText& text) = 0;
 };
 
 // One running copy per user session.

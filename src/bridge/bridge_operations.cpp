@@ -36,6 +36,7 @@ constexpr std::array kOperations{
     BridgeOperation{"set_tool_order", kCommand, kQuick},
     BridgeOperation{"set_close_action", kCommand, kQuick},
     BridgeOperation{"set_theme", kCommand, kQuick},
+    BridgeOperation{"set_language", kCommand, kQuick},
     BridgeOperation{"migrate_db", kCommand, kQuick},
     // A long kept history is read beside the snippet list at start, never in front of it.
     BridgeOperation{"clip_history_load", kCommand, kOwn},

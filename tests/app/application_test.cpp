@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/host_texts.h"
 #include "core/files/utf8_path.h"
 #include "fake_host.h"
 
@@ -48,9 +50,9 @@ TEST(Application, StartsInOrderAndTheTrayQuitsWithStatusZero) {
   EXPECT_EQ(app.host.calls, (std::vector<std::string>{
                                 "initialise",
                                 "claim_single_instance",
+                                "config_folder com.kitbench.app",
                                 "create_window Kitbench 开发工具箱",
                                 "show_page",
-                                "config_folder com.kitbench.app",
                                 "start_clipboard_watcher",
                                 "create_tray 退出 Kitbench",
                                 "running",
@@ -69,7 +71,7 @@ TEST(Application, AStartInTheTrayLoadsThePageWithoutShowingTheWindow) {
       run_application(app.host, quit_when_running(app.host), LaunchOptions{.start_hidden = true});
   app.errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, EXIT_SUCCESS) << app.errors;
-  EXPECT_EQ(app.host.calls.at(3), "show_page hidden");
+  EXPECT_EQ(app.host.calls.at(4), "show_page hidden");
 }
 
 TEST(Application, ClosingHidesOnlyWhenChosenAndATrayShowsTheIcon) {
@@ -97,6 +99,60 @@ TEST(Application, ClosingHidesOnlyWhenChosenAndATrayShowsTheIcon) {
     EXPECT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
     EXPECT_EQ(hides, one.hides) << one.settings << " with a tray " << one.tray_shown;
   }
+}
+
+// The window and the tray speak the language of the settings; a change from the page reaches
+// the host's texts at once.
+TEST(Application, TheHostsTextsFollowTheLanguageSetting) {
+  const struct {
+    const char* settings;
+    const char* window;
+    const char* tray;
+  } cases[] = {
+      {"{}", "create_window Kitbench 开发工具箱", "create_tray 退出 Kitbench"},
+      {R"({"language":"en"})", "create_window Kitbench Developer Toolbox",
+       "create_tray Quit Kitbench"},
+      {R"({"language":"zh"})", "create_window Kitbench 开发工具箱", "create_tray 退出 Kitbench"},
+      {R"({"language":"klingon"})", "create_window Kitbench 开发工具箱",
+       "create_tray 退出 Kitbench"},
+  };
+  for (const auto& one : cases) {
+    Started app;
+    std::filesystem::create_directories(app.temp / "config");
+    testing::write_file(app.temp / "config" / "settings.json", one.settings);
+    EXPECT_EQ(app.run(quit_when_running(app.host)), EXIT_SUCCESS) << app.errors;
+    const auto& calls = app.host.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), one.window), calls.end()) << one.settings;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), one.tray), calls.end()) << one.settings;
+  }
+  use_host_language(Language::kChinese);
+
+  Started app;
+  std::optional<bridge::BridgeAnswer> answer;
+  std::optional<bridge::BridgeAnswer> refusal;
+  AppHooks hooks;
+  hooks.on_running = [&](const RunningApp&) {
+    app.host.router->route(bridge::OperationKind::kCommand, "set_language", R"({"language":"en"})",
+                           [&](bridge::BridgeAnswer a) {
+                             answer = std::move(a);
+                             // The back end's failures now come in English too.
+                             app.host.router->route(bridge::OperationKind::kCommand, "set_language",
+                                                    R"({"language":"fr"})",
+                                                    [&](bridge::BridgeAnswer b) {
+                                                      refusal = std::move(b);
+                                                      app.host.tray_quit();
+                                                    });
+                           });
+  };
+  ASSERT_EQ(app.run(hooks), EXIT_SUCCESS) << app.errors;
+  ASSERT_TRUE(answer && refusal);
+  EXPECT_EQ(answer->status, 200) << answer->body;
+  EXPECT_NE(refusal->status, 200);
+  EXPECT_EQ(refusal->body, "Unknown language: fr");
+  EXPECT_STREQ(host_texts().pick_folder_title, "Choose a folder");
+  EXPECT_NE(std::find(app.host.calls.begin(), app.host.calls.end(), "tray says Quit Kitbench"),
+            app.host.calls.end());
+  use_host_language(Language::kChinese);
 }
 
 TEST(LaunchArguments, OnlyTheStartHiddenAndVersionArgumentsAreKnown) {

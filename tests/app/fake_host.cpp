@@ -89,6 +89,10 @@ void FakeTray::show_paused(bool paused) {
   host_.calls.push_back(paused ? "tray shows paused" : "tray shows recording");
 }
 
+void FakeTray::show_text(const app::TrayText& text) {
+  host_.calls.push_back(std::string("tray says ") + text.quit_label);
+}
+
 MaybeError FakeHost::initialise() {
   calls.push_back("initialise");
   return initialise_failure;

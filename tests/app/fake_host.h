@@ -88,6 +88,7 @@ class FakeTray final : public app::Tray {
   void remove() override;
   bool shown() const override;
   void show_paused(bool paused) override;
+  void show_text(const app::TrayText& text) override;
 
  private:
   FakeHost& host_;

@@ -246,6 +246,22 @@ TEST_F(Dispatcher, ThemeIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
   EXPECT_EQ(refused_write_keeps("set_theme", R"({"theme":"light"})", R"("theme":"dark")"), 0);
 }
 
+TEST_F(Dispatcher, LanguageIsStoredAndAFailedWriteKeepsTheOldOneEverywhere) {
+  EXPECT_EQ(ok("get_settings")["language"], "zh");
+  EXPECT_EQ(failure("set_language", R"({"language":"fr"})"), "未知的语言：fr");
+  EXPECT_TRUE(ok("set_language", R"({"language":"en"})").is_null());
+  EXPECT_EQ(ok("get_settings")["language"], "en");
+  EXPECT_EQ(app.settings.lock()->language, Language::kEnglish);
+  EXPECT_NE(read_file(config.settings_path()).find(R"("language": "en")"), std::string::npos);
+  // Back to the default leaves no trace in the file.
+  EXPECT_TRUE(ok("set_language", R"({"language":"zh"})").is_null());
+  EXPECT_EQ(read_file(config.settings_path()).find("language"), std::string::npos);
+
+  EXPECT_TRUE(ok("set_language", R"({"language":"en"})").is_null());
+  settings_file_that_cannot_be_written();
+  EXPECT_EQ(refused_write_keeps("set_language", R"({"language":"zh"})", R"("language":"en")"), 0);
+}
+
 // The answer, the combination held, the settings in memory and the file agree after a failed
 // write: the old combination stays in all four.
 TEST_F(Dispatcher, SetShortcutWhoseSettingsCannotBeWrittenKeepsTheOldOneEverywhere) {

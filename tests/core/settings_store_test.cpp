@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"closeAction not a string", R"({"closeAction":true})"},
         UnusableFile{"theme not a string", R"({"theme":1})"},
         UnusableFile{"duplicate theme", R"({"theme":"dark","theme":"light"})"},
+        UnusableFile{"language not a string", R"({"language":["en"]})"},
+        UnusableFile{"duplicate language", R"({"language":"en","language":"zh"})"},
         UnusableFile{"truncated", R"({"shortcut":"ctrl+k",)"},
         UnusableFile{"NUL and bytes after the object", "{\"shortcut\":\"ctrl+k\"}\0garbage"s},
         UnusableFile{"NUL after the object", "{}\0"s},
@@ -207,6 +209,31 @@ TEST(SettingsTheme, WrittenOnlyWhenChosenAndAnUnknownNameLeavesTheDefault) {
   }
   // The unknown name costs nothing else of the file.
   EXPECT_EQ(parse_settings(cases[3].file)->shortcut, "ctrl+k");
+}
+
+TEST(SettingsLanguage, WrittenOnlyWhenChosenAndAnUnknownNameLeavesChinese) {
+  EXPECT_EQ(serialize_settings(Settings{}).find("language"), std::string::npos);
+  Settings english;
+  english.language = Language::kEnglish;
+  EXPECT_NE(serialize_settings(english).find("\"language\": \"en\"\n}"), std::string::npos);
+  EXPECT_EQ(parse_settings(serialize_settings(english)), english);
+
+  const struct {
+    const char* file;
+    Language read;
+  } cases[] = {
+      {R"({"language":"en","shortcut":"ctrl+k"})", Language::kEnglish},
+      {R"({"language":"zh"})", Language::kChinese},
+      {R"({"language":"fr","shortcut":"ctrl+k"})", Language::kChinese},
+      {R"({"language":"EN"})", Language::kChinese},
+      {R"({"language":""})", Language::kChinese},
+  };
+  for (const auto& one : cases) {
+    const auto settings = parse_settings(one.file);
+    ASSERT_TRUE(settings) << one.file;
+    EXPECT_EQ(settings->language, one.read) << one.file;
+  }
+  EXPECT_EQ(parse_settings(cases[2].file)->shortcut, "ctrl+k");
 }
 
 TEST(SettingsParse, SkipsDeeplyNestedUnknownMembers) {
@@ -625,7 +652,7 @@ TEST(SettingsInfo, ReportsSizesPathsAndAnEmptyOrder) {
       settings_info_json(config, Settings{}, config.db_path(Settings{})),
       R"({"shortcut":"alt+shift+s","dbPath":)" + json_text(temp / "kitbench.db") +
           R"(,"dbSize":0,"configPath":)" + json_text(temp / "settings.json") +
-          R"(,"toolOrder":[],"closeAction":"quit","theme":"system","clipHistory":{"keep":false,"limit":200,"expiryDays":0}})");
+          R"(,"toolOrder":[],"closeAction":"quit","theme":"system","language":"zh","clipHistory":{"keep":false,"limit":200,"expiryDays":0}})");
   write_file(temp / "kitbench.db", std::string(1234, 'x'));
   EXPECT_NE(
       settings_info_json(config, Settings{}, config.db_path(Settings{})).find("\"dbSize\":1234,"),

@@ -1,4 +1,5 @@
 import { callBackend } from '../bridge';
+import { onLanguageChange } from '../i18n';
 import { escapeHtml } from '../lib/escapeHtml';
 import { effectiveOrder, orderChanged, savedOrderFromSettings } from '../lib/gridOrder';
 import { findMatch } from '../lib/pinyinSearch';
@@ -16,22 +17,31 @@ let dragged: HTMLElement | null = null;
 /** Where the search matched each card's name. */
 let nameMarks: MatchMarks | null = null;
 
-function cardMarkup(tool: ToolDescriptor): string {
+/** What a card shows: icon, name, description and the first three keywords. */
+function cardContent(tool: ToolDescriptor): string {
   const chips = tool.kw
     .slice(0, 3)
     .map((k) => `<span>${escapeHtml(k)}</span>`)
     .join('');
-  // Named by the tool's name alone and described by its line: the chips would only repeat them.
+  // The card is named by the tool's name alone and described by its line (cardMarkup): the
+  // chips would only repeat them.
   const id = escapeHtml(tool.id);
   return (
-    `<div class="tool-card" role="button" tabindex="0" data-id="${id}" style="--tc:${escapeHtml(tool.color)}" draggable="true" ` +
-    `aria-labelledby="card-${id}-name" aria-describedby="card-${id}-desc">` +
     `<div class="t-icon">${tool.icon}</div>` +
     '<div class="t-info">' +
     `<div class="t-name" id="card-${id}-name">${escapeHtml(tool.name)}</div>` +
     `<div class="t-desc" id="card-${id}-desc">${escapeHtml(tool.desc)}</div>` +
     `<div class="t-kw">${chips}</div>` +
-    '</div></div>'
+    '</div>'
+  );
+}
+
+function cardMarkup(tool: ToolDescriptor): string {
+  const id = escapeHtml(tool.id);
+  return (
+    `<div class="tool-card" role="button" tabindex="0" data-id="${id}" style="--tc:${escapeHtml(tool.color)}" draggable="true" ` +
+    `aria-labelledby="card-${id}-name" aria-describedby="card-${id}-desc">` +
+    `${cardContent(tool)}</div>`
   );
 }
 
@@ -138,6 +148,14 @@ export async function loadSavedOrder(registry: readonly ToolDescriptor[]): Promi
   }
 }
 
+/** The cards' texts in the language now in use, each card staying where it is. */
+function relabelCards(registry: readonly ToolDescriptor[]): void {
+  for (const card of cards()) {
+    const tool = registry.find((t) => t.id === card.dataset.id);
+    if (tool) card.innerHTML = cardContent(tool);
+  }
+}
+
 /** Draws the grid once and wires the search box; cards are never rebuilt afterwards. */
 export function installHome(registry: readonly ToolDescriptor[]): void {
   const grid = requireElement('toolsGrid');
@@ -157,6 +175,10 @@ export function installHome(registry: readonly ToolDescriptor[]): void {
     }
   });
   installSmartPaste(search);
+  onLanguageChange(() => {
+    relabelCards(registry);
+    applyFilter(registry, search.value);
+  });
   onGoHome(() => {
     search.value = '';
     applyFilter(registry, '');

@@ -1,3 +1,4 @@
+import { onLanguageChange, t } from '../i18n';
 import { escapeHtml } from '../lib/escapeHtml';
 import { icons } from '../icons';
 import type { ToolDescriptor, ToolPayload } from '../tools/types';
@@ -9,6 +10,13 @@ const homeListeners: Array<() => void> = [];
 
 export function setRegistry(tools: readonly ToolDescriptor[]): void {
   registry = tools;
+}
+
+/** The open tool is drawn afresh in a new language; the other views are drawn when opened. */
+export function installLanguageRedraw(): void {
+  onLanguageChange(() => {
+    if (current !== null) openTool(current.id);
+  });
 }
 
 export function currentTool(): ToolDescriptor | null {
@@ -25,7 +33,7 @@ export function toolPageMarkup(tool: ToolDescriptor): string {
   const tc = `--tc:${escapeHtml(tool.color)}`;
   return (
     `<div class="tool-header" style="${tc}">` +
-    `<button type="button" class="back-btn" id="backBtn">${icons.back}<span>返回</span></button>` +
+    `<button type="button" class="back-btn" id="backBtn">${icons.back}<span>${escapeHtml(t('frame.back'))}</span></button>` +
     `<div class="th-icon">${tool.icon}</div>` +
     `<div class="th-info"><h2>${escapeHtml(tool.name)}</h2><p>${escapeHtml(tool.desc)}</p></div>` +
     '</div>' +

@@ -2,6 +2,7 @@ import { detectPaste, type Detection } from '../lib/detectPaste';
 import { escapeHtml } from '../lib/escapeHtml';
 import { requireElement } from '../ui/query';
 import { onGoHome, openTool } from './navigation';
+import { t } from '../i18n';
 
 interface Pending {
   det: Detection;
@@ -47,8 +48,8 @@ function handlePaste(event: ClipboardEvent): void {
   pending = { det, text };
   const bar = hint();
   bar.innerHTML =
-    '<span class="tag">识别</span>' +
-    `<span>粘贴内容检测到 <b>${escapeHtml(det.label)}</b>，回车直接前往处理</span>`;
+    `<span class="tag">${escapeHtml(t('frame.pasteTag'))}</span>` +
+    `<span>${t('frame.pasteHint', { label: escapeHtml(det.label) })}</span>`;
   bar.hidden = false;
 }
 

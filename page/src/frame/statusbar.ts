@@ -1,11 +1,14 @@
 import { isDesktop, onBackendEvent, windowControls } from '../bridge';
+import { onLanguageChange } from '../i18n';
 import { formatClock } from '../lib/format';
+import { applyStaticTexts } from './language';
 import { requireElement } from '../ui/query';
 import { openTool } from './navigation';
 
 /** Wires the title-bar buttons to the window on the desktop; in browser preview they stay inert. */
 export async function installWindowControls(): Promise<void> {
-  requireElement('statusEnv').textContent = isDesktop ? '桌面版' : '浏览器预览';
+  requireElement('statusEnv').dataset.i18n = isDesktop ? 'frame.envDesktop' : 'frame.envPreview';
+  applyStaticTexts();
   if (!isDesktop) return;
   const win = await import('../window');
   requireElement('winMin').addEventListener('click', win.minimize);
@@ -22,8 +25,9 @@ export async function installWindowControls(): Promise<void> {
   // Where the desktop ignores a control, its tooltip says so rather than the click doing nothing.
   const controls = await windowControls();
   if (!changeHeard) showTitleBar(!controls.framedByDesktop);
-  if (!controls.minimize) requireElement('winMin').title = '最小化（当前桌面不支持）';
-  if (!controls.maximize) requireElement('winMax').title = '最大化（当前桌面不支持）';
+  if (!controls.minimize) requireElement('winMin').dataset.i18nTitle = 'frame.minimizeUnsupported';
+  if (!controls.maximize) requireElement('winMax').dataset.i18nTitle = 'frame.maximizeUnsupported';
+  applyStaticTexts();
 }
 
 function showTitleBar(shown: boolean): void {
@@ -40,5 +44,6 @@ export function startClock(): void {
     clock.textContent = formatClock(new Date());
   };
   tick();
+  onLanguageChange(tick);
   setInterval(tick, 1000);
 }

@@ -1,13 +1,14 @@
 /** The search over the SQL cheat sheet: by words of its items, or by a title's pinyin. */
 
 import { type CheatCategory, type CheatItem, cheatSheet } from '../data/cheatSheet';
+import { englishWordsOf } from '../data/cheatSheetEnglish';
 import { findMatch } from './pinyinSearch';
 
-/** The lower-cased text an item is searched by: title, description, keywords and SQL. */
+/** The lower-cased text an item is searched by: title, description (in both languages), keywords and SQL. */
 const searchTexts = new Map<CheatItem, string>(
   cheatSheet.flatMap((c) => c.items).map((item) => [
     item,
-    `${item.title} ${item.description} ${item.keywords.join(' ')} ${item.sql}`.toLowerCase(),
+    `${item.title} ${item.description} ${englishWordsOf(item)} ${item.keywords.join(' ')} ${item.sql}`.toLowerCase(),
   ]),
 );
 

@@ -1,3 +1,4 @@
+import { t as tr } from '../i18n';
 import { DETECT_LIMIT, startsAsJson } from './detectPaste';
 
 export type ClipKind = 'text' | 'sql' | 'json' | 'error' | 'url';
@@ -26,11 +27,18 @@ const STACK_FRAME = /at\s+[\p{L}\p{Nd}_.$]+\(/u;
  */
 export function classifyClip(text: string): ClipType {
   const t = (text.length > DETECT_LIMIT ? text.slice(0, DETECT_LIMIT) : text).trim();
-  if (t === '') return { key: 'text', label: '文本' };
+  if (t === '') return { key: 'text', label: tr('clip.type.text') };
   if (MYBATIS.test(t)) return { key: 'sql', label: 'MyBatis SQL' };
   if ((t[0] === '[' || t[0] === '{') && startsAsJson(text)) return { key: 'json', label: 'JSON' };
   if (SQL_START.test(t)) return { key: 'sql', label: 'SQL' };
-  if (ERROR_WORD.test(t) || STACK_FRAME.test(t)) return { key: 'error', label: '堆栈' };
+  if (ERROR_WORD.test(t) || STACK_FRAME.test(t)) return { key: 'error', label: tr('clip.type.error') };
   if (t.startsWith('http://') || t.startsWith('https://')) return { key: 'url', label: 'URL' };
-  return { key: 'text', label: '文本' };
+  return { key: 'text', label: tr('clip.type.text') };
+}
+
+/** A kind's name in the language in use; the kept label (a name of its own, such as "MyBatis SQL") otherwise. */
+export function clipTypeLabel(type: ClipType): string {
+  if (type.key === 'text') return tr('clip.type.text');
+  if (type.key === 'error') return tr('clip.type.error');
+  return type.label;
 }

@@ -1,6 +1,7 @@
 import { classifyClip, type ClipType } from './classifyClip';
 import { grouped } from './format';
 import { isJsWhiteSpace } from './whitespace';
+import { t } from '../i18n';
 
 export interface ClipboardEntry {
   /** From a page-wide counter starting at 1; never reused, not reset by clearing. */
@@ -198,5 +199,6 @@ export function clipPreview(text: string): string {
 /** "共 N 条", with " · 筛出 M 条" under a filter or a search; empty for an empty history. */
 export function historyInfo(total: number, filter: ClipFilter, shown: number, searching = false): string {
   if (total === 0) return '';
-  return filter === 'all' && !searching ? `共 ${grouped(total)} 条` : `共 ${grouped(total)} 条 · 筛出 ${grouped(shown)} 条`;
+  const all = t('clip.total', { total: grouped(total) });
+  return filter === 'all' && !searching ? all : t('clip.totalShown', { all, shown: grouped(shown) });
 }

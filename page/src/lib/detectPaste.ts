@@ -1,4 +1,5 @@
 import { findJsonError } from './jsonCheck';
+import { t } from '../i18n';
 
 export interface Detection {
   /** Id of the tool that takes the pasted text. */
@@ -40,6 +41,6 @@ function headReadsAsJson(untrimmed: string, cut: boolean): boolean {
 export function detectPaste(text: string): Detection | null {
   const head = text.length > DETECT_LIMIT ? text.slice(0, DETECT_LIMIT) : text;
   if (head.trim() === '') return null;
-  if (MYBATIS_MARKER.test(head)) return { tool: 'mybatis', label: 'MyBatis SQL 日志' };
-  return headReadsAsJson(head, text.length > DETECT_LIMIT) ? { tool: 'json', label: 'JSON 数据' } : null;
+  if (MYBATIS_MARKER.test(head)) return { tool: 'mybatis', label: t('paste.mybatis') };
+  return headReadsAsJson(head, text.length > DETECT_LIMIT) ? { tool: 'json', label: t('paste.json') } : null;
 }

@@ -1,4 +1,5 @@
 /** One folder or file of a scanned tree, as the back end answers it or the page builds it. */
+import { t } from '../i18n';
 export interface ScanNode {
   name: string;
   isFile: boolean;
@@ -26,8 +27,6 @@ export interface PickedFile {
   webkitRelativePath?: string;
 }
 
-export const PICKED_ROOT_FALLBACK = '所选目录';
-
 function folder(name: string): ScanNode {
   return { name, isFile: false, size: 0, files: 0, children: [] };
 }
@@ -39,7 +38,7 @@ function folder(name: string): ScanNode {
 export function buildTreeFromFiles(files: ArrayLike<PickedFile>): ScanNode {
   const first = files[0];
   const firstPath = first ? first.webkitRelativePath || first.name : '';
-  const root = folder(firstPath.split('/')[0] || PICKED_ROOT_FALLBACK);
+  const root = folder(firstPath.split('/')[0] || t('disk.pickedRoot'));
   // Child folders by name per folder, so a wide folder is not searched linearly per file.
   const index = new Map<ScanNode, Map<string, ScanNode>>();
   for (let f = 0; f < files.length; f++) {
@@ -240,7 +239,7 @@ export function leftOutText(root: ScanNode): string {
   const leftOut = root.leftOut;
   if (!leftOut) return '';
   const parts: string[] = [];
-  if (leftOut.excludedFolders > 0) parts.push(`${leftOut.excludedFolders} 个排除的目录`);
-  if (leftOut.otherFileSystems > 0) parts.push(`${leftOut.otherFileSystems} 个其他文件系统的挂载点`);
-  return parts.length ? `未扫描 ${parts.join('、')}` : '';
+  if (leftOut.excludedFolders > 0) parts.push(t('disk.leftOutExcluded', { count: leftOut.excludedFolders }));
+  if (leftOut.otherFileSystems > 0) parts.push(t('disk.leftOutMounts', { count: leftOut.otherFileSystems }));
+  return parts.length ? t('disk.leftOut', { parts: parts.join(t('disk.leftOutJoin')) }) : '';
 }

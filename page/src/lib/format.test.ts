@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { setLanguage } from '../i18n';
 import { formatClock, formatDate, formatRelativeTime, formatSize, grouped, relativeTimeChangesAt } from './format';
 
 describe('formatSize', () => {
@@ -41,6 +42,21 @@ describe('formatRelativeTime', () => {
 
   it('counts whole seconds, so 59.9 s is still just now', () => {
     expect(formatRelativeTime(now - 59_900, now)).toBe('刚刚');
+  });
+});
+
+describe('times and dates in English', () => {
+  afterEach(() => setLanguage('zh'));
+
+  it('follow the language', () => {
+    const now = 1_700_000_000_000;
+    setLanguage('en');
+    const ago = [-5, 60, 3599, 3600, 86400, 172800].map((s) => formatRelativeTime(now - s * 1000, now));
+    expect(ago).toEqual(['just now', '1 min ago', '59 min ago', '1 h ago', 'yesterday', '2 days ago']);
+    expect(formatDate(new Date(2025, 2, 7, 23, 59))).toBe('Mar 7, 2025');
+    expect(formatClock(new Date(2025, 2, 7, 9, 5, 3))).toBe('3/7/2025, 09:05:03');
+    setLanguage('zh');
+    expect([formatDate(new Date(2025, 2, 7)), formatClock(new Date(2025, 2, 7, 9, 5, 3))]).toEqual(['2025-03-07', '2025/3/7 09:05:03']);
   });
 });
 

@@ -1,3 +1,4 @@
+import { language, t } from '../i18n';
 const SIZE_UNITS = ['KiB', 'MiB', 'GiB', 'TiB'] as const;
 
 /** Byte count as text in 1024-based units named so: "0 B", "1.5 KiB", "100 KiB"; TiB is the last. */
@@ -32,20 +33,27 @@ function pad2(n: number): string {
   return n < 10 ? `0${n}` : String(n);
 }
 
-/** Local calendar date as YYYY-MM-DD. */
+let englishDate: Intl.DateTimeFormat | undefined;
+let englishClock: Intl.DateTimeFormat | undefined;
+
+/** Local calendar date: YYYY-MM-DD in Chinese, "Mar 7, 2025" in English. */
 export function formatDate(date: Date | number): string {
   const d = typeof date === 'number' ? new Date(date) : date;
+  if (language() === 'en') {
+    englishDate ??= new Intl.DateTimeFormat('en', { year: 'numeric', month: 'short', day: 'numeric' });
+    return englishDate.format(d);
+  }
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
 }
 
 /** Elapsed time since a millisecond time stamp, in words; future stamps count as "just now". */
 export function formatRelativeTime(timestamp: number, now: number = Date.now()): string {
   const s = Math.max(0, Math.floor((now - timestamp) / 1000));
-  if (s < 60) return '刚刚';
-  if (s < 3600) return `${Math.floor(s / 60)} 分钟前`;
-  if (s < 86400) return `${Math.floor(s / 3600)} 小时前`;
+  if (s < 60) return t('time.justNow');
+  if (s < 3600) return t('time.minutesAgo', { n: Math.floor(s / 60) });
+  if (s < 86400) return t('time.hoursAgo', { n: Math.floor(s / 3600) });
   const days = Math.floor(s / 86400);
-  return days === 1 ? '昨天' : `${days} 天前`;
+  return days === 1 ? t('time.yesterday') : t('time.daysAgo', { n: days });
 }
 
 /**
@@ -60,9 +68,22 @@ export function relativeTimeChangesAt(timestamp: number, now: number = Date.now(
 
 /**
  * The status-bar clock: local date without leading zeros, 24-hour time with two digits each,
- * e.g. "2025/3/7 09:05:03". Built by hand so that it reads the same in every engine and locale data.
+ * e.g. "2025/3/7 09:05:03". Built by hand so that it reads the same in every engine and locale data;
+ * in English the engine's own "3/7/2025, 09:05:03".
  */
 export function formatClock(date: Date): string {
+  if (language() === 'en') {
+    englishClock ??= new Intl.DateTimeFormat('en', {
+      year: 'numeric',
+      month: 'numeric',
+      day: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+      hourCycle: 'h23',
+    });
+    return englishClock.format(date);
+  }
   const day = `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`;
   const time = `${pad2(date.getHours())}:${pad2(date.getMinutes())}:${pad2(date.getSeconds())}`;
   return `${day} ${time}`;

@@ -7,6 +7,7 @@
  * script engine's call stack compare all the same, in the same order a recursive walk would give.
  */
 import { canonicalJson, compactJson } from './jsonFormat';
+import { t } from '../i18n';
 
 export type JsonKind = 'null' | 'array' | 'object' | 'number' | 'string' | 'boolean';
 
@@ -14,7 +15,6 @@ export type JsonDifference =
   | { path: string; kind: 'changed'; from: unknown; to: unknown; note?: string }
   | { path: string; kind: 'added' | 'removed'; val: unknown };
 
-export const TYPE_NOTE = '类型不同';
 
 export function jsonKind(value: unknown): JsonKind {
   if (value === null) return 'null';
@@ -220,7 +220,7 @@ export function diffJson(a: unknown, b: unknown, path: string, list: JsonDiffere
     const ka = jsonKind(task.a);
     const kb = jsonKind(task.b);
     if (ka !== kb) {
-      list.push({ path: task.path, kind: 'changed', from: task.a, to: task.b, note: TYPE_NOTE });
+      list.push({ path: task.path, kind: 'changed', from: task.a, to: task.b, note: t('json.typeNote') });
     } else if (ka === 'array' || ka === 'object') {
       const steps = containerSteps(task.a, task.b, task.path, ka, options, ids);
       for (let i = steps.length - 1; i >= 0; i -= 1) stack.push(steps[i]);

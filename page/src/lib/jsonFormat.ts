@@ -9,6 +9,7 @@
  * iterative writer that produces the same text.
  */
 import { lineColumnAt, parseJson } from './jsonCheck';
+import { t } from '../i18n';
 
 export type JsonCheck = { ok: true } | { ok: false; msg: string; where: string };
 export type JsonParsed = { ok: true; value: unknown } | { ok: false; msg: string; where: string };
@@ -22,7 +23,7 @@ export const sampleJson =
 /** "第 {L} 行 第 {C} 列" for a 0-based UTF-16 offset of text. */
 export function locationText(text: string, offset: number): string {
   const { line, column } = lineColumnAt(text, offset);
-  return `第 ${line} 行 第 ${column} 列`;
+  return t('json.location', { line, column });
 }
 
 /** Parses exactly the text passed in (no trimming); a failure carries the message and place. */

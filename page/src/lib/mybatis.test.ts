@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { countStringWork } from '../testing/stringWork';
-import { fillInfo, fillMyBatisSql, NO_STATEMENT, parseMyBatisParameters, sampleMyBatisLog } from './mybatis';
+import { t } from '../i18n';
+import { fillInfo, fillMyBatisSql, parseMyBatisParameters, sampleMyBatisLog } from './mybatis';
 
 const render = (text: string) => parseMyBatisParameters(text).map((p) => p.render);
 const raw = (text: string) => parseMyBatisParameters(text).map((p) => p.raw);
@@ -39,7 +40,7 @@ describe('fillMyBatisSql', () => {
     ['lower-case marker', 'preparing: SELECT 1', 0],
   ])('%s gives the no-statement error', (_, log, orphans) => {
     expect(fillMyBatisSql(log)).toEqual({
-      sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT, statements: [], orphans,
+      sql: '', replaced: 0, leftQ: 0, unmatched: [], error: t('mybatis.noStatement'), statements: [], orphans,
     });
   });
 

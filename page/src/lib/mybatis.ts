@@ -8,6 +8,7 @@
 
 import { grouped } from './format';
 import { isJsWhiteSpace } from './whitespace';
+import { t } from '../i18n';
 
 export interface MyBatisParameter {
   /** The parameter as logged: value text, "(", type, ")"; or the bare word "null". */
@@ -28,7 +29,6 @@ export interface MyBatisResult {
   orphans: number;
 }
 
-export const NO_STATEMENT = '未找到 Preparing: 行，请粘贴完整的 MyBatis SQL 日志';
 
 export const sampleMyBatisLog =
   '==>  Preparing: SELECT id, quote_code, customer_name, total_price, create_time FROM t_quote ' +
@@ -379,7 +379,7 @@ export function statementLabel(sql: string): string {
 export function fillMyBatisSql(log: string): MyBatisResult {
   const { found, orphans } = readLog(log);
   if (found.length === 0) {
-    return { sql: '', replaced: 0, leftQ: 0, unmatched: [], error: NO_STATEMENT, statements: [], orphans };
+    return { sql: '', replaced: 0, leftQ: 0, unmatched: [], error: t('mybatis.noStatement'), statements: [], orphans };
   }
   const statements = found.map((p) => fillStatement(p.statement, p.parameters === null ? null : p.parameters.trimEnd()));
   return {
@@ -395,15 +395,17 @@ export function fillMyBatisSql(log: string): MyBatisResult {
 /** The information line of a successful run. */
 export function fillInfo(result: MyBatisResult): string {
   const several = result.statements.length > 1;
-  let info = several ? `共 ${grouped(result.statements.length)} 条语句 · ` : '';
-  info += `已回填 ${grouped(result.replaced)} 个参数`;
-  if (result.leftQ !== 0) info += ` · 剩余 ${grouped(result.leftQ)} 个 ? 未匹配到参数`;
-  if (result.unmatched.length !== 0) info += ` · 多余参数 ${grouped(result.unmatched.length)} 个`;
+  let info = several ? t('mybatis.info.statements', { count: grouped(result.statements.length) }) : '';
+  info += t('mybatis.info.replaced', { count: grouped(result.replaced) });
+  if (result.leftQ !== 0) info += t('mybatis.info.leftQ', { count: grouped(result.leftQ) });
+  if (result.unmatched.length !== 0) info += t('mybatis.info.unmatched', { count: grouped(result.unmatched.length) });
   if (several) {
     result.statements.forEach((s, i) => {
-      if (!s.hasParameters && s.leftQ > 0) info += ` · 第 ${i + 1} 条（${statementLabel(s.sql)}）未找到 Parameters 行`;
+      if (!s.hasParameters && s.leftQ > 0) {
+        info += t('mybatis.info.noParameters', { n: i + 1, statement: statementLabel(s.sql) });
+      }
     });
   }
-  if (result.orphans > 0) info += ` · ${grouped(result.orphans)} 行 Parameters 之前没有对应的 Preparing 行`;
+  if (result.orphans > 0) info += t('mybatis.info.orphans', { count: grouped(result.orphans) });
   return info;
 }

@@ -1,3 +1,4 @@
+import { t, type MessageKey } from '../i18n';
 import type { ScanNode } from './diskTree';
 
 /**
@@ -13,22 +14,23 @@ export interface QuickWinRule {
   inside?: readonly string[];
   /** No mark needed: the name alone is the tool's. */
   always?: boolean;
-  reason: string;
+  /** Why the folder can go, as a message of the tables. */
+  reason: MessageKey;
 }
 
 export const QUICK_WIN_RULES: readonly QuickWinRule[] = [
-  { name: 'node_modules', beside: ['package.json'], reason: 'npm/yarn/pnpm 安装的依赖，可用 npm install 重新安装' },
-  { name: 'target', beside: ['Cargo.toml'], reason: 'Rust (cargo) 的构建输出，cargo build 会重新生成' },
-  { name: 'target', beside: ['pom.xml'], reason: 'Maven 的构建输出，mvn package 会重新生成' },
-  { name: '.gradle', beside: ['build.gradle', 'build.gradle.kts', 'settings.gradle', 'settings.gradle.kts'], reason: 'Gradle 的项目缓存，下次构建自动重建' },
-  { name: 'build', beside: ['build.gradle', 'build.gradle.kts'], reason: 'Gradle 的构建输出，重新构建即可生成' },
-  { name: 'build', beside: ['CMakeLists.txt'], inside: ['CMakeCache.txt'], reason: 'CMake 的构建目录，重新配置构建即可生成' },
-  { name: '__pycache__', always: true, reason: 'Python 字节码缓存，运行时自动重建' },
-  { name: '.venv', inside: ['pyvenv.cfg'], reason: 'Python 虚拟环境，可按依赖清单重新创建' },
-  { name: 'venv', inside: ['pyvenv.cfg'], reason: 'Python 虚拟环境，可按依赖清单重新创建' },
-  { name: '.pytest_cache', always: true, reason: 'pytest 的缓存，下次运行自动重建' },
-  { name: '.mypy_cache', always: true, reason: 'mypy 的缓存，下次检查自动重建' },
-  { name: '.next', beside: ['package.json'], reason: 'Next.js 的构建输出，next build 会重新生成' },
+  { name: 'node_modules', beside: ['package.json'], reason: 'quickWin.nodeModules' },
+  { name: 'target', beside: ['Cargo.toml'], reason: 'quickWin.cargoTarget' },
+  { name: 'target', beside: ['pom.xml'], reason: 'quickWin.mavenTarget' },
+  { name: '.gradle', beside: ['build.gradle', 'build.gradle.kts', 'settings.gradle', 'settings.gradle.kts'], reason: 'quickWin.gradleCache' },
+  { name: 'build', beside: ['build.gradle', 'build.gradle.kts'], reason: 'quickWin.gradleBuild' },
+  { name: 'build', beside: ['CMakeLists.txt'], inside: ['CMakeCache.txt'], reason: 'quickWin.cmakeBuild' },
+  { name: '__pycache__', always: true, reason: 'quickWin.pycache' },
+  { name: '.venv', inside: ['pyvenv.cfg'], reason: 'quickWin.venv' },
+  { name: 'venv', inside: ['pyvenv.cfg'], reason: 'quickWin.venv' },
+  { name: '.pytest_cache', always: true, reason: 'quickWin.pytestCache' },
+  { name: '.mypy_cache', always: true, reason: 'quickWin.mypyCache' },
+  { name: '.next', beside: ['package.json'], reason: 'quickWin.nextBuild' },
 ];
 
 export interface QuickWin {
@@ -66,7 +68,7 @@ export function findQuickWins(root: ScanNode): { wins: QuickWin[]; total: number
     for (const child of folder.children ?? []) {
       if (child.isFile) continue;
       const rule = ruleFor(folder, child);
-      if (rule) wins.push({ names: [...names, child.name], size: child.size, files: child.files, reason: rule.reason });
+      if (rule) wins.push({ names: [...names, child.name], size: child.size, files: child.files, reason: t(rule.reason) });
       else below.push({ folder: child, names: [...names, child.name] });
     }
     // Reversed, so that the first sub-folder is looked into first.

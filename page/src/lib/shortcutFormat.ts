@@ -1,3 +1,4 @@
+import { t } from '../i18n';
 // A map, not an object literal: a token read from the settings file such as "constructor" must
 // not find a member of Object.prototype.
 const NAMES = new Map([
@@ -127,5 +128,5 @@ export function shortcutRefusal(notation: string): string | null {
   const tokens = notation.split('+');
   const main = tokens[tokens.length - 1] as string;
   if (tokens.length > 1 || MODIFIER_ORDER.includes(main as Modifier) || FUNCTION_KEY.test(main)) return null;
-  return `单独的 ${formatShortcut(notation)} 不能作为全局快捷键（会让所有程序里的这个键失灵），请同时按住 Ctrl、Alt、Shift 或 Win；只有 F1–F12 可以单独使用`;
+  return t('shortcut.refusal', { key: formatShortcut(notation) });
 }

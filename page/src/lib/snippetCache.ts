@@ -5,6 +5,7 @@
 
 import { grouped } from './format';
 import { findMatch } from './pinyinSearch';
+import { t } from '../i18n';
 
 export interface Snippet {
   /** 0 = not stored yet. */
@@ -122,7 +123,7 @@ export function visibleSnippets(list: readonly Snippet[], query: string): Snippe
 export function libraryInfo(list: readonly Snippet[]): string {
   if (list.length === 0) return '';
   const uses = list.reduce((sum, s) => sum + (s.useCount || 0), 0);
-  return `本地已存 ${grouped(list.length)} 条 · 累计复制 ${grouped(uses)} 次`;
+  return t('snippet.libraryInfo', { count: grouped(list.length), uses: grouped(uses) });
 }
 
 function asText(v: unknown): string {

@@ -4,6 +4,7 @@
  * exactly as written.
  */
 import { formatDialect, mariadb } from 'sql-formatter';
+import { t } from '../i18n';
 
 export type SqlFormatResult = { ok: true; sql: string } | { ok: false; msg: string };
 
@@ -15,6 +16,6 @@ export function formatSql(sql: string): SqlFormatResult {
     };
   } catch (e) {
     const first = (e instanceof Error ? e.message : String(e)).split('\n')[0];
-    return { ok: false, msg: `无法格式化这段 SQL：${first}` };
+    return { ok: false, msg: t('sql.formatFailed', { message: first }) };
   }
 }

@@ -9,6 +9,7 @@ import { locationText, parseChecked, writeJson } from './jsonFormat';
 import { rewriteJson, type ResumePoint, type WrittenText } from './jsonRewrite';
 import { fillMyBatisSql, type MyBatisResult } from './mybatis';
 import { formatSql } from './sqlFormat';
+import { t } from '../i18n';
 
 export interface ArrayDiffOptions {
   ignoreArrayOrder: boolean;
@@ -96,7 +97,7 @@ function invalidByParse(text: string): TextJobResult {
  */
 function write(text: string, indent: string, progress: ProgressSink): TextJobResult {
   const trimmed = text.trim();
-  progress({ stage: '写出', done: trimmed.length, unit: 'bytes' });
+  progress({ stage: t('job.stage.write'), done: trimmed.length, unit: 'bytes' });
   const rewritten = rewriteJson(trimmed, indent);
   if (rewritten.ok) return { kind: 'written', written: rewritten.written as WrittenText, inputLength: trimmed.length };
   if (rewritten.why === 'invalid') return invalidAt(trimmed, rewritten.resume);
@@ -127,7 +128,7 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink, b
   ] as const;
   const values: unknown[] = [];
   for (const [side, text] of sides) {
-    progress({ stage: `解析 ${side}`, done: text.length, unit: 'bytes' });
+    progress({ stage: t('job.stage.parseSide', { side }), done: text.length, unit: 'bytes' });
     const parsed = parseChecked(text.trim());
     if (!parsed.ok) return { kind: 'invalid', msg: parsed.msg, where: parsed.where, side };
     values.push(parsed.value);
@@ -138,7 +139,7 @@ function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink, b
     ignoreArrayOrder: job.options.ignoreArrayOrder,
     matchKey: job.options.matchKey,
     progress: (done) => {
-      progress({ stage: '对比', done, unit: 'entries' });
+      progress({ stage: t('job.stage.compare'), done, unit: 'entries' });
       if (batch && list.length > sent && (sent === 0 || list.length - sent >= BATCH)) {
         batch(list.slice(sent));
         sent = list.length;
@@ -160,15 +161,15 @@ export function runTextJob(job: TextJob, progress: ProgressSink = () => undefine
     case 'minify':
       return write(job.text, '', progress);
     case 'validate':
-      progress({ stage: '校验', done: job.text.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.validate'), done: job.text.length, unit: 'bytes' });
       return validate(job.text);
     case 'diff':
       return diff(job, progress, batch);
     case 'mybatis':
-      progress({ stage: '回填', done: job.log.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.fill'), done: job.log.length, unit: 'bytes' });
       return { kind: 'mybatis', result: fillMyBatisSql(job.log) };
     case 'formatSql': {
-      progress({ stage: '排版', done: job.sql.length, unit: 'bytes' });
+      progress({ stage: t('job.stage.layout'), done: job.sql.length, unit: 'bytes' });
       const formatted = formatSql(job.sql);
       return formatted.ok ? { kind: 'sql', sql: formatted.sql } : { kind: 'failed', msg: formatted.msg };
     }

@@ -13,7 +13,7 @@ import {
   type ClipboardEntry,
   type ClipFilter,
 } from '../lib/clipHistory';
-import { isClipKey } from '../lib/classifyClip';
+import { clipTypeLabel, isClipKey } from '../lib/classifyClip';
 import { escapeHtml } from '../lib/escapeHtml';
 import { formatRelativeTime, grouped } from '../lib/format';
 import { openTool } from '../frame/navigation';
@@ -22,6 +22,7 @@ import { queryAll, queryOne } from '../ui/query';
 import { installTabList, selectTab } from '../ui/tabList';
 import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor } from './types';
+import { keywords, t } from '../i18n';
 
 /** The page-wide clipboard history: newest first; memory only unless the settings keep it. */
 export const clipHistory = createClipHistory();
@@ -76,7 +77,7 @@ async function persist(command: 'clip_history_store' | 'clip_history_pin' | 'cli
     await callBackend(command, args);
   } catch (message) {
     if (clipKeeping.problem) return; // said once
-    clipKeeping.problem = `剪贴板历史无法写入数据库（${String(message)}），本次运行的记录只保留在内存中`;
+    clipKeeping.problem = t('clip.storeFailed', { message: String(message) });
     changed();
   }
 }
@@ -148,7 +149,7 @@ export async function requestClipPause(paused: boolean): Promise<void> {
   try {
     setClipPaused((await callBackend('set_clipboard_paused', { paused })) === true);
   } catch (message) {
-    showToast(`操作失败：${String(message)}`);
+    showToast(t('common.actionFailed', { message: String(message) }));
   }
 }
 
@@ -163,7 +164,7 @@ async function loadStored(): Promise<void> {
   try {
     answer = ((await callBackend('clip_history_load')) ?? {}) as Record<string, unknown>;
   } catch (message) {
-    clipKeeping.problem = `读取剪贴板历史失败（${String(message)}），本次运行的记录只保留在内存中`;
+    clipKeeping.problem = t('clip.loadFailed', { message: String(message) });
     return;
   }
   const number = (v: unknown, fallback: number): number => (Number.isSafeInteger(v) ? (v as number) : fallback);
@@ -176,7 +177,7 @@ async function loadStored(): Promise<void> {
   foldAhead(clipHistory.entries);
   clipKeeping.damaged = number(answer.skipped, 0) + raw.length - stored.length;
   if (typeof answer.storeError === 'string' && keep) {
-    clipKeeping.problem = `剪贴板历史无法写入数据库（${answer.storeError}），本次运行的记录只保留在内存中`;
+    clipKeeping.problem = t('clip.storeFailed', { message: answer.storeError });
   }
 }
 
@@ -212,35 +213,30 @@ export let clipHistoryReady: Promise<void> = Promise.resolve();
  */
 export const BODY_LIMIT = 100_000;
 
-const TABS: ReadonlyArray<[ClipFilter, string]> = [
-  ['all', '全部'],
-  ['text', '文本'],
+const tabs = (): ReadonlyArray<[ClipFilter, string]> => [
+  ['all', t('common.all')],
+  ['text', t('clip.type.text')],
   ['json', 'JSON'],
   ['sql', 'SQL'],
-  ['error', '堆栈'],
+  ['error', t('clip.type.error')],
 ];
-
-const NOTE_MEMORY =
-  '桌面版由原生后端常驻监听系统剪贴板，任何地方复制都会自动收录；数据只存内存，重启清空 —— 值得留的转成 Snippet。';
-const NOTE_KEPT =
-  '桌面版由原生后端常驻监听系统剪贴板，任何地方复制都会自动收录；历史保存在本机的数据库中，重启后仍在（可在「设置 → 剪贴板历史」关闭），点「清空历史」即一并删除已保存的记录 —— 值得留的转成 Snippet。';
 
 /** How many items are drawn at a time; more follow as the list is scrolled to its end. */
 export const DRAW_CHUNK = 50;
 
-const VIEW_MARKUP =
+const viewMarkup = (): string =>
   '<div class="clip-note" id="cpNote"></div>' +
-  '<div class="clip-state" id="cpPaused" hidden>已暂停记录剪贴板 —— 点「继续记录」恢复</div>' +
+  `<div class="clip-state" id="cpPaused" hidden>${t('clip.pausedLine')}</div>` +
   '<div class="clip-state" id="cpProblem" hidden></div>' +
-  '<div class="toolbar"><button type="button" class="btn primary" id="cpCap">捕获当前剪贴板</button>' +
-  '<button type="button" class="btn" id="cpClearAll">清空历史</button>' +
-  '<button type="button" class="btn" id="cpPause">暂停记录</button>' +
-  '<input type="search" class="clip-search" id="cpSearch" placeholder="搜索内容…" aria-label="搜索剪贴板历史">' +
+  `<div class="toolbar"><button type="button" class="btn primary" id="cpCap">${t('clip.capture')}</button>` +
+  `<button type="button" class="btn" id="cpClearAll">${t('clip.clearAll')}</button>` +
+  `<button type="button" class="btn" id="cpPause">${t('clip.pause')}</button>` +
+  `<input type="search" class="clip-search" id="cpSearch" placeholder="${t('clip.searchPlaceholder')}" aria-label="${t('clip.searchLabel')}">` +
   '<span class="info" id="cpInfo"></span></div>' +
-  `<div class="sub-tabs" id="cpTabs">${TABS.map(
+  `<div class="sub-tabs" id="cpTabs">${tabs().map(
     ([value, label]) => `<button type="button" data-filter="${value}"${value === 'all' ? ' class="on"' : ''}>${label}</button>`,
   ).join('')}</div>` +
-  '<div class="clip-list" id="cpList" role="list" aria-label="剪贴板历史"></div>';
+  `<div class="clip-list" id="cpList" role="list" aria-label="${t('clip.listLabel')}"></div>`;
 
 // Entries never change their text, so the escaped preview of one is computed once.
 const previews = new WeakMap<ClipboardEntry, string>();
@@ -255,19 +251,19 @@ function previewOf(entry: ClipboardEntry): string {
 }
 
 function itemMarkup(entry: ClipboardEntry, now: number): string {
-  const pinTag = entry.pinned ? '<span class="clip-pin-tag">置顶</span>' : '';
+  const pinTag = entry.pinned ? `<span class="clip-pin-tag">${t('clip.pinnedTag')}</span>` : '';
   return (
     `<div class="clip-item${entry.pinned ? ' pinned' : ''}" role="listitem" data-id="${entry.id}">` +
-    `<div class="clip-head" role="button" tabindex="0" aria-expanded="false" title="点击展开完整内容"><span class="clip-badge ${entry.type.key}">${escapeHtml(entry.type.label)}</span>` +
+    `<div class="clip-head" role="button" tabindex="0" aria-expanded="false" title="${t('clip.expandTitle')}"><span class="clip-badge ${entry.type.key}">${escapeHtml(clipTypeLabel(entry.type))}</span>` +
     `${pinTag}<span class="clip-preview">${previewOf(entry)}</span>` +
     `<span class="clip-time">${formatRelativeTime(entry.time, now)}</span></div>` +
     '<div class="clip-body"><pre></pre></div>' +
     '<div class="clip-actions">' +
-    '<button type="button" class="btn sm" data-act="copy">复制</button>' +
-    '<button type="button" class="btn sm" data-act="snip">存为 Snippet</button>' +
-    `<button type="button" class="btn sm" data-act="pin">${entry.pinned ? '取消置顶' : '置顶'}</button>` +
-    '<button type="button" class="btn sm" data-act="del">删除</button>' +
-    `<span class="meta">${grouped(entry.text.length)} 字符</span></div></div>`
+    `<button type="button" class="btn sm" data-act="copy">${t('common.copy')}</button>` +
+    `<button type="button" class="btn sm" data-act="snip">${t('common.saveAsSnippet')}</button>` +
+    `<button type="button" class="btn sm" data-act="pin">${entry.pinned ? t('common.unpin') : t('common.pin')}</button>` +
+    `<button type="button" class="btn sm" data-act="del">${t('common.delete')}</button>` +
+    `<span class="meta">${t('common.characters', { count: grouped(entry.text.length) })}</span></div></div>`
   );
 }
 
@@ -283,7 +279,7 @@ function fillBody(item: HTMLElement, entry: ClipboardEntry): void {
   pre.textContent = entry.text.slice(0, BODY_LIMIT);
   const more = document.createElement('div');
   more.className = 'clip-more';
-  more.textContent = `…… 仅显示前 ${grouped(BODY_LIMIT)} 字符（共 ${grouped(entry.text.length)} 字符），「复制」可取回全文`;
+  more.textContent = t('clip.bodyCut', { shown: grouped(BODY_LIMIT), total: grouped(entry.text.length) });
   pre.after(more);
 }
 
@@ -311,20 +307,20 @@ function focusInList(list: HTMLElement): ((fallback: HTMLElement) => void) | nul
 
 /** The view's lines about keeping, pausing and problems, from the page-wide state. */
 function drawState(el: (id: string) => HTMLElement): void {
-  el('cpNote').textContent = clipKeeping.kept ? NOTE_KEPT : NOTE_MEMORY;
+  el('cpNote').textContent = clipKeeping.kept ? t('clip.noteKept') : t('clip.noteMemory');
   el('cpPaused').hidden = !clipKeeping.paused;
-  el('cpPause').textContent = clipKeeping.paused ? '继续记录' : '暂停记录';
+  el('cpPause').textContent = clipKeeping.paused ? t('clip.resume') : t('clip.pause');
   el('cpPause').classList.toggle('on', clipKeeping.paused);
   el('cpPause').setAttribute('aria-pressed', String(clipKeeping.paused));
   const lines = [clipKeeping.problem];
-  if (clipKeeping.damaged > 0) lines.push(`已跳过 ${grouped(clipKeeping.damaged)} 条损坏的剪贴板记录`);
-  const problem = lines.filter((l) => l !== '').join('；');
+  if (clipKeeping.damaged > 0) lines.push(t('clip.damaged', { count: grouped(clipKeeping.damaged) }));
+  const problem = lines.filter((l) => l !== '').join(t('clip.lineSeparator'));
   el('cpProblem').textContent = problem;
   el('cpProblem').hidden = problem === '';
 }
 
 function mountClip(root: HTMLElement): void {
-  root.innerHTML = VIEW_MARKUP;
+  root.innerHTML = viewMarkup();
   let filter: ClipFilter = 'all';
   let query = '';
   let shown: ClipboardEntry[] = [];
@@ -371,8 +367,8 @@ function mountClip(root: HTMLElement): void {
     drawn = 0;
     if (shown.length === 0) {
       list.innerHTML = entries.length
-        ? '<div class="clip-empty">当前筛选下没有记录</div>'
-        : '<div class="clip-empty">暂无记录 —— 复制任何内容都会自动收录（全局监听）<br>或点上方「捕获当前剪贴板」</div>';
+        ? `<div class="clip-empty">${t('clip.noneFiltered')}</div>`
+        : `<div class="clip-empty">${t('clip.empty')}</div>`;
     } else {
       list.innerHTML = '';
       drawMore();
@@ -405,7 +401,7 @@ function mountClip(root: HTMLElement): void {
     }
   });
 
-  const tabs = installTabList(el('cpTabs'), '按类型筛选剪贴板历史', 'cpList');
+  const tabs = installTabList(el('cpTabs'), t('clip.tabsLabel'), 'cpList');
   el('cpTabs').addEventListener('click', (event) => {
     const tab = (event.target as Element).closest<HTMLElement>('[data-filter]');
     if (!tab) return;
@@ -423,13 +419,13 @@ function mountClip(root: HTMLElement): void {
     const cleared = clearClipHistory();
     draw();
     if (cleared.length === 0) {
-      showToast('已清空');
+      showToast(t('clip.cleared'));
       return;
     }
-    showToastWithAction('已清空', '撤销', () => {
+    showToastWithAction(t('clip.cleared'), t('common.undo'), () => {
       restoreClipHistory(cleared);
       draw();
-      showToast('已恢复');
+      showToast(t('common.restored'));
     });
   });
 
@@ -450,18 +446,18 @@ function mountClip(root: HTMLElement): void {
 
 async function captureNow(draw: () => void): Promise<void> {
   if (clipKeeping.paused) {
-    showToast('已暂停记录，未收录');
+    showToast(t('clip.pausedNotRecorded'));
     return;
   }
   const text = isDesktop ? await readThroughHost() : await readThroughPage();
   if (text === null) return;
   if (text.trim() === '') {
-    showToast('剪贴板为空');
+    showToast(t('clip.emptyClipboard'));
     return;
   }
   addClipEntry(text);
   draw();
-  showToast('已捕获剪贴板内容');
+  showToast(t('clip.captured'));
 }
 
 /**
@@ -472,32 +468,38 @@ async function readThroughHost(): Promise<string | null> {
   const now = await currentClipboard().catch(() => null);
   if (now?.kind === 'text') return now.text;
   if (now?.kind === 'none') return '';
-  if (now?.kind === 'secret') showToast('剪贴板内容被标记为机密，未收录');
-  else showToast('剪贴板监听尚未就绪，请稍后再试');
+  if (now?.kind === 'secret') showToast(t('clip.secretNotRecorded'));
+  else showToast(t('clip.watcherNotReady'));
   return null;
 }
 
 async function readThroughPage(): Promise<string | null> {
   const clipboard = navigator.clipboard as Clipboard | undefined;
   if (!clipboard || typeof clipboard.readText !== 'function') {
-    showToast('当前环境不支持读取剪贴板');
+    showToast(t('clip.cannotRead'));
     return null;
   }
   try {
     return await clipboard.readText();
   } catch {
-    showToast('读取剪贴板被拒绝，可等待全局监听自动收录');
+    showToast(t('clip.readRefused'));
     return null;
   }
 }
 
 export const tool: ToolDescriptor = {
   id: 'clip',
-  name: '剪贴板历史',
+  get name() {
+    return t('tool.clip.name');
+  },
   color: '#7c5cf0',
   icon: icons.clipboard,
-  desc: '自动记录每次复制的内容，类型过滤 / 置顶 / 一键取回',
-  kw: ['剪贴板', 'clipboard', '粘贴', '历史', '复制', 'paste', '记录'],
+  get desc() {
+    return t('tool.clip.desc');
+  },
+  get kw() {
+    return keywords('tool.clip.kw');
+  },
   mount: mountClip,
   start: startClipCapture,
 };

@@ -31,10 +31,10 @@ import { queryOne } from '../ui/query';
 import { showToast } from '../ui/toast';
 import { DiskTreemap, type MapClick, type Pointer } from './diskTreemap';
 import type { ToolDescriptor } from './types';
+import { keywords, t, type MessageKey } from '../i18n';
 
-const START_TEXT = isDesktop
-  ? '选择一个真实目录开始扫描<br><span class="du-hint">原生端递归遍历，大目录扫描中进度实时显示</span>'
-  : '选择一个真实目录开始扫描';
+const startText = (): string =>
+  isDesktop ? `${t('disk.start')}<br><span class="du-hint">${t('disk.startHint')}</span>` : t('disk.start');
 
 /** The failure of a scan that the user stopped; the back end answers it to the stopped call. */
 export const SCAN_STOPPED = SHARED_TEXTS.scanStopped;
@@ -58,39 +58,39 @@ function afterPaint(): Promise<void> {
   });
 }
 
-const VIEW_MARKUP =
-  '<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">选择文件夹扫描</button>' +
-  '<button type="button" class="btn" id="duUp" hidden>返回上级</button>' +
+const viewMarkup = (): string =>
+  `<div class="toolbar du-toolbar"><button type="button" class="btn primary" id="duPick">${t('disk.pick')}</button>` +
+  `<button type="button" class="btn" id="duUp" hidden>${t('disk.up')}</button>` +
   '<span class="info" id="duInfo"></span>' +
   // The stop button keeps its place in the bar while no scan runs, so that nothing in the bar
   // moves under the pointer when a scan starts or stops.
-  '<button type="button" class="btn du-stop du-idle" id="duStop">停止扫描</button>' +
+  `<button type="button" class="btn du-stop du-idle" id="duStop">${t('disk.stop')}</button>` +
   // After the stop button, so that Tab from the scan button reaches the stop first.
   (isDesktop
-    ? '<label class="du-onefs" title="扫描 / 时默认开启"><input type="checkbox" id="duOneFs">只扫描当前文件系统</label>'
+    ? `<label class="du-onefs" title="${t('disk.oneFsTitle')}"><input type="checkbox" id="duOneFs">${t('disk.oneFs')}</label>`
     : '') +
   // Shown once a result knows its files' space on disk: the rows and the map follow the choice.
-  '<select id="duMeasure" class="du-measure" title="列表排序与分布图的依据" hidden>' +
-  '<option value="size">按文件大小</option><option value="disk">按磁盘占用</option></select>' +
+  `<select id="duMeasure" class="du-measure" title="${t('disk.measureTitle')}" hidden>` +
+  `<option value="size">${t('disk.bySize')}</option><option value="disk">${t('disk.byDisk')}</option></select>` +
   (isDesktop
-    ? '<span class="du-export" id="duExport" hidden><select id="duExportScope" title="导出范围">' +
-      '<option value="shown">当前目录</option><option value="all">整个扫描结果</option></select>' +
-      '<button type="button" class="btn" data-format="csv">导出 CSV</button>' +
-      '<button type="button" class="btn" data-format="json">导出 JSON</button></span>'
+    ? `<span class="du-export" id="duExport" hidden><select id="duExportScope" title="${t('disk.exportScope')}">` +
+      `<option value="shown">${t('disk.exportShown')}</option><option value="all">${t('disk.exportAll')}</option></select>` +
+      `<button type="button" class="btn" data-format="csv">${t('disk.exportAs', { format: 'CSV' })}</button>` +
+      `<button type="button" class="btn" data-format="json">${t('disk.exportAs', { format: 'JSON' })}</button></span>`
     : '') +
   '</div>' +
   '<div class="crumbs" id="duCrumbs" hidden></div>' +
   '<div class="du-split">' +
-  `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${START_TEXT}</div></div></div>` +
-  '<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="占用分布图" aria-describedby="duMapAlt"></canvas>' +
+  `<div class="panel du-list-panel"><div class="du-list" id="duRows"><div class="clip-empty">${startText()}</div></div></div>` +
+  `<div class="panel du-map-panel" id="duMapPanel" hidden><canvas class="du-map" id="duMap" role="img" aria-label="${t('disk.mapLabel')}" aria-describedby="duMapAlt"></canvas>` +
   // What the map shows, in words: the largest entries of the folder, for those who cannot see it.
   '<ul class="sr-only" id="duMapAlt"></ul>' +
   '<div class="du-map-tip" id="duMapTip" hidden></div></div></div>' +
-  '<div class="panel"><div class="panel-head"><span id="duTopTitle">最大的 10 个文件</span><span class="sp"></span>' +
-  '<span class="du-top-note">点击行复制路径</span></div>' +
-  '<div class="du-list" id="duTop"><div class="clip-empty">扫描后显示</div></div></div>' +
-  '<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">可清理的构建与缓存目录</span>' +
-  '<span class="sp"></span><span class="du-top-note">对应工具可以重新生成这些目录</span></div>' +
+  `<div class="panel"><div class="panel-head"><span id="duTopTitle">${t('disk.largest')}</span><span class="sp"></span>` +
+  `<span class="du-top-note">${t('disk.clickCopyPath')}</span></div>` +
+  `<div class="du-list" id="duTop"><div class="clip-empty">${t('disk.afterScan')}</div></div></div>` +
+  `<div class="panel" id="duWinsPanel" hidden><div class="panel-head"><span id="duWinsTitle">${t('disk.wins')}</span>` +
+  `<span class="sp"></span><span class="du-top-note">${t('disk.winsNote')}</span></div>` +
   '<div class="du-list" id="duWins"></div></div>';
 
 /** Entries the map's text alternative names, largest first. */
@@ -127,10 +127,10 @@ const SLICE_ROWS = 1500;
 function actions(isFolder: boolean): string {
   if (!isDesktop) return '';
   return (
-    '<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="在文件管理器中显示">定位</button>' +
-    '<button type="button" class="du-act" data-act="copy" title="复制完整路径">复制路径</button>' +
-    (isFolder ? '<button type="button" class="du-act" data-act="rescan" title="只重新扫描这个目录">重新扫描</button>' : '') +
-    '<button type="button" class="du-act du-act-trash" data-act="trash" title="移到回收站">移到回收站</button></span>'
+    `<span class="du-acts"><button type="button" class="du-act" data-act="reveal" title="${t('disk.revealTitle')}">${t('disk.reveal')}</button>` +
+    `<button type="button" class="du-act" data-act="copy" title="${t('disk.copyFullPath')}">${t('disk.copyPath')}</button>` +
+    (isFolder ? `<button type="button" class="du-act" data-act="rescan" title="${t('disk.rescanTitle')}">${t('disk.rescan')}</button>` : '') +
+    `<button type="button" class="du-act du-act-trash" data-act="trash" title="${t('disk.trash')}">${t('disk.trash')}</button></span>`
   );
 }
 
@@ -146,7 +146,7 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
     shade.innerHTML =
       '<div class="du-confirm-box" role="dialog" aria-modal="true" aria-labelledby="duConfirmText">' +
       '<p class="du-confirm-text" id="duConfirmText"></p>' +
-      '<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">取消</button>' +
+      `<div class="du-confirm-buttons"><button type="button" class="btn" data-answer="no">${t('common.cancel')}</button>` +
       '<button type="button" class="btn danger" data-answer="yes"></button></div></div>';
     (shade.querySelector('.du-confirm-text') as HTMLElement).textContent = question;
     const yes = shade.querySelector('[data-answer="yes"]') as HTMLButtonElement;
@@ -172,21 +172,35 @@ function confirmInView(host: HTMLElement, question: string, confirm: string): Pr
   });
 }
 
+/**
+ * A message whose placeholders named in `paths` are folder paths, as the parts of the info line
+ * (a path is set apart so that a long one can be cut short); the other placeholders take `params`.
+ */
+function withPaths(key: MessageKey, paths: Readonly<Record<string, string>>, params: Readonly<Record<string, string>> = {}): InfoPart[] {
+  return t(key, params)
+    .split(/(\{\w+\})/)
+    .filter((part) => part !== '')
+    .map((part) => {
+      const name = /^\{(\w+)\}$/.exec(part)?.[1];
+      return name !== undefined && Object.hasOwn(paths, name) ? { path: paths[name] as string } : part;
+    });
+}
+
 function rowMarkup(node: ScanNode, index: number, scale: number, measure: Measure): string {
   const name = escapeHtml(node.name);
   const count = node.isFile
     ? node.mtime
       ? formatDate(node.mtime)
       : '—'
-    : `${grouped(node.files)} 个文件`;
+    : t('disk.files', { count: grouped(node.files) });
   return (
     `<div class="du-row ${node.isFile ? 'is-file' : 'is-dir'}" role="button" tabindex="0" data-name="${name}" data-i="${index}">` +
     `<span class="du-arrow" aria-hidden="true">${node.isFile ? '' : '▶'}</span>` +
     `<span class="du-name"><i class="${node.isFile ? 'fi' : 'di'}"></i><span>${name}</span></span>` +
     `<span class="du-count">${count}</span>` +
     `<span class="du-bar-wrap"><span class="du-bar" style="width:${barWidth(measureOf(node, measure), scale)}%"></span></span>` +
-    `<span class="du-size" title="文件大小">${formatSize(node.size)}</span>` +
-    (node.disk === undefined ? '' : `<span class="du-disk" title="磁盘占用">${formatSize(node.disk)}</span>`) +
+    `<span class="du-size" title="${t('disk.sizeTitle')}">${formatSize(node.size)}</span>` +
+    (node.disk === undefined ? '' : `<span class="du-disk" title="${t('disk.diskTitle')}">${formatSize(node.disk)}</span>`) +
     `${actions(!node.isFile)}</div>`
   );
 }
@@ -228,7 +242,7 @@ class DiskView {
   private measure: Measure = 'size';
 
   constructor(private readonly host: HTMLElement) {
-    host.innerHTML = VIEW_MARKUP;
+    host.innerHTML = viewMarkup();
     host.setAttribute('style', iconMasks());
     this.el('duPick').addEventListener('click', () => void this.pick());
     this.el('duStop').addEventListener('click', () => void this.stop());
@@ -327,16 +341,16 @@ class DiskView {
    */
   private showRunning(): void {
     const running = this.pending.find((p) => !p.stopped);
-    const count = this.progress === undefined ? '' : `已处理 ${grouped(this.progress)} 个文件`;
-    if (running) this.setInfo('扫描中… ', { path: running.path }, count && ` · ${count}`);
-    else this.setInfo(`扫描中… ${count}`);
+    const count = this.progress === undefined ? '' : t('disk.filesDone', { count: grouped(this.progress) });
+    if (running) this.setInfo(...withPaths('disk.scanningAt', { path: running.path }, { count: count && ` · ${count}` }));
+    else this.setInfo(t('disk.scanning', { count }));
   }
 
   /** Says which scan was stopped and which folder's result is still shown. */
   private showStopped(path: string): void {
     const root = this.root;
-    if (!root) this.setInfo('已停止扫描 ', { path });
-    else this.setInfo('已停止扫描 ', { path }, ' · 仍显示 ', { path: this.rootPath ?? root.name }, ' 的结果');
+    if (!root) this.setInfo(...withPaths('disk.stopped', { path }));
+    else this.setInfo(...withPaths('disk.stoppedShowing', { path, shown: this.rootPath ?? root.name }));
   }
 
   /**
@@ -365,7 +379,9 @@ class DiskView {
     this.path = [];
     this.firstLevelOnly = true;
     this.draw();
-    this.setInfo(`${firstLevel.name} · 总计 ${formatSize(firstLevel.size)} · ${grouped(firstLevel.files)} 个文件 · 正在读取各子目录…`);
+    this.setInfo(
+      t('disk.firstLevel', { name: firstLevel.name, size: formatSize(firstLevel.size), files: grouped(firstLevel.files) }),
+    );
   }
 
   private show(root: ScanNode, rootPath: string | null): void {
@@ -376,7 +392,7 @@ class DiskView {
     this.wins = null;
     this.folders = countFolders(root);
     this.draw();
-    showToast(`扫描完成：${formatSize(root.size)} · ${grouped(root.files)} 个文件`);
+    showToast(t('disk.scanDone', { size: formatSize(root.size), files: grouped(root.files) }));
   }
 
   private async pick(): Promise<void> {
@@ -389,7 +405,7 @@ class DiskView {
       chosen = await pickDirectory(lastPicked);
     } catch (message) {
       this.setInfo();
-      showToast(`扫描失败：${String(message)}`);
+      showToast(t('disk.scanFailed', { message: String(message) }));
       return;
     }
     if (chosen === null) return;
@@ -421,7 +437,7 @@ class DiskView {
     const result = answer === null ? null : await this.readAnswer(answer, chosen);
     if (failure !== null || !looksLikeNode(result)) {
       this.setInfo();
-      showToast(`扫描失败：${failure ?? '结果无法识别'}`);
+      showToast(t('disk.scanFailed', { message: failure ?? t('disk.unreadable') }));
       return;
     }
     this.show(result, chosen);
@@ -449,7 +465,7 @@ class DiskView {
     try {
       await callBackend('stop_scan');
     } catch (message) {
-      showToast(`停止扫描失败：${String(message)}`);
+      showToast(t('disk.stopFailed', { message: String(message) }));
     }
   }
 
@@ -459,9 +475,15 @@ class DiskView {
     if (!root) return '';
     const leftOut = leftOutText(root);
     return (
-      `${root.name} · 总计 ${formatSize(root.size)}` +
-      (root.disk === undefined ? '' : ` · 磁盘占用 ${formatSize(root.disk)}`) +
-      ` · ${grouped(root.files)} 个文件 · ${grouped(this.folders)} 个目录` +
+      (root.disk === undefined
+        ? t('disk.summary', { name: root.name, size: formatSize(root.size), files: grouped(root.files), folders: grouped(this.folders) })
+        : t('disk.summaryWithDisk', {
+            name: root.name,
+            size: formatSize(root.size),
+            disk: formatSize(root.disk),
+            files: grouped(root.files),
+            folders: grouped(this.folders),
+          })) +
       (leftOut ? ` · ${leftOut}` : '')
     );
   }
@@ -483,7 +505,7 @@ class DiskView {
     if (this.rootPath === null) return;
     const path = absolutePath(this.rootPath, all);
     if (action === 'copy') copyText(path);
-    if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(`定位失败：${String(message)}`));
+    if (action === 'reveal') revealInFolder(path).catch((message: unknown) => showToast(t('disk.revealFailed', { message: String(message) })));
     if (action === 'trash') void this.trash(all, path);
     if (action === 'rescan') void this.rescan(all, path);
   }
@@ -504,11 +526,11 @@ class DiskView {
     const node = this.nodeAt(names);
     const rootPath = this.rootPath;
     if (!node || rootPath === null || this.firstLevelOnly) return;
-    if (!(await confirmInView(this.host, trashQuestion(node, path), '移到回收站'))) return;
+    if (!(await confirmInView(this.host, trashQuestion(node, path), t('disk.trash')))) return;
     try {
       await callBackend('trash_item', { root: rootPath, names });
     } catch (message) {
-      showToast(`移到回收站失败：${String(message)}`);
+      showToast(t('disk.trashFailed', { message: String(message) }));
       return;
     }
     if (this.root && this.rootPath === rootPath && removeEntry(this.root, names)) {
@@ -516,7 +538,7 @@ class DiskView {
       this.folders = countFolders(this.root);
       this.draw();
     }
-    showToast(`已移到回收站：${node.name} · ${formatSize(node.size)}`);
+    showToast(t('disk.trashed', { name: node.name, size: formatSize(node.size) }));
   }
 
   /** Writes the folder shown, or the whole result, to a file the user picks. */
@@ -531,17 +553,17 @@ class DiskView {
     try {
       target = await saveFile(exportFileName(base, format));
     } catch (message) {
-      showToast(`导出失败：${String(message)}`);
+      showToast(t('disk.exportFailed', { message: String(message) }));
       return;
     }
     if (target === null) return;
     try {
       await callBackend('export_scan', { root: rootPath, names, format, target });
     } catch (message) {
-      showToast(`导出失败：${String(message)}`);
+      showToast(t('disk.exportFailed', { message: String(message) }));
       return;
     }
-    showToast(`已导出：${target}`);
+    showToast(t('disk.exported', { path: target }));
   }
 
   /** Walks one folder again; its new tree replaces the old one and the totals above it follow. */
@@ -568,7 +590,7 @@ class DiskView {
       return;
     }
     if (failure !== null || !looksLikeNode(answer) || !this.root || this.rootPath !== rootPath) {
-      if (failure !== null) showToast(`重新扫描失败：${failure}`);
+      if (failure !== null) showToast(t('disk.rescanFailed', { message: failure }));
       this.draw();
       return;
     }
@@ -576,7 +598,7 @@ class DiskView {
     this.wins = null;
     this.folders = countFolders(this.root);
     this.draw();
-    showToast(`重新扫描完成：${answer.name} · ${formatSize(answer.size)}`);
+    showToast(t('disk.rescanDone', { name: answer.name, size: formatSize(answer.size) }));
   }
 
   private onMapClick(click: MapClick): void {
@@ -601,9 +623,9 @@ class DiskView {
     menu.setAttribute('role', 'menu');
     menu.setAttribute('aria-label', names[names.length - 1] ?? '');
     menu.innerHTML =
-      '<button type="button" role="menuitem" data-act="reveal">在文件管理器中显示</button>' +
-      '<button type="button" role="menuitem" data-act="copy">复制完整路径</button>' +
-      '<button type="button" role="menuitem" data-act="trash">移到回收站…</button>';
+      `<button type="button" role="menuitem" data-act="reveal">${t('disk.revealTitle')}</button>` +
+      `<button type="button" role="menuitem" data-act="copy">${t('disk.copyFullPath')}</button>` +
+      `<button type="button" role="menuitem" data-act="trash">${t('disk.trashMenu')}</button>`;
     menu.style.left = `${at.clientX}px`;
     menu.style.top = `${at.clientY}px`;
     const close = (): void => {
@@ -706,7 +728,7 @@ class DiskView {
     else this.setInfo(this.summary());
     if (this.firstLevelOnly) {
       this.top = [];
-      this.el('duTop').innerHTML = '<div class="clip-empty">读取中…</div>';
+      this.el('duTop').innerHTML = `<div class="clip-empty">${t('disk.reading')}</div>`;
       this.el('duWinsPanel').hidden = true;
     } else {
       this.drawLargest(dir, root);
@@ -729,7 +751,11 @@ class DiskView {
       ...this.rows.slice(0, MAP_ALT_ENTRIES).map((node) => {
         const item = document.createElement('li');
         const amount = measureOf(node, this.measure);
-        item.textContent = `${node.name}（${node.isFile ? '文件' : '目录'}）${formatSize(amount)} · ${shareOf(amount, measureOf(dir, this.measure))}`;
+        item.textContent = t(node.isFile ? 'disk.mapAltFile' : 'disk.mapAltFolder', {
+          name: node.name,
+          size: formatSize(amount),
+          share: shareOf(amount, measureOf(dir, this.measure)),
+        });
         return item;
       }),
     );
@@ -748,7 +774,7 @@ class DiskView {
     const rows = this.rows;
     const generation = ++this.generation;
     if (rows.length === 0) {
-      list.innerHTML = '<div class="clip-empty">空目录</div>';
+      list.innerHTML = `<div class="clip-empty">${t('disk.emptyFolder')}</div>`;
       return;
     }
     const measure = this.measure;
@@ -779,8 +805,8 @@ class DiskView {
     const total = wins.reduce((sum, w) => sum + w.size, 0);
     this.el('duWinsPanel').hidden = false;
     this.el('duWinsTitle').textContent = wins.length
-      ? `可清理的构建与缓存目录 · ${grouped(wins.length)} 个 · 共 ${formatSize(total)}`
-      : '可清理的构建与缓存目录';
+      ? t('disk.winsCount', { count: grouped(wins.length), size: formatSize(total) })
+      : t('disk.wins');
     const desktop = this.rootPath !== null;
     this.el('duWins').innerHTML = wins.length
       ? wins
@@ -794,12 +820,12 @@ class DiskView {
             );
           })
           .join('')
-      : '<div class="clip-empty">未发现常见工具的构建或缓存目录</div>';
+      : `<div class="clip-empty">${t('disk.noWins')}</div>`;
   }
 
   private drawLargest(dir: ScanNode, root: ScanNode): void {
     const here = this.path.length ? (this.path[this.path.length - 1] as string) : root.name;
-    this.el('duTopTitle').textContent = `最大的 10 个文件 · ${here}`;
+    this.el('duTopTitle').textContent = t('disk.largestIn', { folder: here });
     const top = largestFiles(dir, 10);
     this.top = top;
     this.el('duTop').innerHTML = top.length
@@ -807,23 +833,29 @@ class DiskView {
           .map((f, i) => {
             const path = escapeHtml(f.path);
             return (
-              `<div class="du-top-row" role="button" tabindex="0" title="点击复制路径" data-path="${path}" data-i="${i}">` +
+              `<div class="du-top-row" role="button" tabindex="0" title="${t('disk.clickCopy')}" data-path="${path}" data-i="${i}">` +
               `<span class="du-top-path">${path}</span><span class="du-top-size">${formatSize(f.size)}</span>` +
               `<span class="du-top-pct">${shareOf(f.size, dir.size)}</span>${this.rootPath === null ? '' : actions(false)}</div>`
             );
           })
           .join('')
-      : '<div class="clip-empty">无文件</div>';
+      : `<div class="clip-empty">${t('disk.noFiles')}</div>`;
   }
 }
 
 export const tool: ToolDescriptor = {
   id: 'disk',
-  name: '磁盘空间分析',
+  get name() {
+    return t('tool.disk.name');
+  },
   color: '#0d9d94',
   icon: icons.disk,
-  desc: '扫描目录树揪出占空间大户，可视化占比 + Top 大文件',
-  kw: ['磁盘', '空间', 'du', 'disk', '占用', '清理', 'size', '目录'],
+  get desc() {
+    return t('tool.disk.desc');
+  },
+  get kw() {
+    return keywords('tool.disk.kw');
+  },
   mount(root) {
     new DiskView(root);
   },

@@ -1,3 +1,4 @@
+import { t } from '../i18n';
 import type { ScanNode } from '../lib/diskTree';
 import { measureOf, shareOf, type Measure } from '../lib/diskTree';
 import { formatSize } from '../lib/format';
@@ -222,7 +223,7 @@ export class DiskTreemap {
     const name = parent ? `${parent.node.name}/${tile.node.name}` : tile.node.name;
     // By the space on disk, the tip says so; by size it reads as it always has.
     const figure = measureOf(tile.node, this.measure);
-    const shown = this.measure === 'disk' ? `占用 ${formatSize(figure)}` : formatSize(figure);
+    const shown = this.measure === 'disk' ? t('disk.mapDiskTip', { size: formatSize(figure) }) : formatSize(figure);
     this.tip.textContent = `${name} · ${shown} · ${shareOf(figure, measureOf(dir, this.measure))}`;
     this.tip.hidden = false;
     const box = this.canvas.getBoundingClientRect();

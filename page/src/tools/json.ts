@@ -17,88 +17,88 @@ import { openTreeSource } from '../ui/treeSource';
 import { showToast } from '../ui/toast';
 import { clearOutput, showWrittenText } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
+import { keywords, t } from '../i18n';
 
 const DIFF_PLACEHOLDER_A = '{"code":0,"data":{"a":1}}';
 const DIFF_PLACEHOLDER_B = '{"code":0,"data":{"a":2}}';
-const BADGES = { added: '新增', removed: '删除', changed: '变更' } as const;
+const BADGES = { added: 'json.badge.added', removed: 'json.badge.removed', changed: 'json.badge.changed' } as const;
 
 const outputPanel = (title: string, id: string): string =>
-  `<div class="panel"><div class="panel-head">${title}</div><pre class="code-out" id="${id}"></pre></div>`;
+  `<div class="panel"><div class="panel-head">${escapeHtml(title)}</div><pre class="code-out" id="${id}"></pre></div>`;
 
 const jobBar = (id: string): string => `<div id="${id}"></div>`;
 
-const MARKUP =
+const markup = (): string =>
   '<div class="sub-tabs" id="jsonTabs">' +
-  '<button type="button" class="on" data-tab="fmt">格式化</button>' +
-  '<button type="button" data-tab="min">压缩</button>' +
-  '<button type="button" data-tab="valid">校验</button>' +
-  '<button type="button" data-tab="diff">Diff 对比</button></div>' +
+  `<button type="button" class="on" data-tab="fmt">${t('json.tab.format')}</button>` +
+  `<button type="button" data-tab="min">${t('json.tab.minify')}</button>` +
+  `<button type="button" data-tab="valid">${t('json.tab.validate')}</button>` +
+  `<button type="button" data-tab="diff">${t('json.tab.diff')}</button></div>` +
   '<div id="jsonShared">' +
   textInputMarkup(
     'jsonIn',
-    'JSON 输入（格式化 / 压缩 / 校验共用）',
-    '粘贴 JSON，或拖入文件…',
-    '<button type="button" class="btn sm ghost" id="jsonEx">填入示例</button>' +
-      '<button type="button" class="btn sm ghost" id="jsonClear">清空</button>',
+    t('json.inputTitle'),
+    t('json.inputPlaceholder'),
+    `<button type="button" class="btn sm ghost" id="jsonEx">${t('common.fillExample')}</button>` +
+      `<button type="button" class="btn sm ghost" id="jsonClear">${t('common.clear')}</button>`,
   ) +
   '</div>' +
   '<div id="jsonPaneFmt" data-pane="fmt">' +
-  '<div class="toolbar"><span class="toolbar-label">缩进</span>' +
-  '<button type="button" class="btn sm primary" data-indent="2" aria-pressed="true">2 空格</button>' +
-  '<button type="button" class="btn sm" data-indent="4" aria-pressed="false">4 空格</button>' +
+  `<div class="toolbar"><span class="toolbar-label">${t('json.indent')}</span>` +
+  `<button type="button" class="btn sm primary" data-indent="2" aria-pressed="true">${t('json.spaces', { n: 2 })}</button>` +
+  `<button type="button" class="btn sm" data-indent="4" aria-pressed="false">${t('json.spaces', { n: 4 })}</button>` +
   '<button type="button" class="btn sm" data-indent="tab" aria-pressed="false">Tab</button>' +
-  '<button type="button" class="btn primary" id="jfmtRun">格式化</button>' +
-  '<button type="button" class="btn" id="jfmtCopy">复制结果</button>' +
-  '<label class="check tree-switch"><input type="checkbox" id="jfmtTreeOn">树形视图</label>' +
+  `<button type="button" class="btn primary" id="jfmtRun">${t('json.tab.format')}</button>` +
+  `<button type="button" class="btn" id="jfmtCopy">${t('json.copyResult')}</button>` +
+  `<label class="check tree-switch"><input type="checkbox" id="jfmtTreeOn">${t('json.treeView')}</label>` +
   '<span class="info" id="jfmtInfo"></span></div>' +
   jobBar('jfmtJob') +
   '<div class="fmt-views" id="jfmtViews">' +
-  outputPanel('格式化输出', 'jfmtOut') +
-  '<div class="panel tree-panel" id="jtPanel" hidden><div class="panel-head">JSON 树<span class="sp"></span>' +
-  '<button type="button" class="btn sm ghost" id="jtPath">复制路径</button>' +
-  '<button type="button" class="btn sm ghost" id="jtJs">复制 JS 访问</button>' +
-  '<button type="button" class="btn sm ghost" id="jtValue">复制值</button></div>' +
-  '<div class="tree-search"><input type="search" id="jtQuery" spellcheck="false" placeholder="搜索键或值，回车跳到下一处">' +
+  outputPanel(t('json.formatOutput'), 'jfmtOut') +
+  `<div class="panel tree-panel" id="jtPanel" hidden><div class="panel-head">${t('json.tree')}<span class="sp"></span>` +
+  `<button type="button" class="btn sm ghost" id="jtPath">${t('json.copyPath')}</button>` +
+  `<button type="button" class="btn sm ghost" id="jtJs">${t('json.copyJs')}</button>` +
+  `<button type="button" class="btn sm ghost" id="jtValue">${t('json.copyValue')}</button></div>` +
+  `<div class="tree-search"><input type="search" id="jtQuery" spellcheck="false" placeholder="${t('json.treeSearch')}">` +
   '<span class="info" id="jtInfo"></span></div>' +
-  '<div class="json-tree" id="jtBox" aria-label="JSON 树"></div></div></div>' +
+  `<div class="json-tree" id="jtBox" aria-label="${t('json.treeLabel')}"></div></div></div>` +
   '<div id="jfmtAlert"></div></div>' +
   '<div id="jsonPaneMin" data-pane="min" hidden>' +
-  '<div class="toolbar"><button type="button" class="btn primary" id="jminRun">压缩成一行</button>' +
-  '<button type="button" class="btn" id="jminCopy">复制结果</button>' +
+  `<div class="toolbar"><button type="button" class="btn primary" id="jminRun">${t('json.minifyRun')}</button>` +
+  `<button type="button" class="btn" id="jminCopy">${t('json.copyResult')}</button>` +
   '<span class="info" id="jminInfo"></span></div>' +
   jobBar('jminJob') +
-  outputPanel('压缩输出', 'jminOut') +
+  outputPanel(t('json.minifyOutput'), 'jminOut') +
   '<div id="jminAlert"></div></div>' +
   '<div id="jsonPaneValid" data-pane="valid" hidden>' +
-  '<div class="toolbar"><button type="button" class="btn primary" id="jvalRun">校验</button>' +
+  `<div class="toolbar"><button type="button" class="btn primary" id="jvalRun">${t('json.tab.validate')}</button>` +
   '<span class="info" id="jvalInfo"></span></div>' +
   jobBar('jvalJob') +
   '<div id="jvalAlert"></div></div>' +
   '<div id="jsonPaneDiff" data-pane="diff" hidden>' +
   '<div class="diff-inputs">' +
-  textInputMarkup('jdA', 'JSON A（旧 / 我方）', DIFF_PLACEHOLDER_A) +
-  textInputMarkup('jdB', 'JSON B（新 / 对方）', DIFF_PLACEHOLDER_B) +
+  textInputMarkup('jdA', t('json.sideA'), DIFF_PLACEHOLDER_A) +
+  textInputMarkup('jdB', t('json.sideB'), DIFF_PLACEHOLDER_B) +
   '</div>' +
   '<div class="toolbar diff-options">' +
-  '<label class="check"><input type="checkbox" id="jdUnordered">忽略数组顺序</label>' +
-  '<label class="check"><input type="checkbox" id="jdByKey">按键匹配数组元素</label>' +
-  '<input type="text" class="key-name" id="jdKey" value="id" spellcheck="false" aria-label="匹配所用的键名"></div>' +
-  '<div class="toolbar"><button type="button" class="btn primary" id="jdRun">对比差异</button>' +
-  '<button type="button" class="btn" id="jdCopy">复制差异清单</button>' +
+  `<label class="check"><input type="checkbox" id="jdUnordered">${t('json.ignoreOrder')}</label>` +
+  `<label class="check"><input type="checkbox" id="jdByKey">${t('json.byKey')}</label>` +
+  `<input type="text" class="key-name" id="jdKey" value="id" spellcheck="false" aria-label="${t('json.keyName')}"></div>` +
+  `<div class="toolbar"><button type="button" class="btn primary" id="jdRun">${t('json.compare')}</button>` +
+  `<button type="button" class="btn" id="jdCopy">${t('json.copyDiff')}</button>` +
   '<span class="info" id="jdInfo"></span></div>' +
   jobBar('jdJob') +
-  '<div class="panel"><div class="panel-head">差异清单（点击行复制路径）</div>' +
-  '<div class="diff-list" id="jdOut"><div class="dg-empty">两侧 JSON 完全一致时这里会显示对号</div></div></div>' +
+  `<div class="panel"><div class="panel-head">${t('json.diffListTitle')}</div>` +
+  `<div class="diff-list" id="jdOut"><div class="dg-empty">${t('json.diffEmpty')}</div></div></div>` +
   '<div id="jdAlert"></div></div>';
 
 const errorBox = (text: string): string => `<div class="alert err">${text}</div>`;
 
 /** "JSON 无效：" with the parser's message and, when given, its place in full-width brackets. */
 function invalidBox(msg: string, where: string): string {
-  return errorBox(`JSON 无效：${escapeHtml(msg)}${where ? `（${where}）` : ''}`);
+  const message = escapeHtml(msg);
+  return errorBox(where ? t('json.invalidAt', { message, where: escapeHtml(where) }) : t('json.invalid', { message }));
 }
-
-const CANCELLED = '已取消';
 
 /** One pane that turns the shared input into a written-out text (format or minify). */
 interface WritePane {
@@ -119,7 +119,7 @@ function writePane(root: HTMLElement, prefix: string, input: TextInput): WritePa
     info: el('Info'),
     alert: el('Alert'),
     runner: new JobRunner(el('Job'), () => {
-      pane.info.textContent = CANCELLED;
+      pane.info.textContent = t('common.cancelled');
     }),
     last: null,
   };
@@ -151,7 +151,7 @@ function runWrite(pane: WritePane, job: TextJob, label: string, withLocation: bo
     } else if (result.kind === 'invalid') {
       pane.alert.innerHTML = invalidBox(result.msg, withLocation ? result.where : '');
     } else if (result.kind === 'tooLarge') {
-      pane.alert.innerHTML = errorBox(`结果过大，无法生成：${escapeHtml(result.msg)}`);
+      pane.alert.innerHTML = errorBox(t('json.tooLarge', { message: escapeHtml(result.msg) }));
     } else if (result.kind === 'failed') {
       pane.alert.innerHTML = errorBox(escapeHtml(result.msg));
     }
@@ -209,7 +209,7 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
   const copySelected = (pick: (s: NonNullable<JsonTree['selection']>) => string | Promise<string>) => () => {
     const selection = tree.selection;
     if (!selection) {
-      showToast('请先选择节点');
+      showToast(t('json.selectNode'));
       return;
     }
     Promise.resolve(pick(selection)).then(copyText, (error: Error) => (info.textContent = error.message));
@@ -233,12 +233,12 @@ function mountTree(root: HTMLElement, input: TextInput): { refresh: () => void; 
     }
     if (search !== current) return;
     if (place === null) {
-      info.textContent = current.found === 0 ? '没有匹配' : `共 ${grouped(current.found)} 处，已到末尾`;
+      info.textContent = current.found === 0 ? t('json.noMatch') : t('json.matchesEnd', { count: grouped(current.found) });
       search = null; // the next Enter starts again from the top
       return;
     }
     current.found += 1;
-    info.textContent = `第 ${grouped(current.found)} 处`;
+    info.textContent = t('json.matchAt', { n: grouped(current.found) });
     await tree.reveal(place);
     query.focus();
   };
@@ -256,9 +256,9 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
   const tree = mountTree(root, input);
   let indent = '2';
   const run = (): void =>
-    runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, '格式化', true, () => {
+    runWrite(pane, { kind: 'format', text: input.value, indent: indentUnit(indent) }, t('json.formatting'), true, () => {
       tree.refresh();
-      return `有效 JSON · ${grouped(pane.last?.length ?? 0)} 字符`;
+      return t('json.validInfo', { count: grouped(pane.last?.length ?? 0) });
     });
   const indentButtons = queryAll<HTMLButtonElement>('[data-indent]', root);
   for (const button of indentButtons) {
@@ -271,22 +271,24 @@ function mountFormat(root: HTMLElement, input: TextInput): () => void {
       run();
     });
   }
-  wireWriteButtons(root, 'jfmt', pane, run, '请先格式化');
+  wireWriteButtons(root, 'jfmt', pane, run, t('json.formatFirst'));
   return run;
 }
 
 function mountMinify(root: HTMLElement, input: TextInput): () => void {
   const pane = writePane(root, 'jmin', input);
   const run = (): void =>
-    runWrite(pane, { kind: 'minify', text: input.value }, '压缩', false, (length) => `${grouped(length)} → ${grouped(pane.last?.length ?? 0)} 字符`);
-  wireWriteButtons(root, 'jmin', pane, run, '请先压缩');
+    runWrite(pane, { kind: 'minify', text: input.value }, t('json.minifying'), false, (length) =>
+      t('json.minifyInfo', { from: grouped(length), to: grouped(pane.last?.length ?? 0) }),
+    );
+  wireWriteButtons(root, 'jmin', pane, run, t('json.minifyFirst'));
   return run;
 }
 
 function mountValidate(root: HTMLElement, input: TextInput): () => void {
   const alert = queryOne('#jvalAlert', root) as HTMLElement;
   const info = queryOne('#jvalInfo', root) as HTMLElement;
-  const runner = new JobRunner(queryOne('#jvalJob', root) as HTMLElement, () => (info.textContent = CANCELLED));
+  const runner = new JobRunner(queryOne('#jvalJob', root) as HTMLElement, () => (info.textContent = t('common.cancelled')));
   const run = (): void => {
     info.textContent = '';
     if (input.value.trim() === '') {
@@ -294,8 +296,8 @@ function mountValidate(root: HTMLElement, input: TextInput): () => void {
       alert.innerHTML = '';
       return;
     }
-    runner.run({ kind: 'validate', text: input.value }, '校验', (result) => {
-      if (result.kind === 'valid') alert.innerHTML = '<div class="alert ok">有效 JSON</div>';
+    runner.run({ kind: 'validate', text: input.value }, t('json.validating'), (result) => {
+      if (result.kind === 'valid') alert.innerHTML = `<div class="alert ok">${t('json.valid')}</div>`;
       else if (result.kind === 'invalid') alert.innerHTML = invalidBox(result.msg, result.where);
       else if (result.kind === 'failed') alert.innerHTML = errorBox(escapeHtml(result.msg));
     });
@@ -318,8 +320,8 @@ function diffRow(d: JsonDifference, index: number): string {
   }
   const path = escapeHtml(d.path);
   return (
-    `<div class="diff-row" data-path="${path}" data-i="${index}" title="点击复制路径">` +
-    `<span class="diff-badge ${d.kind}">${BADGES[d.kind]}</span>` +
+    `<div class="diff-row" data-path="${path}" data-i="${index}" title="${t('json.clickCopyPath')}">` +
+    `<span class="diff-badge ${d.kind}">${t(BADGES[d.kind])}</span>` +
     `<span class="diff-path">${path}</span><span class="diff-val">${value}</span></div>`
   );
 }
@@ -387,14 +389,14 @@ function mountDiff(root: HTMLElement): void {
   const unordered = el('jdUnordered') as HTMLInputElement;
   const byKey = el('jdByKey') as HTMLInputElement;
   const keyName = el('jdKey') as HTMLInputElement;
-  const runner = new JobRunner(el('jdJob'), () => (info.textContent = CANCELLED));
+  const runner = new JobRunner(el('jdJob'), () => (info.textContent = t('common.cancelled')));
   // The differences of the last successful comparison; their list text is written on copy.
   let lastList: JsonDifference[] = [];
 
   // Errors leave the previous comparison on display: only the alert area changes.
   const compare = (): void => {
     if (a.value.trim() === '' || b.value.trim() === '') {
-      alert.innerHTML = errorBox('请输入两侧 JSON');
+      alert.innerHTML = errorBox(t('json.bothSides'));
       return;
     }
     const options = { ignoreArrayOrder: unordered.checked, matchKey: byKey.checked ? keyName.value : '' };
@@ -409,14 +411,14 @@ function mountDiff(root: HTMLElement): void {
       }
       for (const d of list) found.push(d);
       drawRows(out, found);
-      info.textContent = `已找到 ${grouped(found.length)} 处差异…`;
+      info.textContent = t('json.foundSoFar', { count: grouped(found.length) });
     };
     runner.run(
       { kind: 'diff', a: a.value, b: b.value, options },
-      '对比',
+      t('json.comparing'),
       (result) => {
         if (result.kind === 'invalid') {
-          alert.innerHTML = errorBox(`JSON ${result.side ?? ''} 无效：${escapeHtml(result.msg)}`);
+          alert.innerHTML = errorBox(t('json.sideInvalid', { side: result.side ?? '', message: escapeHtml(result.msg) }));
           return;
         }
         if (result.kind === 'failed') {
@@ -435,11 +437,11 @@ function mountDiff(root: HTMLElement): void {
         }
         if (lastList.length === 0) {
           resetRows(out);
-          out.innerHTML = '<div class="dg-empty same">两侧 JSON 完全一致</div>';
+          out.innerHTML = `<div class="dg-empty same">${t('json.same')}</div>`;
           info.textContent = '';
           return;
         }
-        info.textContent = `共 ${grouped(lastList.length)} 处差异`;
+        info.textContent = t('json.diffCount', { count: grouped(lastList.length) });
       },
       shown,
     );
@@ -448,7 +450,7 @@ function mountDiff(root: HTMLElement): void {
   el('jdRun').addEventListener('click', compare);
   runOnCtrlEnter([a.area, b.area], compare);
   el('jdCopy').addEventListener('click', () =>
-    lastList.length > 0 ? copyText(differenceListText(lastList)) : showToast('请先对比'),
+    lastList.length > 0 ? copyText(differenceListText(lastList)) : showToast(t('json.compareFirst')),
   );
   out.addEventListener('click', (event) => {
     const row = (event.target as Element).closest<HTMLElement>('.diff-row');
@@ -464,7 +466,7 @@ type Tab = 'fmt' | 'min' | 'valid' | 'diff';
 function mountTabs(root: HTMLElement, changed: (tab: Tab) => void): void {
   const panes = queryAll('[data-pane]', root);
   const paneOf = (tab: HTMLElement): string => panes.find((p) => p.dataset.pane === tab.dataset.tab)?.id ?? '';
-  const tabs = installTabList(queryOne('#jsonTabs', root) as HTMLElement, 'JSON 功能', paneOf);
+  const tabs = installTabList(queryOne('#jsonTabs', root) as HTMLElement, t('json.tabsLabel'), paneOf);
   for (const pane of panes) pane.setAttribute('role', 'tabpanel');
   const shared = queryOne('#jsonShared', root) as HTMLElement;
   for (const tab of tabs) {
@@ -478,7 +480,7 @@ function mountTabs(root: HTMLElement, changed: (tab: Tab) => void): void {
 }
 
 function mount(root: HTMLElement, payload: ToolPayload): void {
-  root.innerHTML = MARKUP;
+  root.innerHTML = markup();
   const alerts = ['#jfmtAlert', '#jminAlert', '#jvalAlert'].map((s) => queryOne(s, root) as HTMLElement);
   const input = new TextInput(root, 'jsonIn', () => {
     for (const alert of alerts) alert.innerHTML = '';
@@ -507,10 +509,16 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
 
 export const tool: ToolDescriptor = {
   id: 'json',
-  name: 'JSON 工具箱',
+  get name() {
+    return t('tool.json.name');
+  },
   color: '#c98a00',
   icon: icons.text('{ }'),
-  desc: '格式化 / 压缩 / 校验 / 双栏 Diff 对比',
-  kw: ['json', 'format', 'diff', '格式化', '压缩', '校验'],
+  get desc() {
+    return t('tool.json.desc');
+  },
+  get kw() {
+    return keywords('tool.json.kw');
+  },
   mount,
 };

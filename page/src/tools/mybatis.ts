@@ -11,37 +11,36 @@ import { textInputMarkup, TextInput } from '../ui/textInput';
 import { showToast } from '../ui/toast';
 import { clearOutput, showHighlightedSql } from './outputBlock';
 import type { ToolDescriptor, ToolPayload } from './types';
+import { keywords, t } from '../i18n';
 
-const NEED_SQL = '请先生成 SQL';
-
-const MARKUP =
+const markup = (): string =>
   textInputMarkup(
     'mbIn',
-    'MyBatis 日志输入',
-    '粘贴包含 ==>  Preparing: ... 和 ==> Parameters: ... 的日志（可多行、多条语句），或拖入日志文件',
-    '<button type="button" class="btn sm ghost" id="mbExample">填入示例</button>' +
-      '<button type="button" class="btn sm ghost" id="mbClear">清空</button>',
+    t('mybatis.inputTitle'),
+    t('mybatis.inputPlaceholder'),
+    `<button type="button" class="btn sm ghost" id="mbExample">${t('common.fillExample')}</button>` +
+      `<button type="button" class="btn sm ghost" id="mbClear">${t('common.clear')}</button>`,
   ) +
   '<div class="toolbar">' +
-  '<button type="button" class="btn primary" id="mbRun">回填参数，生成 SQL</button>' +
-  '<button type="button" class="btn" id="mbFormat">格式化 SQL</button>' +
-  '<button type="button" class="btn" id="mbCopy">复制 SQL</button>' +
-  '<button type="button" class="btn" id="mbSnip">存为 Snippet</button>' +
+  `<button type="button" class="btn primary" id="mbRun">${t('mybatis.run')}</button>` +
+  `<button type="button" class="btn" id="mbFormat">${t('common.formatSql')}</button>` +
+  `<button type="button" class="btn" id="mbCopy">${t('common.copySql')}</button>` +
+  `<button type="button" class="btn" id="mbSnip">${t('common.saveAsSnippet')}</button>` +
   '<span class="info" id="mbInfo"></span>' +
   '</div>' +
   '<div id="mbJob"></div>' +
-  '<div class="panel"><div class="panel-head">回填后的可执行 SQL</div>' +
+  `<div class="panel"><div class="panel-head">${t('mybatis.outputTitle')}</div>` +
   '<pre class="code-out" id="mbOut"></pre></div>' +
   '<div id="mbAlert"></div>';
 
 function mount(root: HTMLElement, payload: ToolPayload): void {
-  root.innerHTML = MARKUP;
+  root.innerHTML = markup();
   const el = (id: string) => queryOne(`#${id}`, root) as HTMLElement;
   const input = new TextInput(root, 'mbIn');
   const out = el('mbOut');
   const info = el('mbInfo');
   const alert = el('mbAlert');
-  const runner = new JobRunner(el('mbJob'), () => (info.textContent = '已取消'));
+  const runner = new JobRunner(el('mbJob'), () => (info.textContent = t('common.cancelled')));
   let lastSql = '';
 
   const showError = (text: string): void => {
@@ -54,7 +53,7 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
   };
 
   const run = (): void => {
-    runner.run({ kind: 'mybatis', log: input.value }, '回填', (answer) => {
+    runner.run({ kind: 'mybatis', log: input.value }, t('mybatis.filling'), (answer) => {
       if (answer.kind !== 'mybatis') {
         reset();
         if (answer.kind === 'failed') showError(answer.msg);
@@ -75,10 +74,10 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
 
   const formatOutput = (): void => {
     if (!lastSql) {
-      showToast(NEED_SQL);
+      showToast(t('mybatis.needSql'));
       return;
     }
-    runner.run({ kind: 'formatSql', sql: lastSql }, '格式化 SQL', (answer) => {
+    runner.run({ kind: 'formatSql', sql: lastSql }, t('common.formatSql'), (answer) => {
       if (answer.kind === 'sql') {
         alert.innerHTML = '';
         lastSql = answer.sql;
@@ -102,9 +101,9 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
     reset();
     alert.innerHTML = '';
   });
-  el('mbCopy').addEventListener('click', () => (lastSql ? copyText(lastSql) : showToast(NEED_SQL)));
+  el('mbCopy').addEventListener('click', () => (lastSql ? copyText(lastSql) : showToast(t('mybatis.needSql'))));
   el('mbSnip').addEventListener('click', () =>
-    lastSql ? openTool('snippet', { sql: lastSql }) : showToast(NEED_SQL),
+    lastSql ? openTool('snippet', { sql: lastSql }) : showToast(t('mybatis.needSql')),
   );
 
   if (typeof payload === 'string' && payload !== '') {
@@ -115,10 +114,16 @@ function mount(root: HTMLElement, payload: ToolPayload): void {
 
 export const tool: ToolDescriptor = {
   id: 'mybatis',
-  name: 'MyBatis SQL 回填',
+  get name() {
+    return t('tool.mybatis.name');
+  },
   color: '#2f6bff',
   icon: icons.database,
-  desc: '粘贴 Preparing / Parameters 日志，一键回填参数生成可执行 SQL',
-  kw: ['mybatis', 'sql', 'log', '日志', '参数'],
+  get desc() {
+    return t('tool.mybatis.desc');
+  },
+  get kw() {
+    return keywords('tool.mybatis.kw');
+  },
   mount,
 };

@@ -10,6 +10,8 @@ import {
   startsAtLogin,
   trayShown,
 } from '../bridge';
+import { saveLanguage } from '../frame/language';
+import { keywords, language, languageNamed, t } from '../i18n';
 import { icons } from '../icons';
 import { fieldNumber } from '../lib/fieldNumber';
 import { escapeHtml } from '../lib/escapeHtml';
@@ -27,73 +29,71 @@ const CLIP_LIMIT_MIN = 200;
 const CLIP_LIMIT_MAX = 10_000;
 const CLIP_EXPIRY_MAX = 365;
 
-const CAPTURE_PROMPT = '按下新的快捷键组合…（Enter 确认，Esc 取消）';
-const NOT_IN_PREVIEW = '浏览器预览无此功能';
 /** What start-up registers when the configured combination cannot be registered. */
 const FALLBACK_SHORTCUT = 'alt+shift+space';
-/** Shown when the desktop holds no global shortcut for the app. */
-const NO_SHORTCUT_HINT =
-  '当前桌面未提供全局快捷键：可在系统设置中添加自定义快捷键，命令填 kitbench，按下即可显示 / 隐藏窗口。';
 
-/** Shown beside the close choice when no tray shows the icon, so nothing could bring the window back. */
-const NO_TRAY_NOTE = '未检测到系统托盘：关闭窗口时将直接退出程序，此项暂不生效。';
-
-const VIEW_MARKUP =
-  '<div class="panel"><div class="panel-head">全局呼出快捷键</div><div class="set-body">' +
-  '<div class="set-row"><span class="set-label">当前组合</span><span class="set-value set-kbd" id="stSc">—</span></div>' +
+const viewMarkup = (): string =>
+  `<div class="panel"><div class="panel-head">${t('settings.languageTitle')}</div><div class="set-body">` +
+  `<label class="set-row"><span class="set-label">${t('settings.languageLabel')}</span>` +
+  '<select id="stLanguage" class="set-select"><option value="zh" lang="zh-CN">中文</option>' +
+  '<option value="en" lang="en">English</option></select></label>' +
+  '<div class="set-err" id="stLanguageErr"></div>' +
+  '</div></div>' +
+  `<div class="panel"><div class="panel-head">${t('settings.shortcutTitle')}</div><div class="set-body">` +
+  `<div class="set-row"><span class="set-label">${t('settings.shortcutCurrent')}</span><span class="set-value set-kbd" id="stSc">—</span></div>` +
   '<div class="set-note" id="stScNote" hidden></div>' +
-  '<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>修改快捷键</button></div>' +
+  `<div class="set-actions" id="stScRow"><button type="button" class="btn" id="stScEdit" data-start-focus>${t('settings.shortcutEdit')}</button></div>` +
   '<div class="set-capture" id="stScCap" hidden>' +
-  `<div class="cap-box" id="stCapBox" tabindex="0" role="textbox" aria-readonly="true" aria-label="新的快捷键">${CAPTURE_PROMPT}</div>` +
-  '<button type="button" class="btn primary" id="stScSave" disabled>保存</button>' +
-  '<button type="button" class="btn" id="stScCancel">取消</button></div>' +
+  `<div class="cap-box" id="stCapBox" tabindex="0" role="textbox" aria-readonly="true" aria-label="${t('settings.newShortcut')}">${t('settings.capturePrompt')}</div>` +
+  `<button type="button" class="btn primary" id="stScSave" disabled>${t('common.save')}</button>` +
+  `<button type="button" class="btn" id="stScCancel">${t('common.cancel')}</button></div>` +
   '<div class="set-err" id="stScErr" role="alert"></div>' +
-  '<div class="set-hint">保存后立即生效，无需重启。支持纯修饰键组合（如 Alt+Shift）与常规组合（如 Ctrl+Alt+K）。组合被其他程序占用时会提示失败，可重新录入。</div>' +
+  `<div class="set-hint">${t('settings.shortcutHint')}</div>` +
   '</div></div>' +
-  '<div class="panel"><div class="panel-head">数据存储</div><div class="set-body">' +
-  '<div class="set-row"><span class="set-label">数据库</span><span class="set-value mono" id="stDb">—</span></div>' +
-  '<div class="set-row"><span class="set-label">占用空间</span><span class="set-value" id="stDbSize">—</span></div>' +
-  '<div class="set-actions"><button type="button" class="btn" id="stOpenDir">打开所在目录</button>' +
-  '<button type="button" class="btn" id="stMigrate">更改存储位置…</button></div>' +
-  '<div class="set-row set-row-gap"><span class="set-label">配置文件</span><span class="set-value mono" id="stCfg">—</span></div>' +
-  '<div class="set-hint">选择新目录后：数据库复制过去并<b>立即切换</b>（无需重启），原库文件保留，确认无误后可手动删除。所有配置（快捷键 / 存储位置）均在本页直接修改，持久化到 settings.json。</div>' +
+  `<div class="panel"><div class="panel-head">${t('settings.storageTitle')}</div><div class="set-body">` +
+  `<div class="set-row"><span class="set-label">${t('settings.database')}</span><span class="set-value mono" id="stDb">—</span></div>` +
+  `<div class="set-row"><span class="set-label">${t('settings.databaseSize')}</span><span class="set-value" id="stDbSize">—</span></div>` +
+  `<div class="set-actions"><button type="button" class="btn" id="stOpenDir">${t('settings.openFolder')}</button>` +
+  `<button type="button" class="btn" id="stMigrate">${t('settings.moveStorage')}</button></div>` +
+  `<div class="set-row set-row-gap"><span class="set-label">${t('settings.configFile')}</span><span class="set-value mono" id="stCfg">—</span></div>` +
+  `<div class="set-hint">${t('settings.storageHint')}</div>` +
   '</div></div>' +
-  '<div class="panel"><div class="panel-head">启动与关闭</div><div class="set-body">' +
-  '<label class="set-row set-check"><span class="set-label">开机自动启动</span>' +
-  '<input type="checkbox" id="stLogin" disabled /><span class="set-value">登录系统后自动运行，窗口隐藏在托盘</span></label>' +
+  `<div class="panel"><div class="panel-head">${t('settings.startCloseTitle')}</div><div class="set-body">` +
+  `<label class="set-row set-check"><span class="set-label">${t('settings.startAtLogin')}</span>` +
+  `<input type="checkbox" id="stLogin" disabled /><span class="set-value">${t('settings.startAtLoginNote')}</span></label>` +
   '<div class="set-err" id="stLoginErr" role="alert"></div>' +
-  '<label class="set-row"><span class="set-label">关闭窗口时</span>' +
-  '<select id="stClose" class="set-select" disabled><option value="quit">退出程序</option>' +
-  '<option value="tray">隐藏到托盘</option></select></label>' +
+  `<label class="set-row"><span class="set-label">${t('settings.whenClosing')}</span>` +
+  `<select id="stClose" class="set-select" disabled><option value="quit">${t('settings.closeQuit')}</option>` +
+  `<option value="tray">${t('settings.closeTray')}</option></select></label>` +
   '<div class="set-note" id="stCloseNote" hidden></div>' +
   '<div class="set-err" id="stCloseErr" role="alert"></div>' +
-  '<div class="set-hint">隐藏到托盘后，托盘图标、全局快捷键与剪贴板历史照常工作；用托盘菜单的“退出”结束程序。</div>' +
+  `<div class="set-hint">${t('settings.closeHint')}</div>` +
   '</div></div>' +
-  '<div class="panel"><div class="panel-head">外观</div><div class="set-body">' +
-  '<label class="set-row"><span class="set-label">主题</span>' +
-  '<select id="stTheme" class="set-select"><option value="system">跟随系统</option>' +
-  '<option value="light">浅色</option><option value="dark">深色</option></select></label>' +
-  '<div class="set-err" id="stThemeErr"></div>' +
-  '<div class="set-hint">跟随系统时随桌面的浅色 / 深色外观切换；更改立即生效。</div>' +
+  `<div class="panel"><div class="panel-head">${t('settings.appearanceTitle')}</div><div class="set-body">` +
+  `<label class="set-row"><span class="set-label">${t('settings.themeLabel')}</span>` +
+  `<select id="stTheme" class="set-select"><option value="system">${t('settings.themeSystem')}</option>` +
+  `<option value="light">${t('settings.themeLight')}</option><option value="dark">${t('settings.themeDark')}</option></select></label>` +
+  '<div class="set-err" id="stThemeErr" role="alert"></div>' +
+  `<div class="set-hint">${t('settings.themeHint')}</div>` +
   '</div></div>' +
-  '<div class="panel"><div class="panel-head">剪贴板历史</div><div class="set-body">' +
-  '<label class="set-row set-check"><input type="checkbox" id="stClipKeep"><span>保留剪贴板历史</span></label>' +
-  '<div class="set-row"><label class="set-label" for="stClipLimit">最多保留</label>' +
-  `<input type="number" class="set-number" id="stClipLimit" min="${CLIP_LIMIT_MIN}" max="${CLIP_LIMIT_MAX}" step="100" value="${CLIP_LIMIT_MIN}"><span class="set-unit">条（置顶的不计）</span></div>` +
-  '<div class="set-row"><label class="set-label" for="stClipExpiry">过期天数</label>' +
-  `<input type="number" class="set-number" id="stClipExpiry" min="0" max="${CLIP_EXPIRY_MAX}" step="1" value="0"><span class="set-unit">天（0 表示永不过期；置顶的不过期）</span></div>` +
-  '<div class="set-actions"><button type="button" class="btn" id="stClipSave">保存</button></div>' +
-  '<div class="set-capture" id="stClipAsk" hidden><span>已保存在本机的剪贴板历史要删除吗？</span>' +
-  '<button type="button" class="btn primary" id="stClipDrop">删除已保存的记录</button>' +
-  '<button type="button" class="btn" id="stClipKeepRows">保留在本机</button>' +
-  '<button type="button" class="btn" id="stClipCancel">取消</button></div>' +
+  `<div class="panel"><div class="panel-head">${t('settings.clipTitle')}</div><div class="set-body">` +
+  `<label class="set-row set-check"><input type="checkbox" id="stClipKeep"><span>${t('settings.clipKeep')}</span></label>` +
+  `<div class="set-row"><label class="set-label" for="stClipLimit">${t('settings.clipLimit')}</label>` +
+  `<input type="number" class="set-number" id="stClipLimit" min="${CLIP_LIMIT_MIN}" max="${CLIP_LIMIT_MAX}" step="100" value="${CLIP_LIMIT_MIN}"><span class="set-unit">${t('settings.clipLimitUnit')}</span></div>` +
+  `<div class="set-row"><label class="set-label" for="stClipExpiry">${t('settings.clipExpiry')}</label>` +
+  `<input type="number" class="set-number" id="stClipExpiry" min="0" max="${CLIP_EXPIRY_MAX}" step="1" value="0"><span class="set-unit">${t('settings.clipExpiryUnit')}</span></div>` +
+  `<div class="set-actions"><button type="button" class="btn" id="stClipSave">${t('common.save')}</button></div>` +
+  `<div class="set-capture" id="stClipAsk" hidden><span>${t('settings.clipAsk')}</span>` +
+  `<button type="button" class="btn primary" id="stClipDrop">${t('settings.clipDrop')}</button>` +
+  `<button type="button" class="btn" id="stClipKeepRows">${t('settings.clipKeepRows')}</button>` +
+  `<button type="button" class="btn" id="stClipCancel">${t('common.cancel')}</button></div>` +
   '<div class="set-err" id="stClipErr" role="alert"></div>' +
-  '<div class="set-hint">关闭时（默认）历史只存内存，重启清空。打开后每条记录都保存在本机的数据库中，重启后仍在；密码管理器标记的内容从不记录。</div>' +
+  `<div class="set-hint">${t('settings.clipHint')}</div>` +
   '</div></div>' +
-  '<div class="panel"><div class="panel-head">磁盘扫描排除目录</div><div class="set-body">' +
+  `<div class="panel"><div class="panel-head">${t('settings.excludedTitle')}</div><div class="set-body">` +
   '<div class="st-excluded" id="stExcluded"><div class="set-note">—</div></div>' +
-  '<div class="set-actions"><button type="button" class="btn" id="stExcludeAdd">添加目录…</button></div>' +
-  '<div class="set-hint">磁盘空间分析不进入这些目录（及其下的一切），扫描摘要会说明跳过了几个。</div>' +
+  `<div class="set-actions"><button type="button" class="btn" id="stExcludeAdd">${t('settings.excludedAdd')}</button></div>` +
+  `<div class="set-hint">${t('settings.excludedHint')}</div>` +
   '</div></div>';
 
 
@@ -138,7 +138,7 @@ class SettingsView {
   private restoreFocus: ReturnType<typeof rememberFocus> | null = null;
 
   constructor(private readonly root: HTMLElement) {
-    root.innerHTML = VIEW_MARKUP;
+    root.innerHTML = viewMarkup();
     this.el('stScEdit').addEventListener('click', () => this.startCapture());
     this.el('stScCancel').addEventListener('click', () => this.endCapture());
     this.el('stScSave').addEventListener('click', () => void this.saveShortcut());
@@ -160,6 +160,8 @@ class SettingsView {
     this.closeSelect.addEventListener('change', () => void this.saveCloseAction());
     this.themeSelect.value = currentTheme();
     this.themeSelect.addEventListener('change', () => void this.saveTheme());
+    this.languageSelect.value = language();
+    this.languageSelect.addEventListener('change', () => void this.saveLanguage());
     this.el('stClipSave').addEventListener('click', () => this.saveClip());
     this.el('stClipDrop').addEventListener('click', () => void this.sendClip(true));
     this.el('stClipKeepRows').addEventListener('click', () => void this.sendClip(false));
@@ -188,10 +190,10 @@ class SettingsView {
           .map(
             (folder, i) =>
               `<div class="set-row"><span class="set-value mono">${escapeHtml(folder)}</span>` +
-              `<button type="button" class="btn" data-remove="${i}" aria-label="移除 ${escapeHtml(folder)}">移除</button></div>`,
+              `<button type="button" class="btn" data-remove="${i}" aria-label="${escapeHtml(t('settings.removeFolder', { folder }))}">${t('settings.remove')}</button></div>`,
           )
           .join('')
-      : '<div class="set-note">未排除任何目录</div>';
+      : `<div class="set-note">${t('settings.noneExcluded')}</div>`;
     if (removing < 0) return;
     const buttons = list.querySelectorAll<HTMLElement>('[data-remove]');
     (buttons[Math.min(removing, buttons.length - 1)] ?? this.el('stExcludeAdd')).focus();
@@ -202,7 +204,7 @@ class SettingsView {
       const folders = await callBackend('get_excluded_folders');
       this.excluded = Array.isArray(folders) ? folders.filter((f): f is string => typeof f === 'string') : [];
     } catch (message) {
-      showToast(`读取排除目录失败：${String(message)}`);
+      showToast(t('settings.readExcludedFailed', { message: String(message) }));
       return;
     }
     this.drawExcluded();
@@ -229,7 +231,7 @@ class SettingsView {
   /** Turning keeping off asks first what becomes of the stored entries. */
   private saveClip(): void {
     if (!isDesktop) {
-      showToast(NOT_IN_PREVIEW);
+      showToast(t('settings.notInPreview'));
       return;
     }
     if (this.clip.keep && !this.wantedClip().keep) {
@@ -246,14 +248,14 @@ class SettingsView {
     try {
       saved = await callBackend('set_clip_history', { ...wanted, dropStored });
     } catch (message) {
-      this.el('stClipErr').textContent = `保存失败：${String(message)}`;
+      this.el('stClipErr').textContent = t('common.saveFailed', { message: String(message) });
       return;
     }
     this.el('stClipErr').textContent = '';
     const setting = clipSettingOf(saved) ?? wanted;
     this.showClip(setting);
     applyClipSetting(setting);
-    showToast(dropStored ? '已关闭并删除已保存的剪贴板历史' : '剪贴板历史设置已保存');
+    showToast(dropStored ? t('settings.clipDropped') : t('settings.clipSaved'));
   }
 
   private get loginBox(): HTMLInputElement {
@@ -278,7 +280,7 @@ class SettingsView {
     try {
       await callBackend('set_theme', { theme: chosen });
     } catch (message) {
-      this.el('stThemeErr').textContent = `保存失败：${String(message)}`;
+      this.el('stThemeErr').textContent = t('common.saveFailed', { message: String(message) });
       chooseTheme(before);
       this.themeSelect.value = before;
     }
@@ -286,14 +288,14 @@ class SettingsView {
 
   private async addExcluded(): Promise<void> {
     if (!isDesktop) {
-      showToast(NOT_IN_PREVIEW);
+      showToast(t('settings.notInPreview'));
       return;
     }
     let folder: string | null;
     try {
       folder = await pickDirectory(this.excluded[this.excluded.length - 1]);
     } catch (message) {
-      showToast(`添加失败：${String(message)}`);
+      showToast(t('settings.addFailed', { message: String(message) }));
       return;
     }
     if (folder !== null) await this.saveExcluded([...this.excluded, folder]);
@@ -304,7 +306,7 @@ class SettingsView {
       const saved = await callBackend('set_excluded_folders', { folders });
       this.excluded = Array.isArray(saved) ? saved.filter((f): f is string => typeof f === 'string') : folders;
     } catch (message) {
-      showToast(`保存排除目录失败：${String(message)}`);
+      showToast(t('settings.saveExcludedFailed', { message: String(message) }));
       return;
     }
     this.drawExcluded();
@@ -320,9 +322,9 @@ class SettingsView {
 
   async readSettings(): Promise<void> {
     if (!isDesktop) {
-      this.el('stSc').textContent = '浏览器预览不可用';
-      this.el('stDb').textContent = '浏览器预览不可用';
-      this.el('stExcluded').innerHTML = `<div class="set-note">${NOT_IN_PREVIEW}</div>`;
+      this.el('stSc').textContent = t('settings.previewUnavailable');
+      this.el('stDb').textContent = t('settings.previewUnavailable');
+      this.el('stExcluded').innerHTML = `<div class="set-note">${t('settings.notInPreview')}</div>`;
       return;
     }
     void this.readExcluded();
@@ -330,7 +332,7 @@ class SettingsView {
     try {
       info = (await callBackend('get_settings')) as SettingsInfo | null;
     } catch (message) {
-      showToast(`读取设置失败：${String(message)}`);
+      showToast(t('settings.readFailed', { message: String(message) }));
       return;
     }
     if (!info || typeof info !== 'object') return;
@@ -360,7 +362,8 @@ class SettingsView {
       this.loginBox.disabled = false;
     }
     const note = this.el('stCloseNote');
-    note.textContent = tray === false ? NO_TRAY_NOTE : '';
+    // Without a tray nothing could bring a hidden window back.
+    note.textContent = tray === false ? t('settings.noTrayNote') : '';
     note.hidden = tray !== false;
   }
 
@@ -370,11 +373,26 @@ class SettingsView {
     try {
       await setStartAtLogin(wanted);
     } catch (message) {
-      this.el('stLoginErr').textContent = `设置开机启动失败：${String(message)}`;
+      this.el('stLoginErr').textContent = t('settings.loginFailed', { message: String(message) });
     }
     // Shows what the system holds now, whichever way the change went.
     const atLogin = await startsAtLogin().catch(() => null);
     if (atLogin !== null) this.loginBox.checked = atLogin;
+  }
+
+  private get languageSelect(): HTMLSelectElement {
+    return this.el('stLanguage') as HTMLSelectElement;
+  }
+
+  /** The view is drawn afresh in the new language once it is saved. */
+  private async saveLanguage(): Promise<void> {
+    const chosen = languageNamed(this.languageSelect.value);
+    try {
+      await saveLanguage(chosen);
+    } catch (message) {
+      this.el('stLanguageErr').textContent = t('settings.languageFailed', { message: String(message) });
+      this.languageSelect.value = language();
+    }
   }
 
   private async saveCloseAction(): Promise<void> {
@@ -383,11 +401,11 @@ class SettingsView {
     try {
       await callBackend('set_close_action', { action: chosen });
     } catch (message) {
-      this.el('stCloseErr').textContent = `保存失败：${String(message)}`;
+      this.el('stCloseErr').textContent = t('common.saveFailed', { message: String(message) });
       this.closeSelect.value = chosen === 'tray' ? 'quit' : 'tray';
       return;
     }
-    showToast(chosen === 'tray' ? '关闭窗口时将隐藏到托盘' : '关闭窗口时将退出程序');
+    showToast(chosen === 'tray' ? t('settings.closeToTray') : t('settings.closeQuits'));
   }
 
   /**
@@ -405,9 +423,12 @@ class SettingsView {
     const note = this.el('stScNote');
     let line = '';
     if (held !== null && held.length === 0) {
-      line = NO_SHORTCUT_HINT;
+      line = t('settings.noShortcutHint');
     } else if (held !== null && !held.includes(configured) && held.includes(FALLBACK_SHORTCUT)) {
-      line = `${formatShortcut(configured)} 未能注册，当前生效的是备用组合 ${formatShortcut(FALLBACK_SHORTCUT)}`;
+      line = t('settings.fallbackNote', {
+        configured: formatShortcut(configured),
+        fallback: formatShortcut(FALLBACK_SHORTCUT),
+      });
     }
     note.textContent = line;
     note.hidden = line === '';
@@ -422,7 +443,7 @@ class SettingsView {
   private startCapture(): void {
     this.candidate = '';
     this.el('stScErr').textContent = '';
-    this.el('stCapBox').textContent = CAPTURE_PROMPT;
+    this.el('stCapBox').textContent = t('settings.capturePrompt');
     this.saveButton.disabled = true;
     this.restoreFocus ??= rememberFocus();
     this.el('stScRow').hidden = true;
@@ -464,20 +485,20 @@ class SettingsView {
     const candidate = this.candidate;
     if (!candidate) return;
     if (!isDesktop) {
-      showToast(NOT_IN_PREVIEW);
+      showToast(t('settings.notInPreview'));
       return;
     }
     try {
       await callBackend('set_shortcut', { shortcut: candidate });
     } catch (message) {
-      this.el('stScErr').textContent = `${String(message)} —— 请重新录入`;
+      this.el('stScErr').textContent = t('settings.registerRetry', { message: String(message) });
       this.saveButton.disabled = true;
       this.candidate = '';
-      this.el('stCapBox').textContent = '注册失败，重新按下组合…';
+      this.el('stCapBox').textContent = t('settings.registerFailed');
       this.el('stCapBox').focus();
       return;
     }
-    showToast(`快捷键已更新：${formatShortcut(candidate)}`);
+    showToast(t('settings.shortcutUpdated', { shortcut: formatShortcut(candidate) }));
     this.el('stSc').textContent = formatShortcut(candidate);
     this.el('stScNote').hidden = true; // the configured combination is the one in effect now
     this.endCapture();
@@ -485,19 +506,19 @@ class SettingsView {
 
   private async openDir(): Promise<void> {
     if (!isDesktop || !this.dbPath) {
-      showToast(NOT_IN_PREVIEW);
+      showToast(t('settings.notInPreview'));
       return;
     }
     try {
       await revealInFolder(this.dbPath);
     } catch {
-      showToast('打开目录失败');
+      showToast(t('settings.openFolderFailed'));
     }
   }
 
   private async migrate(): Promise<void> {
     if (!isDesktop) {
-      showToast(NOT_IN_PREVIEW);
+      showToast(t('settings.notInPreview'));
       return;
     }
     let moved: unknown;
@@ -506,10 +527,10 @@ class SettingsView {
       if (folder === null) return;
       moved = await callBackend('migrate_db', { newDir: folder });
     } catch (message) {
-      showToast(`切换失败：${String(message)}`);
+      showToast(t('settings.moveFailed', { message: String(message) }));
       return;
     }
-    showToast('存储位置已切换，立即生效');
+    showToast(t('settings.moved'));
     if (typeof moved === 'string' && moved !== '') {
       this.dbPath = moved;
       this.el('stDb').textContent = moved;
@@ -521,11 +542,17 @@ class SettingsView {
 
 export const tool: ToolDescriptor = {
   id: 'settings',
-  name: '应用设置',
+  get name() {
+    return t('tool.settings.name');
+  },
   color: '#5c6579',
   icon: icons.gear,
-  desc: '全局快捷键、数据存储位置、磁盘扫描排除目录',
-  kw: ['设置', 'settings', '快捷键', 'hotkey', '存储', '配置'],
+  get desc() {
+    return t('tool.settings.desc');
+  },
+  get kw() {
+    return keywords('tool.settings.kw');
+  },
   hidden: true,
   mount(root) {
     void new SettingsView(root).readSettings();

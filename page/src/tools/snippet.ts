@@ -25,6 +25,7 @@ import { queryOne } from '../ui/query';
 import { runOnCtrlEnter } from '../ui/runKey';
 import { showToast, showToastWithAction } from '../ui/toast';
 import type { ToolDescriptor, ToolPayload } from './types';
+import { keywords, t } from '../i18n';
 
 /** The page's one snippet list: the back end on the desktop, local storage in browser preview. */
 export const snippetCache = createSnippetCache({
@@ -41,30 +42,27 @@ export const snippetCache = createSnippetCache({
 
 export const loadSnippets = (): Promise<void> => snippetCache.loadSnippets();
 
-const EMPTY_LIBRARY = '还没有 Snippet —— 点「新建 Snippet」写一条，或在剪贴板历史 / MyBatis 工具里收藏';
-const NO_MATCH = '当前搜索没有匹配的 Snippet';
-
-const VIEW_MARKUP =
+const viewMarkup = (): string =>
   `<div class="cheat-search">${icons.search}` +
-  '<input id="snQ" type="text" autocomplete="off" spellcheck="false" placeholder="搜标题 / SQL 内容 / 备注 / 标签…">' +
+  `<input id="snQ" type="text" autocomplete="off" spellcheck="false" placeholder="${t('snippet.searchPlaceholder')}">` +
   '<span class="cnt" id="snCnt"></span></div>' +
-  '<div class="toolbar"><button type="button" class="btn primary" id="snNew">新建 Snippet</button>' +
+  `<div class="toolbar"><button type="button" class="btn primary" id="snNew">${t('snippet.new')}</button>` +
   '<span class="info" id="snInfo"></span></div>' +
   '<div class="panel snip-form" id="snForm" role="group" aria-labelledby="snFormTitle" hidden>' +
-  '<div class="panel-head" id="snFormTitle">新建 Snippet</div>' +
+  `<div class="panel-head" id="snFormTitle">${t('snippet.new')}</div>` +
   '<div class="snip-form-body">' +
-  '<input id="snTitle" type="text" autocomplete="off" placeholder="标题：这条 SQL 是干嘛的（必填）">' +
-  '<textarea id="snSql" spellcheck="false" placeholder="SQL 内容（必填）"></textarea>' +
-  '<input id="snNote" type="text" autocomplete="off" placeholder="备注：什么时候用 / 踩过什么坑（可选）">' +
-  '<input id="snTags" type="text" autocomplete="off" placeholder="标签，逗号分隔（可选）如：巡检, 发布">' +
-  '<div class="snip-form-btns"><button type="button" class="btn primary" id="snSave">保存</button>' +
-  '<button type="button" class="btn" id="snCancel">取消</button>' +
-  '<button type="button" class="btn" id="snFormat">格式化 SQL</button></div>' +
+  `<input id="snTitle" type="text" autocomplete="off" placeholder="${t('snippet.titlePlaceholder')}">` +
+  `<textarea id="snSql" spellcheck="false" placeholder="${t('snippet.sqlPlaceholder')}"></textarea>` +
+  `<input id="snNote" type="text" autocomplete="off" placeholder="${t('snippet.notePlaceholder')}">` +
+  `<input id="snTags" type="text" autocomplete="off" placeholder="${t('snippet.tagsPlaceholder')}">` +
+  `<div class="snip-form-btns"><button type="button" class="btn primary" id="snSave">${t('common.save')}</button>` +
+  `<button type="button" class="btn" id="snCancel">${t('common.cancel')}</button>` +
+  `<button type="button" class="btn" id="snFormat">${t('common.formatSql')}</button></div>` +
   '</div></div>' +
-  '<div class="snip-list" id="snList" role="list" aria-label="Snippet 列表"></div>';
+  `<div class="snip-list" id="snList" role="list" aria-label="${t('snippet.listLabel')}"></div>`;
 
 function metaText(s: Snippet, now: number): string {
-  return `${grouped(s.useCount || 0)} 次 · ${formatRelativeTime(s.lastUsed ?? s.created, now)}`;
+  return t('snippet.meta', { count: grouped(s.useCount || 0), when: formatRelativeTime(s.lastUsed ?? s.created, now) });
 }
 
 /**
@@ -112,15 +110,15 @@ function extrasMarkup(s: Snippet): string {
   return note + (chips ? `<div class="snip-tags">${chips}</div>` : '');
 }
 
-const pinLabel = (s: Snippet): string => (s.pinned ? '取消置顶' : '置顶');
+const pinLabel = (s: Snippet): string => (s.pinned ? t('common.unpin') : t('common.pin'));
 
 function actionsMarkup(s: Snippet): string {
   return (
     '<div class="snip-actions">' +
-    '<button type="button" class="btn sm primary" data-act="copy">复制</button>' +
-    '<button type="button" class="btn sm" data-act="edit">编辑</button>' +
+    `<button type="button" class="btn sm primary" data-act="copy">${t('common.copy')}</button>` +
+    `<button type="button" class="btn sm" data-act="edit">${t('snippet.edit')}</button>` +
     `<button type="button" class="btn sm" data-act="pin">${pinLabel(s)}</button>` +
-    '<button type="button" class="btn sm" data-act="del">删除</button></div>'
+    `<button type="button" class="btn sm" data-act="del">${t('common.delete')}</button></div>`
   );
 }
 
@@ -169,7 +167,7 @@ class SnippetView {
   private readonly marks = new MatchMarks('search-snippets');
 
   constructor(private readonly root: HTMLElement) {
-    root.innerHTML = VIEW_MARKUP;
+    root.innerHTML = viewMarkup();
     this.field('snQ').addEventListener('input', () => {
       this.query = this.field('snQ').value.trim().toLowerCase();
       this.render();
@@ -345,10 +343,10 @@ class SnippetView {
     const all = snippetCache.list;
     const list = this.el('snList');
     const shown = new Set(this.query === '' ? all : all.filter((s) => snippetMatches(s, this.query)));
-    this.el('snCnt').textContent = shown.size ? `${grouped(shown.size)} 条` : '';
+    this.el('snCnt').textContent = shown.size ? t('common.count', { count: grouped(shown.size) }) : '';
     this.el('snInfo').textContent = libraryInfo(all);
     if (shown.size === 0) {
-      list.innerHTML = `<div class="clip-empty">${all.length ? NO_MATCH : EMPTY_LIBRARY}</div>`;
+      list.innerHTML = `<div class="clip-empty">${all.length ? t('snippet.noMatch') : t('snippet.emptyLibrary')}</div>`;
       this.attached = [];
       return;
     }
@@ -485,7 +483,7 @@ class SnippetView {
       case 'pin': {
         const stored = await snippetCache.saveSnippet({ ...s, pinned: !s.pinned });
         if (stored) this.render();
-        else showToast('保存失败，请重试');
+        else showToast(t('snippet.saveFailed'));
         return;
       }
       case 'del': {
@@ -497,7 +495,7 @@ class SnippetView {
           this.render();
           // The focus goes on to the row that took this one's place (or the one before it).
           if (hadFocus) (after ? this.rows.get(after)?.head : this.field('snQ'))?.focus();
-          showToastWithAction('已删除', '撤销', () => void this.restore(s));
+          showToastWithAction(t('snippet.deleted'), t('common.undo'), () => void this.restore(s));
         }
         return;
       }
@@ -522,7 +520,7 @@ class SnippetView {
     if (!form.contains(document.activeElement)) this.restoreFocus = rememberFocus();
     this.editingId = s ? s.id : null;
     form.hidden = false;
-    this.el('snFormTitle').textContent = s ? '编辑 Snippet' : '新建 Snippet';
+    this.el('snFormTitle').textContent = s ? t('snippet.editTitle') : t('snippet.new');
     this.field('snTitle').value = s?.title ?? '';
     this.field('snSql').value = s?.sql ?? sql;
     this.field('snNote').value = s?.note ?? '';
@@ -549,22 +547,22 @@ class SnippetView {
   private async restore(s: Snippet): Promise<void> {
     if (await snippetCache.restoreSnippet(s)) {
       this.render();
-      showToast('已恢复');
+      showToast(t('common.restored'));
     } else {
-      showToast('恢复失败，请重试');
+      showToast(t('snippet.restoreFailed'));
     }
   }
 
   private async save(): Promise<void> {
     const title = this.field('snTitle').value.trim();
     if (!title) {
-      showToast('标题必填');
+      showToast(t('snippet.titleRequired'));
       this.field('snTitle').focus();
       return;
     }
     const sql = this.field('snSql').value.trim();
     if (!sql) {
-      showToast('SQL 内容必填');
+      showToast(t('snippet.sqlRequired'));
       this.field('snSql').focus();
       return;
     }
@@ -574,10 +572,10 @@ class SnippetView {
     const record: Snippet = editingId === null ? { ...base, ...fields } : { ...base, ...fields, updated: Date.now() };
     const stored = await snippetCache.saveSnippet(record);
     if (!stored) {
-      showToast('保存失败，请重试');
+      showToast(t('snippet.saveFailed'));
       return;
     }
-    showToast(editingId === null ? '已新建 Snippet' : '已保存修改');
+    showToast(editingId === null ? t('snippet.created') : t('snippet.saved'));
     this.render();
     this.closeEditor();
   }
@@ -590,11 +588,17 @@ function sqlPayload(payload: ToolPayload): string | null {
 
 export const tool: ToolDescriptor = {
   id: 'snippet',
-  name: 'SQL Snippet 库',
+  get name() {
+    return t('tool.snippet.name');
+  },
   color: '#e0447c',
   icon: icons.star,
-  desc: '高频 SQL 私有收藏：秒搜 / 一键复制 / 踩坑备注，DBeaver 脚本的快速检索层',
-  kw: ['snippet', '收藏', 'sql', '代码片段', '常用sql', '片段'],
+  get desc() {
+    return t('tool.snippet.desc');
+  },
+  get kw() {
+    return keywords('tool.snippet.kw');
+  },
   mount(root, payload) {
     const view = new SnippetView(root);
     view.render();

@@ -1,5 +1,6 @@
 import { icons } from '../icons';
 import { type CheatCategory, type CheatItem, cheatSheet } from '../data/cheatSheet';
+import { cheatCategoryName, cheatWords } from '../data/cheatSheetEnglish';
 import { filterCheatSheet, normalizeQuery } from '../lib/cheatSheetSearch';
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
@@ -11,17 +12,18 @@ import { MatchMarks } from '../ui/matchMarks';
 import { queryOne } from '../ui/query';
 import { installTabList, selectTab } from '../ui/tabList';
 import type { ToolDescriptor } from './types';
+import { keywords, t } from '../i18n';
 
 // The search and the category bar form one head that stays on top while the list scrolls.
-const MARKUP =
+const markup = (): string =>
   '<div class="cheat-top"><div class="cheat-search">' +
   icons.search +
   '<input id="csQ" type="text" autocomplete="off" spellcheck="false" ' +
-  'placeholder="搜语法 / 函数 / 关键词，如：分组、窗口函数、json、upsert、索引失效…">' +
+  `placeholder="${t('cheat.searchPlaceholder')}">` +
   '<span class="cnt" id="csCnt"></span></div>' +
   '<div class="sub-tabs cheat-tabs" id="csTabs">' +
-  '<button type="button" class="on" data-c="all">全部</button>' +
-  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(c.name)}</button>`).join('') +
+  `<button type="button" class="on" data-c="all">${t('common.all')}</button>` +
+  cheatSheet.map((c, i) => `<button type="button" data-c="${i}">${escapeHtml(cheatCategoryName(c.name))}</button>`).join('') +
   '</div></div>' +
   '<div id="csList"></div>';
 
@@ -30,14 +32,15 @@ const ALL_ITEMS = cheatSheet.flatMap((c) => c.items);
 // Highlighting and parsing are the costly part of a render and the data never changes: each card
 // is built once per mount, the first time it is shown, and put back as it is afterwards.
 function cardMarkup(item: CheatItem): string {
-  const tip = item.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(item.tip)}</div>`;
+  const words = cheatWords(item);
+  const tip = words.tip === undefined ? '' : `<div class="cheat-tips">${escapeHtml(words.tip)}</div>`;
   // Cards off screen are not laid out; this is the room they hold until they are.
   const height = 70 + item.sql.split('\n').length * 21.25 + (item.tip === undefined ? 0 : 40);
   return (
     `<div class="cheat-item" style="contain-intrinsic-size:auto ${Math.round(height)}px">` +
-    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(item.title)}</div>` +
-    `<div class="cheat-desc">${escapeHtml(item.description)}</div></div>` +
-    `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">复制 SQL</button>` +
+    `<div class="cheat-head"><div class="cheat-title">${escapeHtml(words.title)}</div>` +
+    `<div class="cheat-desc">${escapeHtml(words.description)}</div></div>` +
+    `<button type="button" class="btn sm ghost cheat-copy" data-i="${ALL_ITEMS.indexOf(item)}">${t('common.copySql')}</button>` +
     `<div class="cheat-code"><pre>${highlightSql(item.sql)}</pre></div>` +
     tip +
     '</div>'
@@ -61,16 +64,16 @@ function cardBuilder(): (item: CheatItem) => Element {
 function sectionTitle(category: CheatCategory): Element {
   const title = document.createElement('div');
   title.className = 'section-title cheat-section';
-  title.innerHTML = `${escapeHtml(category.name)}<span class="cheat-count">${grouped(category.items.length)} 条</span>`;
+  title.innerHTML = `${escapeHtml(cheatCategoryName(category.name))}<span class="cheat-count">${t('common.count', { count: grouped(category.items.length) })}</span>`;
   return title;
 }
 
 function mount(root: HTMLElement): void {
-  root.innerHTML = MARKUP;
+  root.innerHTML = markup();
   const input = queryOne('#csQ', root) as HTMLInputElement;
   const count = queryOne('#csCnt', root) as HTMLElement;
   const list = queryOne('#csList', root) as HTMLElement;
-  const tabs = installTabList(queryOne('#csTabs', root) as HTMLElement, '语法分类', 'csList');
+  const tabs = installTabList(queryOne('#csTabs', root) as HTMLElement, t('cheat.tabsLabel'), 'csList');
   let query = '';
   let category = 'all';
   const card = cardBuilder();
@@ -87,9 +90,9 @@ function mount(root: HTMLElement): void {
   const render = (): void => {
     const shown = filterCheatSheet(query, category);
     const total = shown.reduce((n, c) => n + c.items.length, 0);
-    count.textContent = total === 0 ? '' : `${grouped(total)} 条`;
+    count.textContent = total === 0 ? '' : t('common.count', { count: grouped(total) });
     if (total === 0) {
-      list.innerHTML = '<div class="clip-empty">没有匹配的条目，换个关键词试试</div>';
+      list.innerHTML = `<div class="clip-empty">${t('cheat.noMatch')}</div>`;
       return;
     }
     list.replaceChildren(...shown.flatMap((c) => [sectionTitle(c), ...c.items.map((item) => markedCard(item, query))]));
@@ -116,10 +119,16 @@ function mount(root: HTMLElement): void {
 
 export const tool: ToolDescriptor = {
   id: 'sqlcheat',
-  name: 'SQL 速查手册',
+  get name() {
+    return t('tool.sqlcheat.name');
+  },
   color: '#0da271',
   icon: icons.book,
-  desc: '常用 SQL 案例速查：JOIN / 窗口函数 / JSON 函数 / 慢 SQL 调优',
-  kw: ['sql', '手册', 'cheatsheet', '语法', '函数', '窗口函数', 'join', '查询', '调优', 'mysql'],
+  get desc() {
+    return t('tool.sqlcheat.desc');
+  },
+  get kw() {
+    return keywords('tool.sqlcheat.kw');
+  },
   mount,
 };

@@ -1,7 +1,6 @@
 import { showToast } from './toast';
+import { t } from '../i18n';
 
-const COPIED = '已复制到剪贴板';
-const FAILED = '复制失败，请手动选择复制';
 
 /** The selection copy used when the asynchronous clipboard write is missing or refused. */
 function copyBySelection(text: string): void {
@@ -14,9 +13,9 @@ function copyBySelection(text: string): void {
     area.select();
     // A refused copy returns false instead of throwing; it is a failure all the same.
     if (!document.execCommand('copy')) throw new Error('copy command refused');
-    showToast(COPIED);
+    showToast(t('copy.copied'));
   } catch {
-    showToast(FAILED);
+    showToast(t('copy.failed'));
   } finally {
     area.remove();
   }
@@ -33,7 +32,7 @@ export function copyText(text: string): void {
       pending = Promise.reject(new Error('clipboard write refused'));
     }
     pending.then(
-      () => showToast(COPIED),
+      () => showToast(t('copy.copied')),
       () => copyBySelection(text),
     );
     return;

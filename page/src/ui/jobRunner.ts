@@ -3,18 +3,17 @@
  * one in a Web Worker, with its progress and a "取消" button shown in the tool's job bar. A new run
  * ends the one before it; cancelling ends the worker at once.
  */
+import { language, t } from '../i18n';
 import { formatSize, grouped } from '../lib/format';
 import type { JsonDifference } from '../lib/jsonDiff';
 import { jobSize, runTextJob, WORKER_THRESHOLD, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import type { WorkerMessage } from '../workers/textWorker';
 import { withHandOvers } from './handOver';
 
-const CRASHED = '后台处理意外中止（可能是内存不足），请缩小输入后重试';
-
 function progressText(label: string, progress: JobProgress): string {
-  let text = `正在${label} · ${progress.stage}`;
+  let text = t('job.running', { label, stage: progress.stage });
   if (progress.done !== undefined) {
-    text += progress.unit === 'entries' ? ` · 已处理 ${grouped(progress.done)} 项` : ` · ${formatSize(progress.done)}`;
+    text += progress.unit === 'entries' ? t('job.entries', { count: grouped(progress.done) }) : ` · ${formatSize(progress.done)}`;
   }
   return `${text}…`;
 }
@@ -35,7 +34,7 @@ export class JobRunner {
     bar.dataset.state = 'idle';
     bar.innerHTML =
       '<span class="job-spin" aria-hidden="true"></span><span class="job-stage"></span>' +
-      '<button type="button" class="btn sm job-cancel">取消</button>';
+      `<button type="button" class="btn sm job-cancel">${t('common.cancel')}</button>`;
     this.stage = bar.querySelector('.job-stage') as HTMLElement;
     (bar.querySelector('.job-cancel') as HTMLElement).addEventListener('click', () => this.cancel());
   }
@@ -67,7 +66,7 @@ export class JobRunner {
     }
     this.spare = null;
     this.worker = worker;
-    this.show(progressText(label, { stage: '准备' }));
+    this.show(progressText(label, { stage: t('job.prepare') }));
     const finish = (result: TextJobResult, keep: boolean): void => {
       if (this.worker !== worker) return;
       if (keep) {
@@ -95,10 +94,11 @@ export class JobRunner {
         done(runTextJob(job));
         return;
       }
-      finish({ kind: 'failed', msg: event.message ? `${CRASHED}：${event.message}` : CRASHED }, false);
+      const crashed = t('job.crashed');
+      finish({ kind: 'failed', msg: event.message ? t('job.crashedWith', { crashed, message: event.message }) : crashed }, false);
     };
-    worker.onmessageerror = () => finish({ kind: 'failed', msg: CRASHED }, false);
-    void withHandOvers({ ...job, batches: batch !== undefined }).then((message) => {
+    worker.onmessageerror = () => finish({ kind: 'failed', msg: t('job.crashed') }, false);
+    void withHandOvers({ ...job, batches: batch !== undefined, language: language() }).then((message) => {
       if (this.worker === worker) worker.postMessage(message);
     });
   }

@@ -10,6 +10,7 @@ import { grouped } from '../lib/format';
 import { jsAccessorOf, jsonPathOf, type PathStep } from '../lib/jsonPath';
 import type { TreeNodeInfo, TreePlace } from '../lib/jsonTreeModel';
 import type { TreeSource } from './treeSource';
+import { t } from '../i18n';
 
 /** Children drawn at a time under one node; "显示更多" draws the next group. */
 const GROUP = 500;
@@ -163,7 +164,7 @@ export class JsonTree {
           more.type = 'button';
           more.className = 'btn sm ghost jt-more';
           more.style.marginLeft = `${8 + (node.depth + 1) * 16}px`;
-          more.textContent = `显示更多（还有 ${grouped(node.info.count - node.children.length)} 项）`;
+          more.textContent = t('jsonTree.more', { count: grouped(node.info.count - node.children.length) });
           group.appendChild(more);
         }
       },

@@ -10,13 +10,12 @@ import { grouped } from '../lib/format';
 import { MAX_TEXT_LENGTH } from '../lib/jsonFormat';
 import { forgetHandOver } from './handOver';
 import { queryOne } from './query';
+import { t } from '../i18n';
 
 /** Text longer than this is held as data with a preview rather than put in the text area. */
 export const LARGE_TEXT = 256 * 1024;
 const PREVIEW_CHARS = 4000;
 
-export const BINARY_REFUSED = '内容含有 NUL 字符，看起来是二进制数据，未载入';
-export const FILE_TOO_LARGE = '文件过大，无法载入';
 
 /**
  * The markup of an input panel: a head with the title, extra buttons and "打开文件", then the text
@@ -26,11 +25,11 @@ export function textInputMarkup(id: string, title: string, placeholder: string, 
   return (
     `<div class="panel text-input" id="${id}Panel"><div class="panel-head">${escapeHtml(title)}<span class="sp"></span>` +
     headButtons +
-    `<button type="button" class="btn sm ghost" id="${id}Open">打开文件</button>` +
+    `<button type="button" class="btn sm ghost" id="${id}Open">${t('input.openFile')}</button>` +
     `<input type="file" id="${id}File" hidden></div>` +
     `<textarea class="io" id="${id}" spellcheck="false" placeholder="${escapeHtml(placeholder)}"></textarea>` +
     `<div class="big-text" id="${id}Big" hidden><div class="big-head" id="${id}BigHead"><span class="big-size"></span>` +
-    '<span class="big-note">只读预览（显示开头部分），处理时使用全文</span></div>' +
+    `<span class="big-note">${t('input.bigNote')}</span></div>` +
     // Read as the input it stands for: a read-only text, described by its size and the note.
     `<pre class="big-preview" tabindex="0" role="textbox" aria-readonly="true" aria-multiline="true" ` +
     `aria-label="${escapeHtml(title)}" aria-describedby="${id}BigHead"></pre></div>` +
@@ -91,7 +90,7 @@ export class TextInput {
       this.held = text;
       this.area.value = '';
       this.area.hidden = true;
-      (this.big.querySelector('.big-size') as HTMLElement).textContent = `大文本 · ${grouped(text.length)} 字符`;
+      (this.big.querySelector('.big-size') as HTMLElement).textContent = t('input.bigSize', { count: grouped(text.length) });
       const head = text.slice(0, PREVIEW_CHARS);
       (this.big.querySelector('.big-preview') as HTMLElement).textContent = text.length > PREVIEW_CHARS ? `${head}\n…` : head;
       this.big.hidden = false;
@@ -112,7 +111,7 @@ export class TextInput {
   /** Takes text that arrived from outside: refused when binary, else set. Returns whether taken. */
   take(text: string): boolean {
     if (text.includes('\0')) {
-      this.showNote(BINARY_REFUSED);
+      this.showNote(t('input.binaryRefused'));
       return false;
     }
     this.set(text);
@@ -122,14 +121,14 @@ export class TextInput {
   /** Reads a file as UTF-8 text into the input. */
   async loadFile(file: Blob): Promise<boolean> {
     if (file.size > MAX_TEXT_LENGTH) {
-      this.showNote(FILE_TOO_LARGE);
+      this.showNote(t('input.fileTooLarge'));
       return false;
     }
     let text: string;
     try {
       text = await file.text();
     } catch {
-      this.showNote(FILE_TOO_LARGE);
+      this.showNote(t('input.fileTooLarge'));
       return false;
     }
     return this.take(text);

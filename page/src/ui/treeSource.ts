@@ -7,6 +7,7 @@ import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel, type TreeNodeInfo, type TreePlace } from '../lib/jsonTreeModel';
 import { WORKER_THRESHOLD } from '../lib/textJobs';
 import { withHandOvers } from './handOver';
+import { t } from '../i18n';
 
 type Ask =
   | { op: 'open'; text: string }
@@ -16,8 +17,6 @@ type Ask =
 
 export type TreeRequest = Ask & { seq: number };
 export type TreeReply = { seq: number; ok: true; result: unknown } | { seq: number; ok: false; msg: string };
-
-export const TREE_WORKER_FAILED = '树形视图的后台处理意外中止（可能是内存不足），请缩小输入后重试';
 
 export interface TreeSource {
   /** The root node, or null when the text is no valid JSON. */
@@ -73,9 +72,9 @@ class WorkerTreeSource implements TreeSource {
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      this.fail(new Error(TREE_WORKER_FAILED));
+      this.fail(new Error(t('jsonTree.workerFailed')));
     };
-    worker.onmessageerror = () => this.fail(new Error(TREE_WORKER_FAILED));
+    worker.onmessageerror = () => this.fail(new Error(t('jsonTree.workerFailed')));
     this.root = this.ask({ op: 'open', text }) as Promise<TreeNodeInfo | null>;
   }
 

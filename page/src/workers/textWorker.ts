@@ -6,9 +6,13 @@
 import type { JsonDifference } from '../lib/jsonDiff';
 import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel } from '../lib/jsonTreeModel';
+import { setLanguage, t, type Language } from '../i18n';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import { readHandOvers } from '../ui/handOver';
 import type { TreeReply, TreeRequest } from '../ui/treeSource';
+
+/** A job as posted: whether differences go over in batches, and the language of its messages. */
+export type WorkerJob = TextJob & { batches?: boolean; language?: Language };
 
 export type WorkerMessage =
   | { type: 'progress'; progress: JobProgress }
@@ -16,7 +20,7 @@ export type WorkerMessage =
   | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<(TextJob & { batches?: boolean }) | TreeRequest>) => void) | null;
+  onmessage: ((event: MessageEvent<WorkerJob | TreeRequest>) => void) | null;
   postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
 
@@ -41,9 +45,10 @@ function answerTree(request: TreeRequest): unknown {
   }
 }
 
-function runJob(job: TextJob & { batches?: boolean }): void {
+function runJob(job: WorkerJob): void {
   let result: TextJobResult;
   try {
+    if (job.language) setLanguage(job.language);
     result = runTextJob(
       job,
       (progress) => scope.postMessage({ type: 'progress', progress }),
@@ -63,11 +68,11 @@ let queue: Promise<void> = Promise.resolve();
 scope.onmessage = (event) => {
   // A job's first word comes at once: the page takes a failure before any word for a worker that
   // could not start at all.
-  if (!('op' in event.data)) scope.postMessage({ type: 'progress', progress: { stage: '读取' } });
+  if (!('op' in event.data)) scope.postMessage({ type: 'progress', progress: { stage: t('job.stage.read') } });
   queue = queue.then(async () => take(await readHandOvers(event.data)));
 };
 
-function take(message: (TextJob & { batches?: boolean }) | TreeRequest): void {
+function take(message: WorkerJob | TreeRequest): void {
   if (!('op' in message)) {
     runJob(message);
     return;

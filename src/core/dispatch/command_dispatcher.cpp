@@ -188,6 +188,18 @@ Reply set_theme_command(Context& context, const Arguments& args) {
   return Reply::success("null");
 }
 
+Reply set_language_command(Context& context, const Arguments& args) {
+  const std::string name = args.string("language");
+  const std::optional<Language> language = language_named(name);
+  if (!language) return Reply::failure("未知的语言：" + name);
+  auto settings = context.app.settings.lock();
+  Settings changed = *settings;
+  changed.language = *language;
+  if (MaybeError error = save_settings(context.app.config, changed)) return Reply::failure(*error);
+  *settings = std::move(changed);
+  return Reply::success("null");
+}
+
 Reply migrate_db_command(Context& context, const Arguments& args) {
   return migrate_db(context.app, context.db, args.string("newDir"));
 }
@@ -233,6 +245,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
       {"set_tool_order", set_tool_order_command},
       {"set_close_action", set_close_action_command},
       {"set_theme", set_theme_command},
+      {"set_language", set_language_command},
       {"migrate_db", migrate_db_command},
       {"stop_scan", stop_scan_command},
       {"clip_history_load", clip_history_load_command},

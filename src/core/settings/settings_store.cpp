@@ -23,6 +23,8 @@ constexpr std::string_view kHideToTrayName = "tray";
 constexpr std::string_view kSystemThemeName = "system";
 constexpr std::string_view kLightThemeName = "light";
 constexpr std::string_view kDarkThemeName = "dark";
+constexpr std::string_view kChineseName = "zh";
+constexpr std::string_view kEnglishName = "en";
 
 // Reads a settings file's text event by event and keeps only the known members. Other
 // members are skipped without being built, so no depth of nesting in them can exhaust the stack
@@ -65,6 +67,7 @@ class SettingsReader final : public nlohmann::json_sax<json> {
     tool_order,
     close_action,
     theme,
+    language,
     clip_history,
     excluded_folders
   };
@@ -104,6 +107,7 @@ bool SettingsReader::key(string_t& name) {
             : name == "toolOrder"       ? Member::tool_order
             : name == "closeAction"     ? Member::close_action
             : name == "theme"           ? Member::theme
+            : name == "language"        ? Member::language
             : name == "clipHistory"     ? Member::clip_history
             : name == "excludedFolders" ? Member::excluded_folders
                                         : Member::other;
@@ -144,6 +148,12 @@ bool SettingsReader::member_value(Kind kind, std::string* text) {
       return kind == Kind::string;
     case Member::theme:
       if (kind == Kind::string) settings.theme = theme_named(*text).value_or(Theme::kSystem);
+      return kind == Kind::string;
+    case Member::language:
+      // Likewise a language this version does not have leaves Chinese.
+      if (kind == Kind::string) {
+        settings.language = language_named(*text).value_or(Language::kChinese);
+      }
       return kind == Kind::string;
     case Member::clip_history:
       return kind == Kind::object || kind == Kind::null;
@@ -186,6 +196,16 @@ std::optional<Theme> theme_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view language_name(Language language) {
+  return language == Language::kEnglish ? kEnglishName : kChineseName;
+}
+
+std::optional<Language> language_named(std::string_view name) {
+  if (name == kChineseName) return Language::kChinese;
+  if (name == kEnglishName) return Language::kEnglish;
+  return std::nullopt;
+}
+
 ClipHistorySetting ClipHistorySetting::clamped() const {
   ClipHistorySetting copy = *this;
   copy.limit = std::clamp(limit, kMinLimit, kMaxLimit);
@@ -225,6 +245,8 @@ std::string serialize_settings(const Settings& settings) {
     object["closeAction"] = close_action_name(settings.close_action);
   }
   if (settings.theme != Theme::kSystem) object["theme"] = theme_name(settings.theme);
+  if (settings.language != Language::kChinese)
+    object["language"] = language_name(settings.language);
   // Written only once the user has changed it, so a file of someone who never did stays as it was.
   if (settings.clip_history != ClipHistorySetting{}) object["clipHistory"] = clip_json(settings);
   if (!settings.excluded_folders.empty()) object["excludedFolders"] = settings.excluded_folders;
@@ -275,6 +297,7 @@ std::string settings_info_json(const ConfigFolder& config, const Settings& setti
   info["toolOrder"] = settings.tool_order.value_or(std::vector<std::string>{});
   info["closeAction"] = close_action_name(settings.close_action);
   info["theme"] = theme_name(settings.theme);
+  info["language"] = language_name(settings.language);
   info["clipHistory"] = clip_json(settings);
   return info.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }

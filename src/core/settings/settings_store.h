@@ -30,6 +30,12 @@ enum class Theme { kSystem, kLight, kDark };
 // The settings file's name of a theme, and back; nullopt for a name it does not have.
 std::string_view theme_name(Theme theme);
 std::optional<Theme> theme_named(std::string_view name);
+// The language the page and the host's own texts are shown in; Chinese unless chosen.
+enum class Language { kChinese, kEnglish };
+
+// The settings file's name of a language ("zh", "en"), and back; nullopt for a name it lacks.
+std::string_view language_name(Language language);
+std::optional<Language> language_named(std::string_view name);
 
 // Whether the clipboard history is kept in the database, and how much of it.
 struct ClipHistorySetting {
@@ -53,6 +59,7 @@ struct Settings {
   std::optional<std::vector<std::string>> tool_order;
   CloseAction close_action = CloseAction::kQuit;
   Theme theme = Theme::kSystem;
+  Language language = Language::kChinese;
   ClipHistorySetting clip_history;
   // Folders (UTF-8 paths) that folder scans leave out; written only when there are any.
   std::vector<std::string> excluded_folders;

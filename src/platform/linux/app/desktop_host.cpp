@@ -57,6 +57,10 @@ class LastingTray final : public app::Tray {
   void remove() override { icon_->remove(); }
   bool shown() const override { return icon_->shown(); }
   void show_paused(bool paused) override { icon_->show_paused(paused); }
+  void show_text(const app::TrayText& text) override {
+    icon_->show_text(text.tooltip,
+                     {text.show_label, text.pause_label, text.resume_label, text.quit_label});
+  }
 
  private:
   TrayIcon* icon_;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "app/host_texts.h"
 #include "platform/linux/system/main_thread.h"
 
 namespace kitbench::host {
@@ -18,7 +19,6 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "toggle-window";
-constexpr const char* kShortcutDescription = "显示 / 隐藏 Kitbench 主窗口";
 // Plain calls (they return at once; a D-Bus activated portal may take a moment to start).
 constexpr int kCallTimeoutMs = 25000;
 // A request may wait for the user to answer the desktop's dialog.
@@ -265,7 +265,7 @@ MaybeError PortalHotkeyService::bind(const std::string& notation) {
   GVariantBuilder shortcut;
   g_variant_builder_init(&shortcut, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&shortcut, "{sv}", "description",
-                        g_variant_new_string(kShortcutDescription));
+                        g_variant_new_string(app::host_texts().shortcut_description));
   g_variant_builder_add(&shortcut, "{sv}", "preferred_trigger",
                         g_variant_new_string(trigger->c_str()));
   GVariantBuilder shortcuts;

@@ -1,5 +1,7 @@
 #include "platform/linux/system/dialogs.h"
 
+#include "app/host_texts.h"
+
 namespace kitbench::host {
 
 namespace {
@@ -89,8 +91,9 @@ void run_chooser(GtkFileChooserNative* chooser,
 
 void pick_folder(GtkWindow* parent, const std::string& start_folder,
                  std::function<void(std::optional<std::string>)> done) {
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "选择文件夹", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(app::host_texts().pick_folder_title, parent,
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
                                       opening_folder(start_folder).c_str());
@@ -100,7 +103,8 @@ void pick_folder(GtkWindow* parent, const std::string& start_folder,
 void save_file(GtkWindow* parent, const std::string& suggested_name,
                std::function<void(std::optional<std::string>)> done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "导出扫描结果", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消");
+      app::host_texts().export_scan_title, parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+      app::host_texts().save_button, app::host_texts().cancel_button);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());

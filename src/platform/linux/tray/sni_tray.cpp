@@ -302,6 +302,20 @@ void SniTray::show_paused(bool paused) {
                                 g_variant_new("(ui)", revision_, 0), nullptr);
 }
 
+void SniTray::show_text(const std::string& tooltip, const TrayLabels& labels) {
+  look_.tooltip = tooltip;
+  look_.show_label = labels.show;
+  look_.pause_label = labels.pause;
+  look_.resume_label = labels.resume;
+  look_.quit_label = labels.quit;
+  ++revision_;
+  if (removed_ || menu_id_ == 0) return;
+  g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, "org.kde.StatusNotifierItem",
+                                "NewToolTip", nullptr, nullptr);
+  g_dbus_connection_emit_signal(bus_, nullptr, kMenuPath, "com.canonical.dbusmenu", "LayoutUpdated",
+                                g_variant_new("(ui)", revision_, 0), nullptr);
+}
+
 void SniTray::on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                            const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
                            gpointer self) {

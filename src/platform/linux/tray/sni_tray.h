@@ -27,6 +27,7 @@ class SniTray final : public TrayIcon {
   void remove() override;
   bool shown() const override;
   void show_paused(bool paused) override;
+  void show_text(const std::string& tooltip, const TrayLabels& labels) override;
   const char* kind() const override { return "StatusNotifierItem"; }
 
  private:

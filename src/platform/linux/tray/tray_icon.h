@@ -11,6 +11,14 @@
 
 namespace kitbench::host {
 
+// The menu's labels: show/hide, pause and resume the clipboard recording, quit.
+struct TrayLabels {
+  std::string show;
+  std::string pause;
+  std::string resume;
+  std::string quit;
+};
+
 // What the tray icon shows and offers. The menu has three items: show/hide, pause or resume the
 // clipboard recording, and quit.
 struct TrayLook {
@@ -43,6 +51,8 @@ class TrayIcon {
   virtual bool shown() const = 0;
   // The pause item says "resume" while `paused`, else "pause".
   virtual void show_paused(bool paused) = 0;
+  // New texts for the tooltip and the menu (another language was chosen).
+  virtual void show_text(const std::string& tooltip, const TrayLabels& labels) = 0;
   // "StatusNotifierItem" or "XEmbed", for diagnostics and tests.
   virtual const char* kind() const = 0;
 };

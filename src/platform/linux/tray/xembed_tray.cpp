@@ -67,22 +67,22 @@ XembedTray::XembedTray(const TrayLook& look, TrayActions actions)
 
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu_),
-                        menu_item(look.show_label, G_CALLBACK(+[](XembedTray* tray) {
-                                    if (tray->actions_.toggle)
-                                      tray->actions_.toggle(gtk_get_current_event_time());
-                                  }),
-                                  this));
+  show_item_ = menu_item(look.show_label, G_CALLBACK(+[](XembedTray* tray) {
+                           if (tray->actions_.toggle)
+                             tray->actions_.toggle(gtk_get_current_event_time());
+                         }),
+                         this);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu_), show_item_);
   pause_item_ = menu_item(look.pause_label, G_CALLBACK(+[](XembedTray* tray) {
                             if (tray->actions_.toggle_pause) tray->actions_.toggle_pause();
                           }),
                           this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu_), pause_item_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu_),
-                        menu_item(look.quit_label, G_CALLBACK(+[](XembedTray* tray) {
-                                    if (tray->actions_.quit) tray->actions_.quit();
-                                  }),
-                                  this));
+  quit_item_ = menu_item(look.quit_label, G_CALLBACK(+[](XembedTray* tray) {
+                           if (tray->actions_.quit) tray->actions_.quit();
+                         }),
+                         this);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu_), quit_item_);
 
   g_signal_connect(icon, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(icon, "button-release-event", G_CALLBACK(on_release), this);
@@ -99,8 +99,18 @@ XembedTray::~XembedTray() {
 }
 
 void XembedTray::show_paused(bool paused) {
+  paused_ = paused;
   gtk_menu_item_set_label(GTK_MENU_ITEM(pause_item_),
                           (paused ? resume_label_ : pause_label_).c_str());
+}
+
+void XembedTray::show_text(const std::string& tooltip, const TrayLabels& labels) {
+  pause_label_ = labels.pause;
+  resume_label_ = labels.resume;
+  gtk_status_icon_set_tooltip_text(GTK_STATUS_ICON(icon_), tooltip.c_str());
+  gtk_menu_item_set_label(GTK_MENU_ITEM(show_item_), labels.show.c_str());
+  gtk_menu_item_set_label(GTK_MENU_ITEM(quit_item_), labels.quit.c_str());
+  show_paused(paused_);
 }
 
 void XembedTray::remove() {

@@ -19,6 +19,7 @@ class XembedTray final : public TrayIcon {
   void remove() override;
   bool shown() const override;
   void show_paused(bool paused) override;
+  void show_text(const std::string& tooltip, const TrayLabels& labels) override;
   const char* kind() const override { return "XEmbed"; }
 
  private:
@@ -29,9 +30,12 @@ class XembedTray final : public TrayIcon {
   TrayActions actions_;
   GObject* icon_ = nullptr;  // the GtkStatusIcon
   GtkWidget* menu_ = nullptr;
+  GtkWidget* show_item_ = nullptr;
   GtkWidget* pause_item_ = nullptr;
+  GtkWidget* quit_item_ = nullptr;
   std::string pause_label_;
   std::string resume_label_;
+  bool paused_ = false;
 };
 
 }  // namespace kitbench::host

@@ -2,21 +2,23 @@
 
 #include <array>
 
+#include "app/host_texts.h"
+
 namespace kitbench::host {
 
 namespace {
 
 struct EditingItem {
   WebKitContextMenuAction action;
-  const char* label;
+  const char* app::HostTexts::*label;
 };
 
-// In the order the menu shows them.
+// In the order the menu shows them; the labels in the language chosen when the menu opens.
 constexpr std::array<EditingItem, 4> kEditingItems{{
-    {WEBKIT_CONTEXT_MENU_ACTION_CUT, "剪切"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY, "复制"},
-    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "粘贴"},
-    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "全选"},
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, &app::HostTexts::cut},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, &app::HostTexts::copy},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, &app::HostTexts::paste},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, &app::HostTexts::select_all},
 }};
 
 // Whether the engine's own item can be used now (paste with an empty clipboard cannot).
@@ -46,7 +48,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
       webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     }
     WebKitContextMenuItem* item = webkit_context_menu_item_new_from_stock_action_with_label(
-        kEditingItems[i].action, kEditingItems[i].label);
+        kEditingItems[i].action, app::host_texts().*kEditingItems[i].label);
     if (offered[i] == Offered::kDisabled) {
       if (GAction* action = webkit_context_menu_item_get_gaction(item);
           action && G_IS_SIMPLE_ACTION(action)) {

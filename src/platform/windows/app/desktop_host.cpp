@@ -37,6 +37,10 @@ class OwnedTray final : public app::Tray {
   void remove() override { icon_->remove(); }
   bool shown() const override { return icon_->shown(); }
   void show_paused(bool paused) override { icon_->show_paused(paused); }
+  void show_text(const app::TrayText& text) override {
+    icon_->show_text(wide(text.tooltip), wide(text.show_label), wide(text.pause_label),
+                     wide(text.resume_label), wide(text.quit_label));
+  }
 
  private:
   std::unique_ptr<TrayIcon> icon_;

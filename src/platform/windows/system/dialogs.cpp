@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "app/host_texts.h"
 #include "core/os/os_error.h"
 #include "platform/windows/os/wide_text.h"
 
@@ -102,7 +103,7 @@ FolderChoice save_file(HWND owner, const std::string& suggested_name) {
       FILEOPENDIALOGOPTIONS options = 0;
       dialog->GetOptions(&options);
       dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
-      dialog->SetTitle(L"导出扫描结果");
+      dialog->SetTitle(wide(app::host_texts().export_scan_title).c_str());
       dialog->SetFileName(wide(suggested_name).c_str());
       choice =
           shown_choice(dialog.pointer, owner,

@@ -77,8 +77,29 @@ void TrayIcon::remove() {
 }
 
 void TrayIcon::show_paused(bool paused) {
+  paused_ = paused;
   const std::wstring& label = paused ? look_.resume_label : look_.pause_label;
   ModifyMenuW(menu_, kPauseItem, MF_BYCOMMAND | MF_STRING, kPauseItem, label.c_str());
+}
+
+void TrayIcon::show_text(std::wstring tooltip, std::wstring show_label, std::wstring pause_label,
+                         std::wstring resume_label, std::wstring quit_label) {
+  look_.tooltip = std::move(tooltip);
+  look_.show_label = std::move(show_label);
+  look_.pause_label = std::move(pause_label);
+  look_.resume_label = std::move(resume_label);
+  look_.quit_label = std::move(quit_label);
+  ModifyMenuW(menu_, kShowItem, MF_BYCOMMAND | MF_STRING, kShowItem, look_.show_label.c_str());
+  ModifyMenuW(menu_, kQuitItem, MF_BYCOMMAND | MF_STRING, kQuitItem, look_.quit_label.c_str());
+  show_paused(paused_);
+  if (!added_) return;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window_;
+  data.uID = kIconId;
+  data.uFlags = NIF_TIP;
+  wcsncpy(data.szTip, look_.tooltip.c_str(), std::size(data.szTip) - 1);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void TrayIcon::show_menu() {

@@ -45,6 +45,9 @@ class TrayIcon {
   bool shown() const { return added_; }
   // The pause item says "resume" while `paused`, else "pause".
   void show_paused(bool paused);
+  // New texts for the tooltip and the menu (another language was chosen).
+  void show_text(std::wstring tooltip, std::wstring show_label, std::wstring pause_label,
+                 std::wstring resume_label, std::wstring quit_label);
   // The hidden window the shell sends the icon's events to, and the icon's id there.
   HWND window() const { return window_; }
   static constexpr UINT kIconId = 1;
@@ -68,6 +71,7 @@ class TrayIcon {
   HMENU menu_ = nullptr;
   UINT taskbar_created_ = 0;
   bool added_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace kitbench::host
