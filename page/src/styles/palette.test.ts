@@ -276,7 +276,13 @@ describe('the palette', () => {
 
   it('is where every colour of the style sheets comes from, and every name used is defined', () => {
     const literal = /#[0-9a-f]{3,8}\b|\b(?:rgba?|hsla?)\(|\b(?:white|black)\b(?!-)/gi;
-    const defined = new Set([...palette.keys(), '--tc', '--tc-ink', '--sans', '--mono', '--du-file', '--du-folder']);
+    // Besides the palette: the tool colour, fonts, and the texts the page sets for `content` in
+    // the language in use (frame/language.ts).
+    const defined = new Set([
+      ...palette.keys(),
+      ...['--tc', '--tc-ink', '--sans', '--mono', '--du-file', '--du-folder'],
+      ...['--text-output-empty', '--text-snippet-note', '--text-cheat-tips'],
+    ]);
     for (const { name, css } of sheets) {
       // The palette itself, the only place that spells colours out.
       const rules = name === 'base.css' ? css.replace(/:root\s*\{[^}]*\}/, '').replace(/--tc-ink:[^;]*;/, '') : css;
