@@ -14,15 +14,7 @@ import {
   sortedChildren,
   type ScanNode,
 } from './diskTree';
-
-const file = (name: string, size: number, mtime?: number): ScanNode => ({ name, isFile: true, size, files: 0, mtime });
-const dir = (name: string, children: ScanNode[]): ScanNode => ({
-  name,
-  isFile: false,
-  size: children.reduce((s, c) => s + c.size, 0),
-  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
-  children,
-});
+import { dir, file } from '../testing/scanNodes';
 
 describe('buildTreeFromFiles', () => {
   it('sums sizes and counts up the path, in the order first met, without folder times', () => {

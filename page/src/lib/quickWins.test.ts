@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ScanNode } from './diskTree';
 import { findQuickWins } from './quickWins';
-
-const file = (name: string, size = 1): ScanNode => ({ name, isFile: true, size, files: 0 });
-const dir = (name: string, children: ScanNode[]): ScanNode => ({
-  name,
-  isFile: false,
-  size: children.reduce((s, c) => s + c.size, 0),
-  files: children.reduce((s, c) => s + (c.isFile ? 1 : c.files), 0),
-  children,
-});
+import { dir, file } from '../testing/scanNodes';
 
 describe('findQuickWins', () => {
   const tree = dir('/home/u', [
