@@ -83,10 +83,11 @@ ours = median["kitbench"]
 best_name = min(("du", "gdu", "ncdu"), key=median.get)
 floors = {k: v for k, v in median.items() if k.startswith("floor")}
 best_floor = min(floors, key=floors.get)
-target = "2.5" if mode == "cold" else "1.6"
+target = "2.5" if mode == "cold" else "2"
+floor_target = "1.1" if mode == "cold" else "1.15"
 print(f"   fastest other tool: {best_name}; kitbench is {median[best_name] / ours:.2f}x faster "
       f"(target >= {target})")
-print(f"   kitbench / best floor ({best_floor}): {ours / floors[best_floor]:.2f} (target <= 1.2)")
+print(f"   kitbench / best floor ({best_floor}): {ours / floors[best_floor]:.2f} (target <= {floor_target})")
 if "floor statx 2 threads" in median:
     print(f"   kitbench / two-thread floor: {ours / median['floor statx 2 threads']:.2f}")
 print(f"   load average after the run: {sys.argv[3]}")
@@ -130,7 +131,7 @@ EOF
   gdu_kb=$(peak_kb gdu -n -p -a "$tree")
 
   echo "   peak memory: kitbench $((scan_kb / 1024)) MB, gdu $((gdu_kb / 1024)) MB," \
-    "ratio $(python3 -c "print(f'{$scan_kb / $gdu_kb:.2f}')") (target < 0.25)"
+    "ratio $(python3 -c "print(f'{$scan_kb / $gdu_kb:.2f}')") (target <= 0.2)"
 
   # The export of the whole result, as the disk view's export writes it (the scan before it is
   # not counted); the median of three runs per format.

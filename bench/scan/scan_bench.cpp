@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/scanner/directory_scanner.h"
+#include "core/scanner/scan_json.h"
 #include "core/scanner/scan_result.h"
+#include "core/scanner/tree_walker.h"
 
 namespace {
 
@@ -31,11 +34,39 @@ int time_export(const std::string& folder, const std::string& format, const std:
   return 0;
 }
 
+class NoCounter final : public kitbench::scan::FileCounter {
+ public:
+  void add(std::uint64_t /*files*/) override {}
+};
+
+// Where one scan's time goes: the walk, the answer, and freeing the tree, in seconds each.
+int time_phases(const std::string& folder) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+  };
+  NoCounter counter;
+  auto start = Clock::now();
+  auto tree =
+      std::make_unique<kitbench::scan::ScanTree>(kitbench::scan::walk_tree(folder, counter));
+  const double walk = seconds(start);
+  start = Clock::now();
+  const std::string json =
+      kitbench::scan::write_scan_json(*tree, kitbench::scan::default_threads());
+  const double answer = seconds(start);
+  start = Clock::now();
+  tree.reset();
+  const double release = seconds(start);
+  std::printf("walk %.3f answer %.3f free %.3f (%zu bytes)\n", walk, answer, release, json.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--export")
     return time_export(argv[4], argv[2], argv[3]);
+  if (argc == 3 && std::string_view(argv[1]) == "--phases") return time_phases(argv[2]);
   // -t N: N walker threads instead of the scanner's own choice.
   unsigned threads = 0;
   if (argc == 4 && std::string_view(argv[1]) == "-t") {

@@ -115,6 +115,9 @@ class DirectoryLister {
   // Has the calling thread give way to the app's other threads (the window, the page, the other
   // commands) whenever they want the processor: a scan is background work.
   static void lower_thread_priority();
+  // How many reads from the disk the calling thread has waited for so far, to tell a walk over
+  // cached folders from one that waits for the disk; nullopt where the system does not say.
+  static std::optional<std::uint64_t> disk_reads_of_thread();
 
   // `root` is the path of the walk's root folder as the caller gave it (UTF-8).
   explicit DirectoryLister(const std::string& root);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -380,20 +381,24 @@ std::string write_folder_json(const ScanTree& tree, const Folder& folder) {
   return text;
 }
 
-std::string write_scan_json(const ScanTree& tree, unsigned threads, std::size_t parallel_from) {
+namespace {
+
+// Writes the whole tree into `text`, which has room for exactly its JSON: with `threads`
+// threads when it is large, each filling its own sub-trees' exact places.
+void fill_scan_json(const ScanTree& tree, char* text, std::size_t size, unsigned threads,
+                    std::size_t parallel_from) {
   const Folder& root = tree.root();
-  std::string text(root.json_bytes, '\0');
-  char* const end = text.data() + text.size();
-  Fill planner(text.data());
-  if (threads <= 1 || text.size() < parallel_from) {
+  char* const end = text + size;
+  Fill planner(text);
+  if (threads <= 1 || size < parallel_from) {
     put_subtree(planner, tree, root, tree.root_name, 0, nullptr);
     check_end(planner, end);
-    return text;
+    return;
   }
 
   // The big folders are written here; sub-trees small enough to balance the threads become jobs.
   std::vector<Job> jobs;
-  put_subtree(planner, tree, root, tree.root_name, text.size() / (threads * 16), &jobs);
+  put_subtree(planner, tree, root, tree.root_name, size / (threads * 16), &jobs);
   check_end(planner, end);
 
   std::atomic<std::size_t> next{0};
@@ -416,6 +421,31 @@ std::string write_scan_json(const ScanTree& tree, unsigned threads, std::size_t 
   work();
   for (std::thread& helper : helpers) helper.join();
   if (mismatch) throw std::logic_error("scan JSON size mismatch");
+}
+
+}  // namespace
+
+std::string write_scan_json(const ScanTree& tree, unsigned threads, std::size_t parallel_from) {
+  const std::size_t size = tree.root().json_bytes;
+  std::string text;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // Written in place, never cleared first: for an answer of tens of megabytes, clearing alone
+  // took as long as writing, and on one thread. Nothing may leave the writing by an exception.
+  std::exception_ptr failure;
+  text.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    try {
+      fill_scan_json(tree, data, size, threads, parallel_from);
+      return size;
+    } catch (...) {
+      failure = std::current_exception();
+      return std::size_t{0};
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+#else
+  text.resize(size);
+  fill_scan_json(tree, text.data(), size, threads, parallel_from);
+#endif
   return text;
 }
 

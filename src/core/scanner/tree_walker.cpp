@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -49,18 +50,26 @@ unsigned walker_threads() {
   return std::clamp(std::thread::hardware_concurrency() * 8, 16U, 32U);
 }
 
+unsigned cached_walker_threads() {
+  return std::clamp(std::thread::hardware_concurrency() * 2, 4U, 16U);
+}
+
 namespace {
 
 // What the walker threads share: the folders waiting to be listed and the tree they fill in.
 struct Walk {
   Walk(ScanTree& t, const std::string& path, FileCounter& c, std::size_t budget,
-       const std::atomic<bool>* s, bool one_fs)
+       const std::atomic<bool>* s, bool one_fs, unsigned thread_count)
       : tree(t),
         root_path(path),
         counter(c),
         handle_budget(budget),
         stop(s),
-        one_file_system(one_fs) {}
+        one_file_system(one_fs),
+        threads(thread_count),
+        allowed(DirectoryLister::disk_reads_of_thread()
+                    ? std::min(thread_count, cached_walker_threads())
+                    : thread_count) {}
 
   bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
@@ -81,7 +90,17 @@ struct Walk {
   std::size_t unfinished = 0;    // folders waiting or being listed
   bool abandoned = false;        // a thread failed or the walk was stopped; the others end
   std::uint64_t excluded_folders = 0;
+  // Threads started, and how many of them may list at once: a few while the listings come from
+  // the cache, where more threads only take turns on the cores; all of them once a listing has
+  // waited for the disk, or from the start where the system does not tell.
+  const unsigned threads;
+  unsigned allowed;
+  unsigned listing = 0;  // threads holding a folder
 };
+
+// A listing slower than this may have waited for the disk, which the thread's count of disk
+// reads then tells; most listings from the cache take a few dozen microseconds.
+constexpr auto kSlowListing = std::chrono::microseconds(250);
 
 // One listing thread. Takes a folder, lists it whole into its own arena, then hands its
 // sub-folders back to the shared queue: nothing recurses, whatever the tree's depth.
@@ -92,10 +111,12 @@ class Walker {
         arena_(*walk.tree.arenas[arena_index]),
         arena_index_(arena_index),
         lister_(walk.root_path),
-        sink_(arena_, walk.counter, walk.stop) {}
+        sink_(arena_, walk.counter, walk.stop),
+        disk_reads_(DirectoryLister::disk_reads_of_thread()) {}
 
   void run() {
     while (Folder* folder = take()) {
+      const auto started = std::chrono::steady_clock::now();
       OwnedHandle handle(open_folder(*folder));
       folder->arena = arena_index_;
       folder->first_entry = arena_.entries.size();
@@ -107,6 +128,7 @@ class Walker {
       }
       if (handle.get() != kNoFolderHandle) lister_.list(handle.get(), sink_);
       folder->entry_count = arena_.entries.size() - folder->first_entry;
+      if (std::chrono::steady_clock::now() - started >= kSlowListing) note_slow_listing();
       finish(*folder, handle);
     }
   }
@@ -120,12 +142,28 @@ class Walker {
       walk_.abandoned = true;
       walk_.wake.notify_all();
     }
-    walk_.wake.wait(
-        lock, [&] { return !walk_.waiting.empty() || walk_.unfinished == 0 || walk_.abandoned; });
+    walk_.wake.wait(lock, [&] {
+      return (!walk_.waiting.empty() && walk_.listing < walk_.allowed) || walk_.unfinished == 0 ||
+             walk_.abandoned;
+    });
     if (walk_.waiting.empty() || walk_.abandoned) return nullptr;
     Folder* folder = walk_.waiting.back();
     walk_.waiting.pop_back();
+    ++walk_.listing;
     return folder;
+  }
+
+  // Lets every thread list once a listing has waited for the disk.
+  void note_slow_listing() {
+    const std::optional<std::uint64_t> reads = DirectoryLister::disk_reads_of_thread();
+    if (!reads || !disk_reads_ || *reads == *disk_reads_) return;
+    disk_reads_ = reads;
+    {
+      std::lock_guard lock(walk_.mutex);
+      if (walk_.allowed == walk_.threads) return;
+      walk_.allowed = walk_.threads;
+    }
+    walk_.wake.notify_all();
   }
 
   // Notes the root's file system; for any other folder, whether it lies on another one (a mount
@@ -183,6 +221,7 @@ class Walker {
       }
     }
     bool done;
+    std::size_t wake;
     {
       std::lock_guard lock(walk_.mutex);
       for (std::size_t i = 0; i < subfolders.size(); ++i) {
@@ -205,8 +244,19 @@ class Walker {
       }
       walk_.unfinished = walk_.unfinished + count - 1;
       done = walk_.unfinished == 0;
+      --walk_.listing;
+      // This thread takes the next folder itself.
+      const std::size_t idle_allowed = walk_.allowed - walk_.listing - 1;
+      wake = std::min(count > 0 ? count - 1 : 0, idle_allowed);
     }
-    if (done || count > 0) walk_.wake.notify_all();
+    // Wakes one waiting thread per folder it can take: waking them all for each folder would
+    // have the idle ones race for the queue's lock and go back to sleep, costing more than the
+    // listing.
+    if (done) {
+      walk_.wake.notify_all();
+    } else {
+      for (std::size_t i = 0; i < wake; ++i) walk_.wake.notify_one();
+    }
   }
 
   Walk& walk_;
@@ -215,6 +265,7 @@ class Walker {
   DirectoryLister lister_;
   ListingSink sink_;
   std::vector<bool> excluded_;  // per sub-folder of the folder being finished
+  std::optional<std::uint64_t> disk_reads_;
 };
 
 void abandon(Walk& walk) {
@@ -334,7 +385,7 @@ ScanTree walk_tree(const std::string& path, FileCounter& counter, WalkOptions op
   if (!exclusions.below.empty()) root.exclusions = &exclusions;
 
   Walk walk(tree, path, counter, DirectoryLister::handle_budget(options.descriptor_budget),
-            options.stop, options.one_file_system);
+            options.stop, options.one_file_system, threads);
   walk.waiting.push_back(&root);
   walk.unfinished = 1;
 

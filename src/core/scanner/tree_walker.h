@@ -52,9 +52,13 @@ unsigned default_threads();
 
 // Threads that list folders: eight per core, at least sixteen and at most thirty-two. A walk
 // over a disk whose metadata is not cached waits on one read per folder and per file; only many
-// reads in flight keep the disk busy, and a thread waiting for the disk costs no processor. On a
-// warm cache the extra threads only take turns on the cores.
+// reads in flight keep the disk busy, and a thread waiting for the disk costs no processor.
 unsigned walker_threads();
+
+// How many of them list at once while the listings come from the cache: two per core, at least
+// four and at most sixteen. There the extra threads would only take turns on the cores; the
+// walk lets them all list from its first listing that waited for the disk.
+unsigned cached_walker_threads();
 
 // The name of a scan's root: the last component of `path`, or all of `path` when it has none
 // ("/", ".", ".."; on Windows also a drive, "C:\" or "C:"). Components are split by '/', and on

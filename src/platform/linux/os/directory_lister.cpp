@@ -130,6 +130,12 @@ void DirectoryLister::lower_thread_priority() {
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWalkerNice);
 }
 
+std::optional<std::uint64_t> DirectoryLister::disk_reads_of_thread() {
+  rusage usage{};
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(usage.ru_inblock);
+}
+
 void DirectoryLister::close(FolderHandle handle) {
   ::close(to_fd(handle));
 }

@@ -60,6 +60,11 @@ void DirectoryLister::lower_thread_priority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
+// Windows counts reads per process, not per thread; walks there list with all their threads.
+std::optional<std::uint64_t> DirectoryLister::disk_reads_of_thread() {
+  return std::nullopt;
+}
+
 // Another volume is reached only through a mount point, a junction, which no walk follows.
 std::optional<std::uint64_t> DirectoryLister::file_system_of(FolderHandle) {
   return std::nullopt;
