@@ -694,6 +694,9 @@ TEST(TreeWalker, AnswersTheSameWhateverTheThreadsAndDescriptorBudget) {
   }
   EXPECT_GE(scan::walker_threads(), 16U) << "enough reads in flight for a disk that is not cached";
   EXPECT_LE(scan::walker_threads(), 32U);
+  EXPECT_GE(scan::cached_walker_threads(), 4U);
+  EXPECT_LE(scan::cached_walker_threads(), scan::walker_threads())
+      << "threads listing from the cache are some of the walk's threads";
   // The command with its own choice of walkers answers those bytes too.
   RecordingEventSink events;
   const Reply reply = scan_directory(utf8(temp.path()), events);
