@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,22 +16,34 @@
 namespace kitbench::scan {
 
 // Append-only storage whose elements never move, so pointers into it stay valid while it grows
-// and a growing array never needs a second copy of itself in memory.
+// and a growing array never needs a second copy of itself in memory. A chunk's elements are
+// made only as they are added, so the memory of its unused end is never touched: a walk has a
+// part-filled chunk per thread.
 template <typename T, std::size_t kChunk = 8192>
 class ChunkedArray {
+  static_assert(std::is_trivially_destructible_v<T>, "elements are never destroyed one by one");
+
  public:
   T& emplace_back() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
-    T& item = chunks_[size_ / kChunk][size_ % kChunk];
+    if (size_ == chunks_.size() * kChunk)
+      chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kChunk));
+    T& item = *std::construct_at(reinterpret_cast<T*>(&chunks_[size_ / kChunk][size_ % kChunk]));
     ++size_;
     return item;
   }
-  T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
-  const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  T& operator[](std::size_t i) { return *item(i); }
+  const T& operator[](std::size_t i) const { return *item(i); }
   std::size_t size() const { return size_; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  struct Slot {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  T* item(std::size_t i) const {
+    return std::launder(reinterpret_cast<T*>(&chunks_[i / kChunk][i % kChunk]));
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::size_t size_ = 0;
 };
 
