@@ -10,19 +10,35 @@ import { setLanguage, t, type Language } from '../i18n';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import { readHandOvers } from '../ui/handOver';
 import type { TreeReply, TreeRequest } from '../ui/treeSource';
+import type { HoldingMessage } from '../ui/watchedWorker';
 
 /** A job as posted: whether differences go over in batches, and the language of its messages. */
 export type WorkerJob = TextJob & { batches?: boolean; language?: Language };
 
 export type WorkerMessage =
+  | HoldingMessage
   | { type: 'progress'; progress: JobProgress }
   | { type: 'batch'; list: JsonDifference[] }
   | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
+  name: string;
+  navigator: { locks?: LockManager };
   onmessage: ((event: MessageEvent<WorkerJob | TreeRequest>) => void) | null;
   postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
+
+// The worker holds a lock named as itself for its whole life and says so: the page asks for the
+// same lock and is given it only once the worker is gone, however it ended.
+const locks = scope.navigator.locks;
+if (scope.name && locks) {
+  locks
+    .request(scope.name, () => {
+      scope.postMessage({ type: 'holding' });
+      return new Promise<never>(() => undefined);
+    })
+    .catch(() => undefined);
+}
 
 let tree: JsonTreeModel | null = null;
 
