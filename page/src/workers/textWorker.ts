@@ -1,11 +1,10 @@
 /**
  * The Web Worker of the text tools. It runs one text job off the page's main thread, answering
- * with progress messages and then one result (the page ends it to cancel); or it holds a parsed
+ * with progress messages and then one result (the page ends it to cancel); or it holds a
  * document for the JSON tree and answers the view's questions about it one message at a time.
  */
 import type { JsonDifference } from '../lib/jsonDiff';
-import { parseChecked } from '../lib/jsonFormat';
-import { JsonTreeModel } from '../lib/jsonTreeModel';
+import { JsonTextTree } from '../lib/jsonTextTree';
 import { setLanguage, t, type Language } from '../i18n';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import { readHandOvers } from '../ui/handOver';
@@ -40,15 +39,14 @@ if (scope.name && locks) {
     .catch(() => undefined);
 }
 
-let tree: JsonTreeModel | null = null;
+// The document of the JSON tree, read from its text as its nodes are opened.
+let tree: JsonTextTree | null = null;
 
 function answerTree(request: TreeRequest): unknown {
   if (request.op === 'open') {
     tree = null;
-    const parsed = parseChecked(request.text.trim());
-    if (!parsed.ok) return null;
-    tree = new JsonTreeModel(parsed.value);
-    return tree.root();
+    tree = JsonTextTree.open(request.text);
+    return tree === null ? null : tree.root();
   }
   if (tree === null) throw new Error('no document');
   switch (request.op) {
