@@ -414,6 +414,47 @@ test('a worker that ends without a word: one clear line, and the next run works'
     assert.equal(await textOf(page, '#jtInfo'), '');
   }));
 
+test('JSON tree of a large document in a worker: counts, paths of awkward names, values and search', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    const deep = { k: [[[[[[[[[[{ 'x y': 'bottom' }]]]]]]]]]] };
+    const doc = { 'a.b': { "it's": [1, { '': null, 名称: '值' }] }, list: Array.from({ length: 1203 }, (_, i) => i), deep, 'q"t': '中\n', 7: true };
+    // White space inside the document takes it over the size a worker is used for; its tree is the same.
+    const text = JSON.stringify(doc).replace('{', `{${' '.repeat(1_100_000)}`);
+    await page.evaluate((t) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', t);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => document.querySelectorAll('#jtBox .jt-row').length >= 6, null, { timeout: LONG });
+    await workerOf(page, 'tree');
+    const rows = await page.$$eval('#jtBox .jt-row', (list) => list.map((r) => r.textContent));
+    assert.deepEqual(rows, ['$:{5}', '"7":true', '"a.b":{1}', '"list":[1,203]', '"deep":{1}', '"q\\"t":"中\\n"']);
+
+    /** @param {string} expected */
+    const copied = (expected) =>
+      page.waitForFunction(async (want) => (await navigator.clipboard.readText()) === want, expected, { timeout: LONG, polling: 100 });
+    /** @type {[string, string, string, string, string][]} */
+    const places = [
+      ['名称', '"名称":"值"', "$['a.b']['it\\'s'][1].名称", 'data["a.b"]["it\'s"][1].名称', '"值"'],
+      ['bottom', '"x y":"bottom"', "$.deep.k[0][0][0][0][0][0][0][0][0][0]['x y']", 'data.deep.k[0][0][0][0][0][0][0][0][0][0]["x y"]', '"bottom"'],
+      ['1202', '1202:1202', '$.list[1202]', 'data.list[1202]', '1202'],
+      ["it's", '"it\'s":[2]', "$['a.b']['it\\'s']", 'data["a.b"]["it\'s"]', '[1,{"":null,"名称":"值"}]'],
+    ];
+    for (const [word, row, path, accessor, value] of places) {
+      await page.fill('#jtQuery', word);
+      await page.press('#jtQuery', 'Enter');
+      await page.waitForFunction((want) => document.querySelector('#jtBox .jt-row.sel')?.textContent === want, row, { timeout: LONG });
+      await page.click('#jtPath');
+      await copied(path);
+      await page.click('#jtJs');
+      await copied(accessor);
+      await page.click('#jtValue');
+      await copied(value);
+    }
+  }));
+
 test('a large text with a lone surrogate reaches the worker unchanged', () =>
   withPage({}, async (page) => {
     await page.click('[data-id="json"]');
