@@ -195,10 +195,21 @@ interface Span {
   container: number;
 }
 
-/** The members of a container in the engine's order: names (null for an array's items) and values. */
+/** An object's members in the engine's order: names and values. */
 interface Members {
-  names: string[] | null;
+  names: string[];
   values: Span[];
+}
+
+/** A container's members as they stand in the text, one per call (name null in an array); null after the last. */
+type MemberReader = () => { name: string | null; span: Span } | null;
+
+/** What the tree holds of a node the view was given: an object's members, or an array's items read so far. */
+interface HeldNode {
+  span: Span;
+  members: Members | null;
+  items: Span[] | null;
+  read: MemberReader | null;
 }
 
 function kindAt(text: string, at: number): TreeKind {
@@ -227,7 +238,7 @@ function indexName(name: string): number {
 }
 
 export class JsonTextTree {
-  private readonly held = new Map<number, { span: Span; members: Members | null }>();
+  private readonly held = new Map<number, HeldNode>();
   private nextId = 0;
   private search: { query: string; walk: Generator<TreePlace> } | null = null;
   private readonly rootSpan: Span;
@@ -254,14 +265,27 @@ export class JsonTextTree {
     return this.describe(this.rootSpan, null);
   }
 
-  /** The children from..to (end excluded) of the container with this id. */
+  /**
+   * The children from..to (end excluded) of the container with this id. An array's items are
+   * read only as far as asked: a long array opens as fast as a short one.
+   */
   children(id: number, from: number, to: number): TreeNodeInfo[] {
     const node = this.held.get(id);
     if (!node || node.span.container < 0) return [];
-    node.members ??= this.membersOf(node.span.container);
-    const { names, values } = node.members;
     const list: TreeNodeInfo[] = [];
-    for (let i = from; i < Math.min(to, values.length); i += 1) list.push(this.describe(values[i], names === null ? i : names[i]));
+    if (node.members !== null) {
+      const { names, values } = node.members;
+      for (let i = from; i < Math.min(to, values.length); i += 1) list.push(this.describe(values[i], names[i]));
+      return list;
+    }
+    node.items ??= [];
+    node.read ??= this.reader(node.span.container);
+    while (node.items.length < to) {
+      const item = node.read();
+      if (item === null) break;
+      node.items.push(item.span);
+    }
+    for (let i = from; i < Math.min(to, node.items.length); i += 1) list.push(this.describe(node.items[i], i));
     return list;
   }
 
@@ -289,11 +313,11 @@ export class JsonTextTree {
     if (span.container >= 0) {
       // An object's count is of its distinct names, so its members are read now.
       const members = kind === 'object' ? this.membersOf(span.container) : null;
-      this.held.set(id, { span, members });
+      this.held.set(id, { span, members, items: null, read: null });
       const count = members ? members.values.length : this.index.counts[span.container];
       return { id, step, kind, count, text: '', cut: false };
     }
-    this.held.set(id, { span, members: null });
+    this.held.set(id, { span, members: null, items: null, read: null });
     const text = this.scalarText(span);
     const cut = text.length > SCALAR_CHARS;
     return { id, step, kind, count: 0, text: cut ? text.slice(0, SCALAR_CHARS) : text, cut };
@@ -303,24 +327,23 @@ export class JsonTextTree {
     return compactJson(JSON.parse(this.text.slice(span.start, span.end)));
   }
 
-  /** The members of the container with this index, read from its text. */
-  private membersOf(container: number): Members {
+  /** Reads the members of the container with this index from its text, skipping nested containers by their noted ends. */
+  private reader(container: number): MemberReader {
     const text = this.text;
     const n = text.length;
     const { starts, ends, after } = this.index;
     const object = text.charCodeAt(starts[container]) === 123;
     const close = ends[container];
     let nested = container + 1; // the next container inside, in document order
-    const names: string[] = [];
-    const values: Span[] = [];
     let i = starts[container] + 1;
-    for (;;) {
+    return () => {
       let c = text.charCodeAt(i);
       while (isWhite(c)) c = text.charCodeAt((i += 1));
-      if (i >= close) break;
+      if (i >= close) return null;
+      let name: string | null = null;
       if (object) {
         const nameEnd = stringEnd(text, i, n);
-        names.push(nameText(text.slice(i, nameEnd)));
+        name = nameText(text.slice(i, nameEnd));
         i = nameEnd;
         c = text.charCodeAt(i);
         while (c !== 58) c = text.charCodeAt((i += 1));
@@ -334,27 +357,65 @@ export class JsonTextTree {
       } else {
         span = { start: i, end: scalarEnd(text, i, n), container: -1 };
       }
-      values.push(span);
       i = span.end;
       c = text.charCodeAt(i);
       while (isWhite(c)) c = text.charCodeAt((i += 1));
       i += 1; // the comma, or the container's end
+      return { name, span };
+    };
+  }
+
+  /** The members of the object with this index, in the engine's order. */
+  private membersOf(container: number): Members {
+    const read = this.reader(container);
+    const names: string[] = [];
+    const values: Span[] = [];
+    for (let member = read(); member !== null; member = read()) {
+      names.push(member.name as string);
+      values.push(member.span);
     }
-    return object ? engineOrder(names, values) : { names: null, values };
+    return engineOrder(names, values);
+  }
+
+  /** The children of a container one at a time, with their names (an array's items by their index). */
+  private childReader(container: number): () => { name: PathStep; span: Span } | null {
+    if (this.text.charCodeAt(this.index.starts[container]) === 91) {
+      const read = this.reader(container);
+      let index = 0;
+      return () => {
+        const item = read();
+        return item === null ? null : { name: index++, span: item.span };
+      };
+    }
+    const { names, values } = this.membersOf(container);
+    let k = 0;
+    return () => (k < values.length ? { name: names[k], span: values[k++] } : null);
   }
 
   /** The places whose member name or scalar text holds query, case aside, in document order (as findPlaces). */
   private *places(query: string): Generator<TreePlace> {
     const q = query.toLowerCase();
-    const stack: { span: Span; name: PathStep | null; place: TreePlace }[] = [{ span: this.rootSpan, name: null, place: [] }];
-    while (stack.length > 0) {
-      const { span, name, place } = stack.pop() as (typeof stack)[number];
-      const nameHit = typeof name === 'string' && name.toLowerCase().includes(q);
-      if (span.container >= 0) {
+    if (this.rootSpan.container < 0) {
+      if (this.scalarText(this.rootSpan).toLowerCase().includes(q)) yield [];
+      return;
+    }
+    const frames: { next: () => { name: PathStep; span: Span } | null; place: TreePlace; at: number }[] = [
+      { next: this.childReader(this.rootSpan.container), place: [], at: 0 },
+    ];
+    while (frames.length > 0) {
+      const top = frames[frames.length - 1];
+      const child = top.next();
+      if (child === null) {
+        frames.pop();
+        continue;
+      }
+      const place = [...top.place, top.at];
+      top.at += 1;
+      const nameHit = typeof child.name === 'string' && child.name.toLowerCase().includes(q);
+      if (child.span.container >= 0) {
         if (nameHit) yield place;
-        const { names, values } = this.membersOf(span.container);
-        for (let i = values.length - 1; i >= 0; i -= 1) stack.push({ span: values[i], name: names === null ? i : names[i], place: [...place, i] });
-      } else if (nameHit || this.scalarText(span).toLowerCase().includes(q)) {
+        frames.push({ next: this.childReader(child.span.container), place, at: 0 });
+      } else if (nameHit || this.scalarText(child.span).toLowerCase().includes(q)) {
         yield place;
       }
     }
