@@ -351,6 +351,110 @@ test('a worker that fails during a run: one clear line, and the next run works',
     assert.equal(await textOf(page, '#jfmtInfo'), `有效 JSON · ${JSON.stringify(JSON.parse(doc), null, 2).length.toLocaleString('en-US')} 字符`);
   }));
 
+/**
+ * The page's worker whose name starts with `role` ("job", "tree"), once it is there.
+ * @param {Page} page
+ * @param {string} role
+ */
+async function workerOf(page, role) {
+  const deadline = Date.now() + LONG;
+  for (;;) {
+    for (const worker of page.workers()) {
+      const name = await worker.evaluate(() => self.name).catch(() => '');
+      if (name.startsWith(`kitbench-${role}-`)) return worker;
+    }
+    if (Date.now() > deadline) throw new Error(`no ${role} worker appeared`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+test('a worker that ends without a word: one clear line, and the next run works', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    const doc = JSON.stringify({ list: Array.from({ length: 200_000 }, (_, i) => i), 名称: 'a.b' });
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, doc);
+    const formattedInfo = `有效 JSON · ${JSON.stringify(JSON.parse(doc), null, 2).length.toLocaleString('en-US')} 字符`;
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jfmtInfo'), formattedInfo);
+
+    // The worker kept for the next run closes itself when that run's job arrives: no error event,
+    // no answer, as when the engine ends it for memory.
+    const job = await workerOf(page, 'job');
+    await job.evaluate(() => {
+      self.onmessage = () => self.close();
+    });
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jfmtAlert'), '后台处理意外中止（可能是内存不足），请缩小输入后重试');
+    assert.equal(await page.isHidden('#jfmtJob'), true);
+    await page.click('#jfmtRun');
+    await page.waitForSelector('#jfmtJob[data-state="done"]', { state: 'attached', timeout: LONG });
+    assert.equal(await textOf(page, '#jfmtAlert'), '');
+    assert.equal(await textOf(page, '#jfmtInfo'), formattedInfo);
+
+    // The tree's worker closes itself while the tree is shown and nothing is asked: the panel says
+    // so at once, and the tree shown again opens from a new worker.
+    const rows = () => page.$$eval('#jtBox .jt-row', (list) => list.slice(0, 3).map((r) => r.textContent));
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => document.querySelectorAll('#jtBox .jt-row').length >= 3, null, { timeout: LONG });
+    assert.deepEqual(await rows(), ['$:{2}', '"list":[200,000]', '"名称":"a.b"']);
+    const tree = await workerOf(page, 'tree');
+    await tree.evaluate(() => self.close());
+    await page.waitForFunction(() => (document.querySelector('#jtInfo')?.textContent ?? '') !== '', null, { timeout: LONG });
+    assert.equal(await textOf(page, '#jtInfo'), '树形视图的后台处理意外中止（可能是内存不足），请缩小输入后重试');
+    await page.uncheck('#jfmtTreeOn');
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => document.querySelectorAll('#jtBox .jt-row').length >= 3, null, { timeout: LONG });
+    assert.deepEqual(await rows(), ['$:{2}', '"list":[200,000]', '"名称":"a.b"']);
+    assert.equal(await textOf(page, '#jtInfo'), '');
+  }));
+
+test('JSON tree of a large document in a worker: counts, paths of awkward names, values and search', () =>
+  withPage({}, async (page) => {
+    await page.click('[data-id="json"]');
+    const deep = { k: [[[[[[[[[[{ 'x y': 'bottom' }]]]]]]]]]] };
+    const doc = { 'a.b': { "it's": [1, { '': null, 名称: '值' }] }, list: Array.from({ length: 1203 }, (_, i) => i), deep, 'q"t': '中\n', 7: true };
+    // White space inside the document takes it over the size a worker is used for; its tree is the same.
+    const text = JSON.stringify(doc).replace('{', `{${' '.repeat(1_100_000)}`);
+    await page.evaluate((t) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', t);
+      document.querySelector('#jsonIn')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+    await page.check('#jfmtTreeOn');
+    await page.waitForFunction(() => document.querySelectorAll('#jtBox .jt-row').length >= 6, null, { timeout: LONG });
+    await workerOf(page, 'tree');
+    const rows = await page.$$eval('#jtBox .jt-row', (list) => list.map((r) => r.textContent));
+    assert.deepEqual(rows, ['$:{5}', '"7":true', '"a.b":{1}', '"list":[1,203]', '"deep":{1}', '"q\\"t":"中\\n"']);
+
+    /** @param {string} expected */
+    const copied = (expected) =>
+      page.waitForFunction(async (want) => (await navigator.clipboard.readText()) === want, expected, { timeout: LONG, polling: 100 });
+    /** @type {[string, string, string, string, string][]} */
+    const places = [
+      ['名称', '"名称":"值"', "$['a.b']['it\\'s'][1].名称", 'data["a.b"]["it\'s"][1].名称', '"值"'],
+      ['bottom', '"x y":"bottom"', "$.deep.k[0][0][0][0][0][0][0][0][0][0]['x y']", 'data.deep.k[0][0][0][0][0][0][0][0][0][0]["x y"]', '"bottom"'],
+      ['1202', '1202:1202', '$.list[1202]', 'data.list[1202]', '1202'],
+      ["it's", '"it\'s":[2]', "$['a.b']['it\\'s']", 'data["a.b"]["it\'s"]', '[1,{"":null,"名称":"值"}]'],
+    ];
+    for (const [word, row, path, accessor, value] of places) {
+      await page.fill('#jtQuery', word);
+      await page.press('#jtQuery', 'Enter');
+      await page.waitForFunction((want) => document.querySelector('#jtBox .jt-row.sel')?.textContent === want, row, { timeout: LONG });
+      await page.click('#jtPath');
+      await copied(path);
+      await page.click('#jtJs');
+      await copied(accessor);
+      await page.click('#jtValue');
+      await copied(value);
+    }
+  }));
+
 test('a large text with a lone surrogate reaches the worker unchanged', () =>
   withPage({}, async (page) => {
     await page.click('[data-id="json"]');

@@ -31,6 +31,55 @@ describe('diffJson', () => {
     expect(text(a, b)).toBe(expected);
   });
 
+  it('gives what a plain recursive walk gives, in its order, on generated pairs of documents', () => {
+    // The walk as written most plainly: members of a, then members only b has; items by position.
+    const reference = (a: unknown, b: unknown, path: string, out: string[]): void => {
+      const ka = jsonKind(a);
+      if (ka !== jsonKind(b)) out.push(`changed ${path} type`);
+      else if (ka === 'array') {
+        const x = a as unknown[];
+        const y = b as unknown[];
+        for (let i = 0; i < Math.max(x.length, y.length); i += 1) {
+          if (i >= x.length) out.push(`added ${path}[${i}]`);
+          else if (i >= y.length) out.push(`removed ${path}[${i}]`);
+          else reference(x[i], y[i], `${path}[${i}]`, out);
+        }
+      } else if (ka === 'object') {
+        const x = a as Record<string, unknown>;
+        const y = b as Record<string, unknown>;
+        for (const name of Object.keys(x)) {
+          if (Object.hasOwn(y, name)) reference(x[name], y[name], `${path}.${name}`, out);
+          else out.push(`removed ${path}.${name}`);
+        }
+        for (const name of Object.keys(y)) if (!Object.hasOwn(x, name)) out.push(`added ${path}.${name}`);
+      } else if (a !== b) out.push(`changed ${path}`);
+    };
+    let seed = 11;
+    const random = (): number => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return seed / 2 ** 32;
+    };
+    const make = (depth: number): unknown => {
+      const r = random();
+      if (depth > 3 || r < 0.3) return [0, 1, 'a', true, null][Math.floor(random() * 5)];
+      const size = Math.floor(random() * 6);
+      if (r < 0.65) return Array.from({ length: size }, () => make(depth + 1));
+      const o: Record<string, unknown> = {};
+      for (let k = 0; k < size; k += 1) o[['a', 'b', 'c', '1', '0'][Math.floor(random() * 5)]] = make(depth + 1);
+      return o;
+    };
+    for (let run = 0; run < 400; run += 1) {
+      const a = make(0);
+      const b = random() < 0.3 ? a : make(0);
+      const list: JsonDifference[] = [];
+      diffJson(a, b, '$', list);
+      const expected: string[] = [];
+      reference(a, b, '$', expected);
+      const got = list.map((d) => `${d.kind} ${d.path}${d.kind === 'changed' && d.note ? ' type' : ''}`);
+      expect(got, `${JSON.stringify(a)} against ${JSON.stringify(b)}`).toEqual(expected);
+    }
+  });
+
   it('lists in depth-first order: a members, then b-only members', () => {
     const list = diff('{"z":{"y":1,"x":[1]},"m":1,"k":0}', '{"n":2,"z":{"x":[2,3],"w":4},"k":0}');
     expect(list.map((d) => `${d.kind} ${d.path}`)).toEqual([
@@ -127,12 +176,14 @@ describe('diffJson with array options', () => {
     expect(diff(a, a.replace('1,2', '2,3'), unordered)).toHaveLength(2);
   });
 
-  it('reports progress on a long comparison', () => {
+  it('reports progress on a long comparison, the first soon after it starts', () => {
     const seen: number[] = [];
     const big = JSON.stringify(Array.from({ length: 200_000 }, (_, i) => i));
     diffJson(JSON.parse(big), JSON.parse(big), '$', [], { progress: (n) => seen.push(n) });
     expect(seen.length).toBeGreaterThanOrEqual(3);
     expect(seen).toEqual([...seen].sort((p, q) => p - q));
+    expect(seen[0]).toBeLessThanOrEqual(1024);
   });
+
 });
 

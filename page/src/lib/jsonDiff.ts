@@ -28,10 +28,34 @@ type JsonObject = Record<string, unknown>;
 
 const hasOwn = (o: JsonObject, name: string): boolean => Object.prototype.hasOwnProperty.call(o, name);
 
-/** Work still to do: compare two values, or append a difference already found. */
-type Task = { a: unknown; b: unknown; path: string } | JsonDifference;
+/**
+ * The items still to compare of two arrays taken position by position, from `next` on. A long
+ * array's items are taken one at a time from it rather than laid out as steps all at once, so the
+ * first differences of a large document are found without first writing a step per item.
+ */
+interface ItemWalk {
+  walk: true;
+  x: unknown[];
+  y: unknown[];
+  path: string;
+  next: number;
+}
 
-const isCompare = (task: Task): task is { a: unknown; b: unknown; path: string } => !('kind' in task);
+/** Work still to do: compare two values, walk on through two arrays, or append a difference already found. */
+type Task = { a: unknown; b: unknown; path: string } | ItemWalk | JsonDifference;
+
+const isCompare = (task: Task): task is { a: unknown; b: unknown; path: string } => !('kind' in task) && !('walk' in task);
+
+/** The next step of a walk through two arrays, or null at its end. */
+function walkStep(walk: ItemWalk): Task | null {
+  const { x, y, next: i } = walk;
+  if (i >= x.length && i >= y.length) return null;
+  walk.next += 1;
+  const p = `${walk.path}[${i}]`;
+  if (i >= x.length) return { path: p, kind: 'added', val: y[i] };
+  if (i >= y.length) return { path: p, kind: 'removed', val: x[i] };
+  return { a: x[i], b: y[i], path: p };
+}
 
 /** How arrays are compared; with neither option, item by item at the same position. */
 export interface DiffOptions {
@@ -124,17 +148,8 @@ function pairMultiset(x: Item[], y: Item[], ids: Identities): { left: Item[]; ri
 function arraySteps(x: unknown[], y: unknown[], path: string, options: DiffOptions, ids: Identities): Task[] {
   const key = options.matchKey;
   const ordered = !options.ignoreArrayOrder && (key === undefined || key === '');
+  if (ordered) return [{ walk: true, x, y, path, next: 0 }];
   const steps: Task[] = [];
-  if (ordered) {
-    const n = Math.max(x.length, y.length);
-    for (let i = 0; i < n; i += 1) {
-      const p = `${path}[${i}]`;
-      if (i >= x.length) steps.push({ path: p, kind: 'added', val: y[i] });
-      else if (i >= y.length) steps.push({ path: p, kind: 'removed', val: x[i] });
-      else steps.push({ a: x[i], b: y[i], path: p });
-    }
-    return steps;
-  }
   let left: Item[] = x.map((value, index) => ({ index, value }));
   let right: Item[] = y.map((value, index) => ({ index, value }));
   if (key !== undefined && key !== '') {
@@ -203,20 +218,32 @@ function containerSteps(
 }
 
 const PROGRESS_EVERY = 1 << 16;
+// The first progress comes early and the gaps double up to PROGRESS_EVERY: whoever streams the
+// differences hands the first ones over soon after the comparison starts.
+const FIRST_PROGRESS = 1 << 10;
 
 /** Appends the differences between a and b, found below path, to list. */
 export function diffJson(a: unknown, b: unknown, path: string, list: JsonDifference[], options: DiffOptions = {}): void {
   const stack: Task[] = [{ a, b, path }];
   const ids = new Identities(options.ignoreArrayOrder === true);
   let done = 0;
+  let tell = FIRST_PROGRESS;
   while (stack.length > 0) {
     const task = stack.pop() as Task;
+    if ('walk' in task) {
+      const step = walkStep(task);
+      if (step !== null) stack.push(task, step);
+      continue;
+    }
     if (!isCompare(task)) {
       list.push(task);
       continue;
     }
     done += 1;
-    if (options.progress && done % PROGRESS_EVERY === 0) options.progress(done);
+    if (done === tell) {
+      options.progress?.(done);
+      tell += Math.min(tell, PROGRESS_EVERY);
+    }
     const ka = jsonKind(task.a);
     const kb = jsonKind(task.b);
     if (ka !== kb) {

@@ -1,8 +1,9 @@
 /**
  * What the JSON tree shows, as plain data: a parsed document handed out a few nodes at a time. The
  * view asks for the children of an opened node by its id and gets a short description of each
- * (name, kind, member count, the start of a scalar's text), so the same model serves the page for
- * a small document and a worker for a large one, where the document never crosses to the page.
+ * (name, kind, member count, the start of a scalar's text). The page holds a small document this
+ * way; a worker holds a large one as JsonTextTree, which answers the same questions from the text
+ * alone, and the document never crosses to the page.
  */
 import { compactJson } from './jsonFormat';
 import type { PathStep } from './jsonPath';

@@ -7,6 +7,7 @@ import { findJsonErrorFrom } from './jsonCheck';
 import { diffJson, type JsonDifference } from './jsonDiff';
 import { locationText, parseChecked, writeJson } from './jsonFormat';
 import { rewriteJson, type ResumePoint, type WrittenText } from './jsonRewrite';
+import { scanJson } from './jsonScan';
 import { fillMyBatisSql, type MyBatisResult } from './mybatis';
 import { formatSql } from './sqlFormat';
 import { t } from '../i18n';
@@ -115,10 +116,8 @@ function write(text: string, indent: string, progress: ProgressSink): TextJobRes
 
 /** Checks a text as typed (untrimmed, so that places count in it) without building its values. */
 function validate(text: string): TextJobResult {
-  const checked = rewriteJson(text, '', false);
-  if (checked.ok) return { kind: 'valid' };
-  if (checked.why === 'invalid') return invalidAt(text, checked.resume);
-  return invalidByParse(text);
+  const resume = scanJson(text);
+  return resume === null ? { kind: 'valid' } : invalidAt(text, resume);
 }
 
 function diff(job: Extract<TextJob, { kind: 'diff' }>, progress: ProgressSink, batch?: BatchSink): TextJobResult {

@@ -26,7 +26,22 @@ function wellFormed(text: string): boolean {
   return typeof check === 'function' && check.call(text);
 }
 
-const nextTask = (): Promise<void> => new Promise((done) => setTimeout(done, 0));
+// A chain of timers is held back a few milliseconds a link by the engine (a hundred links for a
+// hundred megabytes); a message to itself is taken as the next task without that wait, and the
+// window still draws between two tasks.
+const turns = typeof MessageChannel === 'function' ? new MessageChannel() : null;
+const waiting: (() => void)[] = [];
+if (turns) turns.port1.onmessage = () => waiting.shift()?.();
+
+const nextTask = (): Promise<void> =>
+  new Promise((done) => {
+    if (turns === null) {
+      setTimeout(done, 0);
+      return;
+    }
+    waiting.push(done);
+    turns.port2.postMessage(null);
+  });
 
 /** The text as a Blob made a part per task, or null when a part is not well-formed UTF-16. */
 async function blobOf(text: string): Promise<Blob | null> {

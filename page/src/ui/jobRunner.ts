@@ -9,6 +9,7 @@ import type { JsonDifference } from '../lib/jsonDiff';
 import { jobSize, runTextJob, WORKER_THRESHOLD, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import type { WorkerMessage } from '../workers/textWorker';
 import { withHandOvers } from './handOver';
+import { WatchedWorker } from './watchedWorker';
 
 function progressText(label: string, progress: JobProgress): string {
   let text = t('job.running', { label, stage: progress.stage });
@@ -19,9 +20,9 @@ function progressText(label: string, progress: JobProgress): string {
 }
 
 export class JobRunner {
-  private worker: Worker | null = null;
+  private worker: WatchedWorker | null = null;
   /** The worker of the last run that ended well, kept for the next: loaded, and its code warm. */
-  private spare: Worker | null = null;
+  private spare: WatchedWorker | null = null;
   private readonly stage: HTMLElement;
 
   /** bar: the tool's job bar, hidden while nothing runs; onCancel: told when the user cancels. */
@@ -54,12 +55,12 @@ export class JobRunner {
       done(runTextJob(job));
       return;
     }
-    let worker: Worker;
-    // The worker tells its first stage as soon as it starts; before that, a failure of a new one
-    // means its script could not be loaded at all.
+    let worker: WatchedWorker;
+    // The worker speaks as soon as it starts; before that, a failure of a new one means its
+    // script could not be loaded at all.
     let started = this.spare !== null;
     try {
-      worker = this.spare ?? new Worker(new URL('../workers/textWorker.ts', import.meta.url));
+      worker = this.spare ?? new WatchedWorker('job');
     } catch {
       done(runTextJob(job)); // an engine without workers: the page does the work itself
       return;
@@ -72,20 +73,30 @@ export class JobRunner {
       if (keep) {
         this.worker = null;
         this.spare = worker;
+        worker.onGone = () => {
+          if (this.spare === worker) this.spare = null;
+        };
       }
       this.end();
       this.bar.dataset.state = 'done';
       done(result);
     };
-    worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
+    const crashed = t('job.crashed');
+    // A worker gone without a word (closed, or ended by the engine) fails the run as a crash does.
+    worker.onGone = () => finish({ kind: 'failed', msg: crashed }, false);
+    worker.worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
+      if (worker.takes(event.data)) {
+        if (this.worker === worker) started = true;
+        return;
+      }
       if (this.worker !== worker) return;
       started = true;
       const message = event.data;
       if (message.type === 'progress') this.stage.textContent = progressText(label, message.progress);
       else if (message.type === 'batch') batch?.(message.list);
-      else finish(message.result, true);
+      else if (message.type === 'done') finish(message.result, true);
     };
-    worker.onerror = (event) => {
+    worker.worker.onerror = (event) => {
       event.preventDefault();
       if (this.worker !== worker) return;
       if (!started) {
@@ -94,12 +105,11 @@ export class JobRunner {
         done(runTextJob(job));
         return;
       }
-      const crashed = t('job.crashed');
       finish({ kind: 'failed', msg: event.message ? t('job.crashedWith', { crashed, message: event.message }) : crashed }, false);
     };
-    worker.onmessageerror = () => finish({ kind: 'failed', msg: t('job.crashed') }, false);
+    worker.worker.onmessageerror = () => finish({ kind: 'failed', msg: crashed }, false);
     void withHandOvers({ ...job, batches: batch !== undefined, language: language() }).then((message) => {
-      if (this.worker === worker) worker.postMessage(message);
+      if (this.worker === worker) worker.worker.postMessage(message);
     });
   }
 

@@ -55,6 +55,10 @@ export class JsonTree {
   async show(source: TreeSource): Promise<boolean> {
     this.clear();
     this.source = source;
+    // A worker lost while nothing is asked is told at once, not at the next click.
+    void source.failed.then((error) => {
+      if (this.source === source) this.failed(error);
+    });
     let info: TreeNodeInfo | null;
     try {
       info = await source.root;

@@ -8,7 +8,7 @@
 import { escapeHtml } from '../lib/escapeHtml';
 import { grouped } from '../lib/format';
 import { MAX_TEXT_LENGTH } from '../lib/jsonFormat';
-import { forgetHandOver } from './handOver';
+import { forgetHandOver, handOver } from './handOver';
 import { queryOne } from './query';
 import { t } from '../i18n';
 
@@ -94,6 +94,9 @@ export class TextInput {
       const head = text.slice(0, PREVIEW_CHARS);
       (this.big.querySelector('.big-preview') as HTMLElement).textContent = text.length > PREVIEW_CHARS ? `${head}\n…` : head;
       this.big.hidden = false;
+      // Made ready to cross to a worker now, a part per task while the preview is read, so that
+      // the first run on it does not wait for that.
+      void handOver(text);
     } else {
       this.dropHeld();
       this.area.value = text;

@@ -7,6 +7,7 @@ import { parseChecked } from '../lib/jsonFormat';
 import { JsonTreeModel, type TreeNodeInfo, type TreePlace } from '../lib/jsonTreeModel';
 import { WORKER_THRESHOLD } from '../lib/textJobs';
 import { withHandOvers } from './handOver';
+import { WatchedWorker } from './watchedWorker';
 import { t } from '../i18n';
 
 type Ask =
@@ -25,12 +26,18 @@ export interface TreeSource {
   value(node: number): Promise<string>;
   /** The next search match, or null at the end (the call after that starts again). */
   next(query: string): Promise<TreePlace | null>;
+  /**
+   * Settles with the error when the source stops answering on its own (its worker ended), even
+   * while nothing is asked; never for the page's own source or after close().
+   */
+  readonly failed: Promise<Error>;
   /** Lets go of the document. */
   close(): void;
 }
 
 class PageTreeSource implements TreeSource {
   readonly root: Promise<TreeNodeInfo | null>;
+  readonly failed: Promise<Error> = new Promise(() => undefined);
   private readonly model: JsonTreeModel | null;
 
   constructor(text: string) {
@@ -56,13 +63,20 @@ class PageTreeSource implements TreeSource {
 
 class WorkerTreeSource implements TreeSource {
   readonly root: Promise<TreeNodeInfo | null>;
+  readonly failed: Promise<Error>;
+  private tellFailed: (error: Error) => void = () => undefined;
   private readonly pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
   private seq = 0;
   private failure: Error | null = null;
   private posting: Promise<void> = Promise.resolve();
 
-  constructor(private readonly worker: Worker, text: string) {
+  constructor(private readonly watched: WatchedWorker, text: string) {
+    this.failed = new Promise((resolve) => (this.tellFailed = resolve));
+    const worker = watched.worker;
+    // A worker gone without a word (closed, or ended by the engine) fails as a crash does.
+    watched.onGone = () => this.fail(new Error(t('jsonTree.workerFailed')));
     worker.onmessage = (event: MessageEvent<TreeReply>) => {
+      if (watched.takes(event.data)) return;
       const reply = event.data;
       const waiting = this.pending.get(reply.seq);
       if (!waiting) return;
@@ -91,8 +105,9 @@ class WorkerTreeSource implements TreeSource {
   }
 
   close(): void {
-    this.worker.terminate();
-    this.fail(new Error('closed'));
+    this.watched.terminate();
+    this.failure ??= new Error('closed');
+    this.fail(this.failure);
   }
 
   private ask(question: Ask): Promise<unknown> {
@@ -101,13 +116,16 @@ class WorkerTreeSource implements TreeSource {
     return new Promise((resolve, reject) => {
       this.pending.set(seq, { resolve, reject });
       // Posted in order: a large text is made ready to cross first.
-      this.posting = this.posting.then(async () => this.worker.postMessage(await withHandOvers({ ...question, seq })));
+      this.posting = this.posting.then(async () => this.watched.worker.postMessage(await withHandOvers({ ...question, seq })));
     });
   }
 
   /** Every waiting question, and every later one, fails with this error. */
   private fail(error: Error): void {
-    this.failure ??= error;
+    if (this.failure === null) {
+      this.failure = error;
+      this.tellFailed(error);
+    }
     for (const waiting of this.pending.values()) waiting.reject(this.failure);
     this.pending.clear();
   }
@@ -117,7 +135,7 @@ class WorkerTreeSource implements TreeSource {
 export function openTreeSource(text: string): TreeSource {
   if (text.length > WORKER_THRESHOLD) {
     try {
-      return new WorkerTreeSource(new Worker(new URL('../workers/textWorker.ts', import.meta.url)), text);
+      return new WorkerTreeSource(new WatchedWorker('tree'), text);
     } catch {
       // an engine without workers: the page holds the document itself
     }

@@ -1,38 +1,52 @@
 /**
  * The Web Worker of the text tools. It runs one text job off the page's main thread, answering
- * with progress messages and then one result (the page ends it to cancel); or it holds a parsed
+ * with progress messages and then one result (the page ends it to cancel); or it holds a
  * document for the JSON tree and answers the view's questions about it one message at a time.
  */
 import type { JsonDifference } from '../lib/jsonDiff';
-import { parseChecked } from '../lib/jsonFormat';
-import { JsonTreeModel } from '../lib/jsonTreeModel';
+import { JsonTextTree } from '../lib/jsonTextTree';
 import { setLanguage, t, type Language } from '../i18n';
 import { runTextJob, type JobProgress, type TextJob, type TextJobResult } from '../lib/textJobs';
 import { readHandOvers } from '../ui/handOver';
 import type { TreeReply, TreeRequest } from '../ui/treeSource';
+import type { HoldingMessage } from '../ui/watchedWorker';
 
 /** A job as posted: whether differences go over in batches, and the language of its messages. */
 export type WorkerJob = TextJob & { batches?: boolean; language?: Language };
 
 export type WorkerMessage =
+  | HoldingMessage
   | { type: 'progress'; progress: JobProgress }
   | { type: 'batch'; list: JsonDifference[] }
   | { type: 'done'; result: TextJobResult };
 
 const scope = self as unknown as {
+  name: string;
+  navigator: { locks?: LockManager };
   onmessage: ((event: MessageEvent<WorkerJob | TreeRequest>) => void) | null;
   postMessage(message: WorkerMessage | TreeReply, transfer?: Transferable[]): void;
 };
 
-let tree: JsonTreeModel | null = null;
+// The worker holds a lock named as itself for its whole life and says so: the page asks for the
+// same lock and is given it only once the worker is gone, however it ended.
+const locks = scope.navigator.locks;
+if (scope.name && locks) {
+  locks
+    .request(scope.name, () => {
+      scope.postMessage({ type: 'holding' });
+      return new Promise<never>(() => undefined);
+    })
+    .catch(() => undefined);
+}
+
+// The document of the JSON tree, read from its text as its nodes are opened.
+let tree: JsonTextTree | null = null;
 
 function answerTree(request: TreeRequest): unknown {
   if (request.op === 'open') {
     tree = null;
-    const parsed = parseChecked(request.text.trim());
-    if (!parsed.ok) return null;
-    tree = new JsonTreeModel(parsed.value);
-    return tree.root();
+    tree = JsonTextTree.open(request.text);
+    return tree === null ? null : tree.root();
   }
   if (tree === null) throw new Error('no document');
   switch (request.op) {
