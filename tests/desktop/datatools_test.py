@@ -301,15 +301,22 @@ def test_a_large_json_document_is_formatted_in_a_worker_served_by_the_app():
             click('#jfmtTreeOn');
             await until(() => document.querySelectorAll('#jtBox .jt-row').length >= 2, 'the tree to show its first rows');
             const treeRows = [...document.querySelectorAll('#jtBox .jt-row')].slice(0, 3).map((r) => r.textContent);
-            return [state + ' ' + $('#jfmtJob').dataset.state, $('#jfmtInfo').textContent, JSON.stringify(JSON.parse(text), null, 2).length, $('#jfmtAlert').textContent, shown, treeRows];
+            // Each worker holds a lock of its own name and the page waits for it: how a worker
+            // that ends without a word is noticed.
+            const locks = navigator.locks ? await navigator.locks.query() : { held: [], pending: [] };
+            const roles = (list) => list.map((l) => l.name.split('-').slice(0, 2).join('-')).sort();
+            const watch = roles(locks.held).join(' ') + ' / ' + roles(locks.pending).join(' ');
+            return [state + ' ' + $('#jfmtJob').dataset.state, $('#jfmtInfo').textContent, JSON.stringify(JSON.parse(text), null, 2).length, $('#jfmtAlert').textContent, shown, treeRows, watch];
             """)
-        state, info, length, alert, shown, rows = answer
+        state, info, length, alert, shown, rows, watch = answer
         # "running idle" would say the worker could not start and the page did the work itself.
         expect(state == "running done", "the format ran in a worker: the job bar went %r" % state)
         expect(alert == "", "no failure line: %r" % alert)
         expect(info == "有效 JSON · {:,} 字符".format(length), "the formatted length: %r" % info)
         expect(shown == '{\n  "data": [\n    {\n      "id"', "the start of the output on screen: %r" % shown)
         expect(rows == ["$:{1}", '"data":[60,000]'], "the tree's first rows: %r" % rows)
+        expect(watch == "kitbench-job kitbench-tree / kitbench-job kitbench-tree",
+               "the job's and the tree's workers hold their locks and the page waits on both: %r" % watch)
 
 
 def main():
