@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { findJsonError, findJsonErrorFrom } from './jsonCheck';
 import { rewriteJson, unitsText } from './jsonRewrite';
+import { seededRandom } from '../testing/seededRandom';
 
 const INDENTS = ['  ', '    ', '\t', ''];
 
@@ -39,12 +40,7 @@ describe('rewriteJson', () => {
   });
 
   it('writes generated documents as the engine does', () => {
-    let seed = 7;
-    const random = (): number => {
-      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      return seed / 2 ** 32;
-    };
-    const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
+    const { random, pick } = seededRandom(7);
     const scalars = () => pick([0, -1, 1.5, 1e-9, 2 ** 60, 'text', 'é"\\\n', '中', true, false, null, '']);
     const make = (depth: number): unknown => {
       if (depth > 4 || random() < 0.3) return scalars();

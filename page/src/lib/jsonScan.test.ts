@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { findJsonError, findJsonErrorFrom } from './jsonCheck';
 import { scanJson } from './jsonScan';
+import { seededRandom } from '../testing/seededRandom';
 
 const VALID = [
   '0', '-0', '"x"', 'true', 'false', 'null', '1e400', ' \t\r\n[1 , 2 ,\n3] ',
@@ -34,12 +35,7 @@ describe('scanJson', () => {
   });
 
   it('agrees with the engine on generated texts, whole and cut short', () => {
-    let seed = 5;
-    const random = (): number => {
-      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      return seed / 2 ** 32;
-    };
-    const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
+    const { random, pick } = seededRandom(5);
     const make = (depth: number): unknown => {
       if (depth > 4 || random() < 0.3) return pick([0, -1.5, 1e-9, 'text', 'é"\\\n', '中', true, false, null, '']);
       const size = Math.floor(random() * 5);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { JsonTextTree, indexContainers } from './jsonTextTree';
 import { JsonTreeModel, type TreeNodeInfo } from './jsonTreeModel';
+import { seededRandom } from '../testing/seededRandom';
 
 interface Model {
   root(): TreeNodeInfo;
@@ -59,12 +60,7 @@ describe('JsonTextTree', () => {
   });
 
   it('answers generated documents as the model of the parsed value does', () => {
-    let seed = 3;
-    const random = (): number => {
-      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      return seed / 2 ** 32;
-    };
-    const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
+    const { random, pick } = seededRandom(3);
     const make = (depth: number): string => {
       if (depth > 4 || random() < 0.3) return pick(['0', '-1.5', '1e3', '"a"', '"é\\"\\\\"', '"中"', 'true', 'false', 'null', '""']);
       const size = Math.floor(random() * 5);
